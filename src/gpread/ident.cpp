@@ -1,0 +1,118 @@
+#include "gpread/ident.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/context.h"
+#include "core/job.h"
+#include "core/memory.h"
+#include "core/report.h"
+#include "gpread/cursor.h"
+#include "gpread/version.h"
+
+namespace lorvane {
+
+namespace {
+
+constexpr const char* kIdentNew = "FICHIER GUITAR PRO v";
+constexpr const char* kIdentOld = "FICHIER GUITARE PRO ";  // the 'v' after it is not examined
+constexpr size_t kIdentPrefixLen = 20;
+constexpr uint8_t kFileTypeMax = 25;
+// "FICHIER GUITARE PRO v1": a version written as one digit.
+constexpr uint32_t kSingleDigitIdentLen = 22;
+
+constexpr const char* kNoticeHeading = "Original notice:\r\n";
+
+uint16_t ReadFileType(uint32_t* digitPos) {
+  uint32_t len = 0;
+  if (ReadStr(kFileTypeMax, pP->FileType, &len, true)) return 1;
+  if (std::memcmp(pP->FileType, kIdentNew, kIdentPrefixLen) == 0) {
+    *digitPos = 20;
+  } else if (std::memcmp(pP->FileType, kIdentOld, kIdentPrefixLen) == 0) {
+    *digitPos = 21;
+    // Shown as 1.00 in every later report, so the text itself is completed.
+    if (len == kSingleDigitIdentLen) std::memcpy(pP->FileType + kSingleDigitIdentLen, ".00", 4);
+  } else {
+    return ReportFailure("Bad file type");
+  }
+  pP->ResultCode = 0;
+  return 0;
+}
+
+void StartNotice() {
+  if (pP->Options & OptNoStamp) return;
+  char line[128];
+  std::snprintf(line, sizeof line, "Translated from %s by LVN %s\r\n\r\n", pP->FileType + 8,
+                kConverterVersion);
+  NoticeAppend(line);
+}
+
+// No character is tested for being a digit: the arithmetic is the check.
+uint16_t DeriveVersion(uint32_t d) {
+  const auto* t = reinterpret_cast<const uint8_t*>(pP->FileType);
+  pP->VerMaj = static_cast<uint8_t>(t[d] - '0');
+  pP->VerMin = static_cast<uint16_t>((t[d + 2] - '0') * 10 + (t[d + 3] - '0'));
+  pP->Version = static_cast<uint16_t>(pP->VerMaj * 100 + pP->VerMin);
+  if ((pP->Version < kVersionFirst || pP->Version > kVersionLast) && !(pP->Options & OptForce)) {
+    pP->ResultCode = ResVersion;
+    if (pP->Options & OptReport) ReportPrintf("V%d.%02d ", pP->VerMaj, pP->VerMin);
+    return ReportFailure("not yet translatable");
+  }
+  if ((pP->Options & OptVerLine) && (pP->Options & OptReport)) {
+    ReportPrintf("V%d.%02d %s\r\n", pP->VerMaj, pP->VerMin, pP->SrcName);
+  }
+  return 0;
+}
+
+// A sized string: a 32-bit field size S (1..256), then a length byte and text filling it.
+uint16_t ReadSizedStr(char* dst, uint32_t* len) {
+  uint32_t size;
+  if (ReadLong(&size, kUnsigned, 1, 256)) return 1;
+  return ReadStr(static_cast<uint8_t>(size - 1), dst, len, false);
+}
+
+void Notice2Append(const char* text, size_t n) {
+  std::memcpy(pP->Notice2 + pP->Notice2Len, text, n);
+  pP->Notice2Len += static_cast<uint32_t>(n);
+  pP->Notice2[pP->Notice2Len] = '\0';
+}
+
+}  // namespace
+
+uint16_t ReadSongInformation() {
+  for (IdentRec& rec : pP->Ident) {
+    if (ReadSizedStr(rec.Text, &rec.Len)) return 1;
+  }
+  int32_t lines;
+  if (ReadLong(&lines, kSigned, 0, 2147483647)) return 1;
+  if (lines == 0) return 0;
+  // Heading, up to 255 characters and "\r\n" per line, a closing "\r\n" and the NUL.
+  constexpr size_t kFixed = 18 + 2 + 1;
+  constexpr size_t kPerLine = 257;
+  if (static_cast<size_t>(lines) > (SIZE_MAX - kFixed) / kPerLine) return ReportFailure("Malloc pP->Notice2");
+  pP->Notice2 = static_cast<char*>(AllocMem(kFixed + kPerLine * static_cast<size_t>(lines)));
+  if (!pP->Notice2) return ReportFailure("Malloc pP->Notice2");
+  pP->Notice2Len = 0;
+  Notice2Append(kNoticeHeading, std::strlen(kNoticeHeading));
+  for (int32_t i = 0; i < lines; ++i) {
+    uint32_t len;
+    if (ReadSizedStr(pP->Notice, &len)) return 1;
+    Notice2Append(pP->Notice, len);
+    Notice2Append("\r\n", 2);
+  }
+  Notice2Append("\r\n", 2);
+  return 0;
+}
+
+uint16_t ReadIdentification() {
+  uint32_t digitPos = 0;
+  if (ReadFileType(&digitPos)) return 1;
+  StartNotice();
+  if (DeriveVersion(digitPos)) return 1;
+  if (SkipBytes(pP->Version < kVersion300 ? 6 : 5)) return 1;
+  if (pP->Version < kVersion300) return 0;
+  return ReadSongInformation();
+}
+
+}  // namespace lorvane

@@ -1,0 +1,16 @@
+// The first stage of every conversion: the identification block, the version, the
+// notice's first line, and (for version 3.00 and above) the song information texts and
+// the source's own notice lines.
+#pragma once
+
+#include <cstdint>
+
+namespace lorvane {
+
+// Reads everything up to the song structure of the file's generation.
+[[nodiscard]] uint16_t ReadIdentification();
+
+// The eight song information texts and the notice lines of a 3.00+ file.
+[[nodiscard]] uint16_t ReadSongInformation();
+
+}  // namespace lorvane

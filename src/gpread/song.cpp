@@ -1,0 +1,61 @@
+#include "gpread/song.h"
+
+#include "core/context.h"
+#include "core/job.h"
+#include "core/report.h"
+#include "notation/fields.h"
+
+namespace lorvane {
+
+namespace {
+constexpr uint8_t kMaxNumerator = 20;
+constexpr uint8_t kMaxDenLog2 = 5;  // denominator 32
+}  // namespace
+
+void SetSongStartValues() {
+  pP->RepList[0] = RepEntry{0, kRepStart, 0, 0, 0};
+  pP->RepNb = 1;
+  for (int i = 0; i < kMaxTracks; ++i) pP->Tracks[i].SrcIndex = static_cast<uint8_t>(i);
+}
+
+bool AddRepeatMark(uint16_t measure, uint8_t kind, uint8_t value) {
+  if (pP->RepNb >= kRepListSize) {
+    Tally(TallyTooManyRepetitions);
+    return false;
+  }
+  pP->RepList[pP->RepNb++] = RepEntry{measure, kind, value, 0, 0};
+  return true;
+}
+
+void SwapEndingBeforeRepeatEnd() {
+  RepEntry& end = pP->RepList[pP->RepNb - 2];
+  RepEntry& ending = pP->RepList[pP->RepNb - 1];
+  RepEntry keep = end;
+  end = ending;
+  ending = keep;
+}
+
+uint16_t SettleTimeSignature(MeasureInfo* m) {
+  uint8_t log2 = 0;
+  while (log2 <= kMaxDenLog2 && (1u << log2) != m->Den) ++log2;
+  bool valid = m->Num >= 1 && m->Num <= kMaxNumerator && log2 <= kMaxDenLog2;
+  if (valid) {
+    m->DenLog2 = log2;
+    m->Length = m->Num * (kWholeNoteTicks >> log2);
+  }
+  if (!valid || m->Length < kMinMeasureTicks || m->Length > kMaxMeasureTicks) {
+    pP->ResultCode = ResMeasure;
+    if (pP->Options & OptReport) ReportPrintf("Measure %d/%d ", m->Num, m->Den);
+    return ReportFailure("is unknown to Scrivane");
+  }
+  // Ties keep the earlier measure.
+  if (m->Length > pP->LongestMeas) {
+    pP->Hdr.SigNum = m->Num;
+    pP->Hdr.SigDen = m->Den;
+    pP->LongestMeas = m->Length;
+    pP->LongestMeas256 = m->Length / kTicksPerPosition;
+  }
+  return 0;
+}
+
+}  // namespace lorvane

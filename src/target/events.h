@@ -1,0 +1,64 @@
+// The event store: one BeatEvent per beat of each track, in one list per track, taken
+// from blocks of 512 that are released only when the conversion ends.
+#pragma once
+
+#include <cstdint>
+
+#include "notation/note_entry.h"
+
+namespace lorvane {
+
+struct TrackState;
+struct BeatEvent;
+
+// Pending beat items (BeatEvent::Pending).
+inline constexpr uint8_t TextPending = 0x02;
+inline constexpr uint8_t InstrPending = 0x04;
+inline constexpr uint8_t TempoPending = 0x08;
+
+inline constexpr int kSlotsPerEvent = 8;
+
+// A node of a track's list is named by its first field: an event's Next, or its
+// track's FirstEvent (the list anchor). Both records start with that field, so the
+// track stands where an event is expected as the node after which to insert.
+using EventLink = BeatEvent*;
+
+struct BeatEvent {
+  BeatEvent* Next;       // next event of the track, or none; must stay first
+  EventLink* Prev;       // first field of the previous node: an event's Next, or the track's FirstEvent
+  uint16_t Measure;      // measure index
+  uint32_t Start;        // ticks from the start of the measure
+  uint32_t Length;       // ticks
+  uint8_t TupletPos;     // place in a run of equal tuplet beats
+  uint8_t Pending;       // TextPending | InstrPending | TempoPending
+  uint8_t TextIdx;       // text pool index of the pending text
+  uint8_t Instrument;    // MIDI program of the pending instrument change
+  uint16_t Tempo;        // pending tempo, 2..500
+  NoteSlot Slots[kSlotsPerEvent];  // slot s belongs to string s of the track
+};
+
+inline constexpr int kEventsPerBlock = 512;
+
+struct EventBlock {
+  EventBlock* NextBlock;
+  int16_t Filled;        // entries handed out, 0..512
+  BeatEvent Events[kEventsPerBlock];
+};
+
+// The link field of an event, for AllocEvent.
+inline EventLink* LinkOf(BeatEvent* ev) { return &ev->Next; }
+
+// Takes a new zeroed event and links it directly after `after` (an event's link or a
+// track's anchor). Reports "Can't allocate BM" and returns nullptr when memory is refused.
+BeatEvent* AllocEvent(EventLink* after);
+
+// The event before `ev`, or nullptr when `ev` is the first of its track.
+BeatEvent* PrevEvent(const BeatEvent* ev);
+
+// Every source track's Cursor back to its FirstEvent.
+void ResetCursors();
+
+// Frees the whole chain of blocks.
+void ReleaseEvents();
+
+}  // namespace lorvane

@@ -1,0 +1,58 @@
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "conversion.h"
+#include "temp_dir.h"
+
+namespace lorvane::test {
+namespace {
+
+struct CliRun {
+  int Status;
+  std::string Out;
+};
+
+// Runs lorvane-cli with the arguments (a shell-quoted text) and takes its standard output.
+CliRun RunCli(const std::string& args) {
+  std::string command = std::string(LORVANE_CLI) + " " + args + " 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(CliTest, VersionHelpAndUsageErrors) {
+  EXPECT_EQ(RunCli("--version").Out, "V1.61\n");
+  CliRun help = RunCli("--help");
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_NE(help.Out.find("convert"), std::string::npos);
+  EXPECT_EQ(RunCli("").Status, 2);
+  EXPECT_EQ(RunCli("frobnicate").Status, 2);
+  EXPECT_EQ(RunCli("convert").Status, 2);
+  EXPECT_EQ(RunCli("convert --bogus a.gp4").Status, 2);
+  EXPECT_EQ(RunCli("convert a b c").Status, 2);
+  EXPECT_EQ(RunCli("convert --help").Status, 0);
+}
+
+TEST(CliTest, ConvertPrintsTheReportVerbatim) {
+  TempDir dir;
+  std::string source = dir / "notes.txt";
+  WriteFile(source, std::string("\ttext, not a tab\n"));
+  CliRun run = RunCli("convert --options dx '" + source + "'");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, "Bad file type in " + source + "\r\n" + kNotTranslated);
+
+  CliRun missing = RunCli("convert '" + (dir / "none.gp4") + "' '" + (dir / "out.svf") + "'");
+  EXPECT_EQ(missing.Status, 1);
+  EXPECT_EQ(missing.Out, "Can't open " + (dir / "none.gp4") + "\n");
+}
+
+}  // namespace
+}  // namespace lorvane::test

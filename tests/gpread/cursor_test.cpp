@@ -1,0 +1,144 @@
+#include "gpread/cursor.h"
+
+#include "context_fixture.h"
+
+namespace lorvane::test {
+namespace {
+
+class CursorTest : public ContextTest {};
+
+
+TEST_F(CursorTest, ReadBytesStopsAtTheEndAndSkipsWithoutDestination) {
+  Attach({1, 2, 3});
+  uint8_t two[2];
+  EXPECT_EQ(ReadBytes(two, 2), 2u);
+  EXPECT_EQ(two[1], 2);
+  EXPECT_EQ(ReadBytes(nullptr, 768), 1u);
+  EXPECT_EQ(pP->InPos, 3u);
+  EXPECT_EQ(ReadBytes(nullptr, 1), 0u);
+  pP->InBuf = nullptr;
+  EXPECT_EQ(ReadBytes(nullptr, 1), 0u);
+  EXPECT_EQ(Report(), "");
+}
+
+TEST_F(CursorTest, LongSkipPastTheEndSucceedsThenTheNextReadFails) {
+  Attach(std::vector<uint8_t>(100, 0));
+  EXPECT_EQ(SkipBytes(768), 0);
+  EXPECT_EQ(pP->InPos, pP->InSz);
+  EXPECT_EQ(SkipBytes(1), 1);
+  EXPECT_EQ(Report(), "");  // a skip never reports
+  EXPECT_EQ(ReadByte(nullptr, kUnsigned, 0, 255), 1);
+  EXPECT_NE(Report().find(" EOF in t.gp4\r\nOfs 0x00000064 "), std::string::npos);
+}
+
+TEST_F(CursorTest, ReadLongWithTwoBytesLeftReportsEofAtTheEnd) {
+  Attach({0xAA, 0xBB, 0xCC, 0xDD, 1, 2});
+  EXPECT_EQ(ReadLong(nullptr, kUnsigned, 0, 0xFFFFFFFF), 0);
+  EXPECT_EQ(ReadLong(nullptr, kUnsigned, 0, 0xFFFFFFFF), 1);
+  EXPECT_EQ(pP->InPos, pP->InSz);
+  EXPECT_EQ(Report(), std::string(" EOF in t.gp4\r\nOfs 0x00000006 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+}
+
+struct RangeCase {
+  const char* Name;
+  std::vector<uint8_t> Bytes;
+  bool IsSigned;
+  int64_t Min, Max;
+  bool Accepted;
+};
+
+TEST_F(CursorTest, ReadByteRanges) {
+  const RangeCase cases[] = {
+      {"signed -7 accepted", {0xF9}, kSigned, -7, 7, true},
+      {"signed -8 refused", {0xF8}, kSigned, -7, 7, false},
+      {"signed 7 accepted", {0x07}, kSigned, -7, 7, true},
+      {"signed 8 refused", {0x08}, kSigned, -7, 7, false},
+      {"unsigned 0xF9 refused", {0xF9}, kUnsigned, 0, 7, false},
+      {"unsigned max -1 takes 255", {0xFF}, kUnsigned, 0, -1, true},
+      {"unsigned below min", {0x00}, kUnsigned, 1, 32, false},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    capture_.Clear();
+    Attach(c.Bytes);
+    uint8_t v = 0;
+    EXPECT_EQ(ReadByte(&v, c.IsSigned, static_cast<int>(c.Min), static_cast<int>(c.Max)), c.Accepted ? 0 : 1);
+    EXPECT_EQ(v, c.Bytes[0]);  // the value stays in the destination either way
+    if (!c.Accepted) {
+      EXPECT_EQ(Report().rfind(" OutRange in t.gp4\r\nOfs 0x00000001 ", 0), 0u);
+    }
+  }
+}
+
+TEST_F(CursorTest, ReadLongRanges) {
+  const RangeCase cases[] = {
+      {"signed top bit refused", {0, 0, 0, 0x80}, kSigned, 0, 0x7FFFFFFF, false},
+      {"signed max accepted", {0xFF, 0xFF, 0xFF, 0x7F}, kSigned, 0, 0x7FFFFFFF, true},
+      {"signed -7 accepted", {0xF9, 0xFF, 0xFF, 0xFF}, kSigned, -7, 7, true},
+      {"signed -8 refused", {0xF8, 0xFF, 0xFF, 0xFF}, kSigned, -7, 7, false},
+      {"unsigned everything", {0xFF, 0xFF, 0xFF, 0xFF}, kUnsigned, 0, 0xFFFFFFFF, true},
+      {"unsigned 257 refused", {0x01, 0x01, 0, 0}, kUnsigned, 1, 256, false},
+      {"unsigned 256 accepted", {0x00, 0x01, 0, 0}, kUnsigned, 1, 256, true},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    capture_.Clear();
+    Attach(c.Bytes);
+    uint32_t v = 0;
+    EXPECT_EQ(ReadLong(&v, c.IsSigned, c.Min, c.Max), c.Accepted ? 0 : 1);
+    EXPECT_EQ(v, static_cast<uint32_t>(c.Bytes[0] | c.Bytes[1] << 8 | c.Bytes[2] << 16 | c.Bytes[3] << 24));
+    if (!c.Accepted) {
+      EXPECT_EQ(Report().rfind(" OutRange", 0), 0u);
+    }
+  }
+}
+
+TEST_F(CursorTest, ReadStrLayouts) {
+  char text[41];
+  uint32_t len = 99;
+
+  Attach({3, 'a', 'b', 'c'});  // length equals the maximum: nothing to skip
+  ASSERT_EQ(ReadStr(3, text, &len, true), 0);
+  EXPECT_STREQ(text, "abc");
+  EXPECT_EQ(len, 3u);
+  EXPECT_EQ(pP->InPos, 4u);
+
+  std::vector<uint8_t> empty(41, 0);  // length 0 with padding: the whole field is skipped
+  empty.push_back(7);
+  Attach(empty);
+  ASSERT_EQ(ReadStr(40, text, &len, true), 0);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(pP->InPos, 41u);
+
+  Attach({3, 'A', 0, 'B'});  // an embedded NUL never cuts the text short
+  ASSERT_EQ(ReadStr(10, text, nullptr, false), 0);
+  EXPECT_STREQ(text, "A_B");
+  EXPECT_EQ(Report(), "");
+}
+
+TEST_F(CursorTest, ReadStrFailures) {
+  char text[41];
+  Attach({5, 'a', 'b'});
+  EXPECT_EQ(ReadStr(40, text, nullptr, true), 1);
+  EXPECT_EQ(Report(), std::string("RSEOF2 in t.gp4\r\nOfs 0x00000003 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+
+  capture_.Clear();
+  Attach({41});
+  EXPECT_EQ(ReadStr(40, text, nullptr, true), 1);
+  EXPECT_EQ(Report().rfind(" OutRange in t.gp4\r\nOfs 0x00000001 ", 0), 0u);
+
+  capture_.Clear();
+  Attach({2, 'a', 'b'});  // ends right after the text, before its padding: no message of its own
+  EXPECT_EQ(ReadStr(40, text, nullptr, true), 1);
+  EXPECT_EQ(Report(), "");
+}
+
+TEST_F(CursorTest, WithoutReportOptionFailuresAreSilent) {
+  pP->Options = 0;
+  Attach({1});
+  EXPECT_EQ(ReadLong(nullptr, kUnsigned, 0, 1), 1);
+  EXPECT_EQ(Report(), "");
+}
+
+}  // namespace
+}  // namespace lorvane::test

@@ -1,0 +1,40 @@
+// A cleared context with an input attached, for tests of single readers.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "conversion.h"
+#include "core/context.h"
+#include "core/job.h"
+#include "gpread/song.h"
+
+namespace lorvane::test {
+
+class ContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memset(pP, 0, sizeof *pP);
+    pP->Options = OptReport;
+    pP->SrcName = "t.gp4";
+    SetSongStartValues();
+  }
+  void TearDown() override { FreeContext(); }
+
+  // Attaches `bytes` as the input, read from position 0.
+  void Attach(const std::vector<uint8_t>& bytes) {
+    input_ = bytes;
+    pP->InBuf = input_.data();
+    pP->InSz = static_cast<uint32_t>(input_.size());
+    pP->InPos = 0;
+  }
+
+  const std::string& Report() const { return capture_.Text(); }
+
+  ReportCapture capture_;
+  std::vector<uint8_t> input_;
+};
+
+}  // namespace lorvane::test
