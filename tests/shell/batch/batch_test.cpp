@@ -155,6 +155,7 @@ TEST(BatchTest, RefusesATreeThatHoldsTheDestination) {
       {"relative destination", base + "/music", "out", true},
       {"destination through a link", base + "/music", base + "/link/out", true},
       {"entry through a link", base + "/link", base + "/music/out", true},
+      {"the root holds every destination", "/", base + "/out", true},
       {"another case is another folder", base + "/music", base + "/Music", false},
       {"a longer name is another folder", base + "/out", base + "/outside", false},
       {"the tree beside the destination", base + "/music/sub", base + "/music", false},

@@ -28,7 +28,7 @@ TreeRun RunTree(const std::string& source, const std::string& dest, ProgressReco
   ReportCapture report;
   DiagnosticCapture diagnostics;
   ProgressRecorder none;
-  fs::path before = fs::current_path();
+  fs::path before = sameDirAfter ? fs::current_path() : fs::path();
   TreeRun run{};
   run.Result = ConvertTree(source.c_str(), dest.c_str(), "", (recorder ? recorder : &none)->Hook(), &run.Tally);
   if (sameDirAfter) {
@@ -367,6 +367,34 @@ TEST(TreeTest, AFolderThatCannotBeReturnedToEndsItsOwnWalk) {
     }
     EXPECT_EQ(run.Report, report);
   }
+}
+
+TEST(TreeTest, TheInitialDirectoryMustBeTakenAndRestored) {
+  TempDir dir;
+  CurrentDirGuard guard;
+  MakeTree(dir.Path(), {"rock/a.gp4", "out/", "start/", "again/"});
+
+  fs::current_path(dir.Path() / "start");
+  fs::remove(dir.Path() / "start");
+  ProgressRecorder untouched;
+  TreeRun gone = RunTree(dir / "rock", dir / "out", &untouched, false);
+  EXPECT_EQ(gone.Result, 1);
+  EXPECT_EQ(gone.Report, "GetCurrentDirectory error\r\n");
+  EXPECT_TRUE(untouched.Calls.empty());
+  EXPECT_TRUE(fs::is_directory(dir.Path() / "out/rock"));  // the mirror folder was made before
+  EXPECT_EQ(gone.Tally.Refused, 1u);
+
+  fs::current_path(dir.Path() / "again");
+  ProgressRecorder progress;
+  progress.Answer = [&](uint16_t, const std::string&) {
+    fs::remove(dir.Path() / "again");
+    return kProgressGoOn;
+  };
+  TreeRun lost = RunTree(dir / "rock", dir / "out", &progress, false);
+  EXPECT_EQ(lost.Result, 1);
+  EXPECT_EQ(lost.Report, BadFileType(dir / "rock/a.gp4") + "Can't restore initial dir\r\n");
+  EXPECT_EQ(lost.Tally.Failed, 1u);
+  EXPECT_EQ(lost.Tally.Refused, 1u);
 }
 
 TEST(TreeTest, UnreadableFoldersAreReportedAndTheWalkGoesOn) {
