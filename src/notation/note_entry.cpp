@@ -70,7 +70,8 @@ constexpr uint8_t kMaxGraceFret = 24;
 constexpr uint8_t kDeadGraceFret = 0xFF;  // AppoFret -1
 
 constexpr uint8_t kHarmonicTieMark = 0x60;
-constexpr uint8_t kFretCodeMask = 0x3F;    // without the mark and grace bits
+constexpr uint8_t kFretCodeMask = 0x3F;
+constexpr uint8_t kMaxDrumNote = 127;    // without the mark and grace bits
 
 uint8_t GraceTransition(uint8_t trans) {
   if (trans == kAppoTransTrill) return kGraceTrill;
@@ -207,6 +208,12 @@ uint16_t MapNote(BeatEvent* ev, NoteSlot* slot) {
     // so no effect is placed or counted here.
     if (pP->NoteType == kNoteTie) Tally(TallyLinkedDrum);
     if (pP->NoteType != kNoteNormal) return 0;
+    // A drum note is a MIDI note number: above 127 there is no drum for it, and its
+    // interim mark would wrap into another note (or into none, counted but never written).
+    if (pP->Fret > kMaxDrumNote) {
+      Tally(TallyDrum);
+      return 0;
+    }
     slot->Eff = static_cast<uint8_t>(pP->Fret + kEffDrumInterim);
     FinishEntry(ev, slot, track);
     return 0;

@@ -217,5 +217,25 @@ TEST_F(DrumsTest, NoteCountAgreesWithTheEntriesWritten) {
             "0:222/38/11/0 1:222/38/11/0 2:222/38/11/0 3:222/38/11/0 4:222/38/11/0 5:2/73/0/0 7:7/73/0/0 ");
 }
 
+// Drum notes are MIDI notes: a fret byte above 127 has no drum and is dropped as one.
+TEST_F(DrumsTest, FretAbove127IsADrumWithNoPlace) {
+  BeatEvent* ev = NewEvent();
+  pP->DurCode = 9;
+  pP->Dynamic = 6;
+  pP->NoteType = kNoteNormal;
+  const uint8_t frets[3] = {127, 128, 200};
+  for (uint8_t s = 0; s < 3; ++s) {
+    SCOPED_TRACE(frets[s]);
+    pP->CurStr = s;
+    pP->EfctFlags = FxFret;
+    pP->Fret = frets[s];
+    ASSERT_EQ(MapNote(ev, &ev->Slots[s]), 0);
+  }
+  EXPECT_EQ(track_->NoteCnt, 1u);
+  EXPECT_EQ(pP->ElementTally[TallyDrum], 2u);
+  MapDrums(track_);
+  EXPECT_EQ(LinesText(*ev), "0:222/127/11/0 ");  // 127 fits no line window: a MIDI drum entry
+}
+
 }  // namespace
 }  // namespace lorvane::test
