@@ -3,15 +3,16 @@
 // listing of the current directory. POSIX underneath; the separator is '/'.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 
 namespace lorvane {
 
 inline constexpr char kSeparator = '/';
 
-// Room for the remembered current directory, which may be deeper than the paths the
-// batch itself builds.
-inline constexpr size_t kCurrentDirRoom = 4096;
+// Room for the current directory and resolved paths: the system's own limit, as the
+// directory a batch starts from may be deeper than the paths the batch builds.
+inline constexpr size_t kCurrentDirRoom = PATH_MAX;
 
 // What a path names, links followed.
 enum class PathKind {

@@ -16,10 +16,6 @@ constexpr const char* kTakenExtensions[] = {".gtp", ".gp3", ".gp4"};
 constexpr size_t kExtensionLength = 4;
 constexpr const char kDocumentExt[] = "svf";
 
-// A path the walk builds must stay below this many characters: its buffers have room
-// for kMaxPath characters and the terminator.
-constexpr size_t kWalkLimit = kMaxPath;
-
 uint16_t Refuse(BatchTally* tally, const char* message) {
   ++tally->Refused;
   return ReportLine(message);
@@ -104,12 +100,13 @@ uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLeng
     bool isTaken = entry.Kind == EntryKind::Other && IsGuitarProName(name, nameLength);
     if (!isFolder && !isTaken) continue;
 
-    if (destLength + 1 + nameLength >= kWalkLimit) {
+    // Every path the walk builds stays below kMaxPath characters: its room, terminator included.
+    if (destLength + 1 + nameLength >= kMaxPath) {
       DiagnosticPrintf("Pathname too long : %s/%s\n", dest, name);
       ++tally->Refused;
       continue;
     }
-    if (ExtendedLength(source, sourceLength, nameLength) >= kWalkLimit) {
+    if (ExtendedLength(source, sourceLength, nameLength) >= kMaxPath) {
       DiagnosticPrintf("Pathname too long : %s%s%s\n", source,
                        source[sourceLength - 1] == kSeparator ? "" : "/", name);
       ++tally->Refused;
@@ -170,7 +167,7 @@ uint16_t ConvertTree(const char* source, const char* dest, const char* options, 
     size_t tailLength = std::strlen(tail);
     // The mirror folder is held to the walk's own limit, as any subfolder would be.
     size_t named = tail[tailLength - 1] == kSeparator ? tailLength - 1 : tailLength;
-    if (dstLength + named >= kWalkLimit) {
+    if (dstLength + named >= kMaxPath) {
       ReportPrintf("Pathname too long : %s%.*s\r\n", dst, static_cast<int>(named), tail);
       ++tally->Refused;
       return 1;
