@@ -59,6 +59,22 @@ constexpr NoteTupletRule kNoteTupletRules[kMaxNoteXlet + 1] = {
     {13, 1, 0},                      // 13: never
 };
 
+// The note's own duration and tuplet; a note's own tuplet counts only inside a tuplet
+// beat. Clears *dotCounts when the duration disregards the note's dot.
+uint16_t ReadOwnDuration(bool* dotCounts) {
+  pP->EfctFlags |= FxNoteDur;
+  if (ReadByte(&pP->NoteDur, kSigned, kMinNoteDur, kMaxNoteDur)) return 1;
+  if (ReadByte(&pP->NoteXlet, kSigned, kMinNoteXlet, kMaxNoteXlet)) return 1;
+  if (pP->NoteDur == kNoDotNoteDur) *dotCounts = false;
+  if (pP->NoteXlet != kMinNoteXlet && (pP->EfctFlags & FxXlet)) {
+    pP->EfctFlags |= FxNoteXlet;
+    const NoteTupletRule& rule = kNoteTupletRules[pP->NoteXlet];
+    pP->NoteXlet = rule.NotatedAs;
+    if (pP->NoteDur < rule.KeepMin || pP->NoteDur > rule.KeepMax) pP->EfctFlags &= ~FxNoteXlet;
+  }
+  return 0;
+}
+
 // ---- note effects
 
 // NoteEf, low four bits: one effect at most.
@@ -199,22 +215,6 @@ uint16_t ReadNoteEffects() {
   if ((ef & kNoteEfKindMask) == kNoteEfBend && ReadBend()) return 1;
   if ((ef & kNoteEfGrace) && ReadGraceNote()) return 1;
   return v4 ? ReadNoteEf2Items(ef2) : 0;
-}
-
-// The note's own duration and tuplet; a note's own tuplet counts only inside a tuplet
-// beat. Clears *dotCounts when the duration disregards the note's dot.
-uint16_t ReadOwnDuration(bool* dotCounts) {
-  pP->EfctFlags |= FxNoteDur;
-  if (ReadByte(&pP->NoteDur, kSigned, kMinNoteDur, kMaxNoteDur)) return 1;
-  if (ReadByte(&pP->NoteXlet, kSigned, kMinNoteXlet, kMaxNoteXlet)) return 1;
-  if (pP->NoteDur == kNoDotNoteDur) *dotCounts = false;
-  if (pP->NoteXlet != kMinNoteXlet && (pP->EfctFlags & FxXlet)) {
-    pP->EfctFlags |= FxNoteXlet;
-    const NoteTupletRule& rule = kNoteTupletRules[pP->NoteXlet];
-    pP->NoteXlet = rule.NotatedAs;
-    if (pP->NoteDur < rule.KeepMin || pP->NoteDur > rule.KeepMax) pP->EfctFlags &= ~FxNoteXlet;
-  }
-  return 0;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "notation/beats_v3.h"
 
+#include "conversion.h"
 #include "notation/fields.h"
 #include "song_v3_fixture.h"
 
@@ -265,6 +266,23 @@ TEST_F(BeatsV3Test, FailuresCarryTheirPosition) {
   PutBeat(b, Beat(0, {NoteSpec{.String = 4, .Flags = 0x20, .Type = 4}}));
   EXPECT_EQ(ReadAll(b.Bytes(), kV3), 1);
   EXPECT_EQ(Report(), Failure(" OutRange", static_cast<uint32_t>(b.Size() - 1), 2, 2, 3, 4));
+}
+
+TEST_F(BeatsV3Test, AWholeConversionReportsWhereTheReadingFailed) {
+  SongSpec song = OneTrack({}, kV4);
+  ByteBuilder b;
+  PutIdentBlock(b, song.Ident, 5);
+  PutSongInfo(b, song);
+  PutSongStructure(b, song);
+  b.U32(2);                                 // beat count
+  PutBeat(b, Beat(0));
+  size_t at = PutBeat(b, BeatSpec{.Flags = 0x40, .Status = 1, .Duration = 0});
+  b.U32(0);                                 // trailer
+  Conversion c = Convert(b.Bytes(), 0, "song.gp4");
+  EXPECT_EQ(c.Result, 1);
+  char position[64];
+  std::snprintf(position, sizeof position, "Ofs 0x%08zx M:1 T:1 Nt:2 S:7\r\n", at + 2);
+  EXPECT_EQ(c.Report, std::string("OptSil=1 in song.gp4\r\n") + kV4 + "\r\n" + position + kNotTranslated);
 }
 
 TEST_F(BeatsV3Test, ChordDiagramsOfTheThreeLayoutsAreReadAndDropped) {
