@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "notation/fields.h"
+
 namespace lorvane {
 
 struct BeatEvent;
@@ -24,6 +26,7 @@ inline constexpr uint8_t kCodeRest = 26;
 inline constexpr uint8_t kCodeText = 29;
 inline constexpr uint8_t kCodeInstrument = 126;
 inline constexpr uint8_t kCodeExtendedFret = 185;  // fret 25 and above; Xtra = fret - 24
+inline constexpr uint8_t kExtendedFretBase = 25;   // Xtra of an extended fret = fret code - 25
 inline constexpr uint8_t kCodeMidiDrum = 222;
 inline constexpr uint8_t kCodeTempo = 254;
 inline constexpr uint8_t kCodeMarkBit = 0x80;      // Xtra holds marks
@@ -46,6 +49,17 @@ inline constexpr uint8_t kEffTap = 9;
 inline constexpr uint8_t kEffVibrato = 10;
 inline constexpr uint8_t kEffWideVib = 11;
 inline constexpr uint8_t kEffDead = 15;
+// A percussion note waiting for the drum mapping: Eff = drum note + kEffDrumInterim,
+// Code 0, so that it is never written as it stands.
+inline constexpr uint8_t kEffDrumInterim = 0x80;
+
+// Ticks that a tuplet entry's record is moved back from its event's Start, so that
+// the k-th beat of a tuplet run sits k steps of half its written value after the
+// run's start; its duration code tells the target that it is a tuplet. Unsigned
+// 32-bit arithmetic, as the document's positions expect. Rests use it too.
+inline uint32_t TupletShiftTicks(uint8_t tupletPos, uint32_t length, int8_t beatDur) {
+  return static_cast<uint32_t>(tupletPos) * (length - (kWholeNoteTicks >> (beatDur + 3)));
+}
 
 // Turns the note just read (the note and beat working fields of the context) into
 // the slot of the event. Has no failure.

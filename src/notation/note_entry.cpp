@@ -1,0 +1,279 @@
+#include "notation/note_entry.h"
+
+#include <cstddef>
+
+#include "core/context.h"
+#include "notation/durations.h"
+#include "target/events.h"
+#include "target/records.h"
+
+namespace lorvane {
+
+namespace {
+
+// A bit of EfctFlags and what it becomes in one part of the entry.
+struct EffectPlace {
+  uint32_t Bit;
+  uint8_t Value;
+};
+
+// The effect code goes to the first of these present.
+constexpr EffectPlace kEffectCodes[] = {
+    {FxArtHarm, kEffArtHarm}, {FxNatHarm, kEffNatHarm}, {FxVibrato, kEffVibrato},
+    {FxSlide, kEffSlide},     {FxWideVib, kEffWideVib}, {FxTap, kEffTap},
+    {FxHammer, kEffHammer},   {FxPalmMute, kEffPalmMute},
+};
+
+// Low marks of Xtra, first present wins.
+constexpr EffectPlace kLowMarks[] = {
+    {FxFadeIn, 8}, {FxSlap, 2}, {FxStaccato, 7}, {FxLetRing, 1},
+};
+
+// High marks of Xtra (its high four bits), first present wins.
+constexpr uint8_t kMarkBrush = 0x50;
+constexpr EffectPlace kHighMarks[] = {
+    {FxNatHarm, 0x60}, {FxArtHarm, 0x70}, {FxHammer, 0x10},
+};
+constexpr uint8_t kHighMarkMask = 0xF0;
+
+// What found no place in the entry is counted, one per note.
+struct EffectTally {
+  uint32_t Bit;
+  TallyRow Row;
+};
+constexpr EffectTally kUnplaced[] = {
+    {FxLetRing, TallyLetRing},
+    {FxSlide, TallySlide},
+    {FxHammer, TallyHammer},
+    {FxBend, TallyBend},
+    {FxTremBar, TallyVibratoStroke},
+    {FxTap, TallyTapping},
+    {FxSlap, TallySlap},
+    {FxPop, TallyPop},
+    {FxFadeIn, TallyFadeIn},
+    {FxArtHarm, TallyArtificialHarmonic},
+    {FxNatHarm, TallyNaturalHarmonic},
+    {FxWideVib, TallyTremoloChange},
+    {FxVibrato, TallyVibrato},
+    {FxPalmMute, TallyPalmMute},
+    {FxStaccato, TallyStaccato},
+};
+
+// Grace note transition (AppoTrans) in the high three bits of Xtra: 0 none, 1 slide,
+// 2 bend, 3 hammer; a trill is carried as transition 128. A hammer is written like no
+// transition, on purpose.
+constexpr uint8_t kGraceTransitions[] = {0x20, 0x40, 0x60, 0x20};
+constexpr uint8_t kAppoTransTrill = 128;
+constexpr uint8_t kGraceTrill = 0xE0;
+constexpr uint8_t kGraceOther = 0x20;
+constexpr uint8_t kMaxGraceFret = 24;
+constexpr uint8_t kDeadGraceFret = 0xFF;  // AppoFret -1
+
+constexpr uint8_t kHarmonicTieMark = 0x60;
+constexpr uint8_t kFretCodeMask = 0x3F;
+constexpr uint8_t kMaxDrumNote = 127;    // without the mark and grace bits
+
+uint8_t GraceTransition(uint8_t trans) {
+  if (trans == kAppoTransTrill) return kGraceTrill;
+  return trans < sizeof kGraceTransitions ? kGraceTransitions[trans] : kGraceOther;
+}
+
+// A fret code (fret + 1) on the slot; codes beyond 25 go to the fret extension. The
+// code is taken wide so that fret 255, which real files carry, becomes the extended
+// fret 231 instead of wrapping to an entry that is counted but never written.
+void SetFretCode(NoteSlot* slot, uint32_t code) {
+  if (code <= kCodeMaxFret) {
+    slot->Code = static_cast<uint8_t>(code);
+    return;
+  }
+  slot->Code = kCodeExtendedFret;
+  slot->Xtra = static_cast<uint8_t>(code - kExtendedFretBase);
+  slot->Taken |= kTakenXtraWhole;
+}
+
+// Marks share the one mark bit of Code: a note with both a high and a low mark sets it
+// once, so the bit is or-ed rather than added.
+void AddMark(NoteSlot* slot, uint8_t value, uint8_t taken) {
+  slot->Xtra = static_cast<uint8_t>(slot->Xtra + value);
+  slot->Code |= kCodeMarkBit;
+  slot->Taken |= taken;
+}
+
+// A brush goes to the high mark, or else to the effect code; once placed it is gone
+// for the rest of the beat, otherwise a later note may still take it.
+void PlaceBrush(NoteSlot* slot, uint32_t brushBit) {
+  if (!(pP->EfctFlags & brushBit)) return;
+  if (!(slot->Taken & (kTakenXtraWhole | kTakenHighMark))) {
+    AddMark(slot, kMarkBrush, kTakenHighMark);
+  } else if (!(slot->Taken & kTakenEff)) {
+    slot->Eff = kEffBrush;
+    slot->Taken |= kTakenEff;
+  } else {
+    return;
+  }
+  pP->EfctFlags &= ~brushBit;
+}
+
+// Places the first bit of `places` present in `fx`; returns its value, 0 when none is.
+template <std::size_t N>
+uint8_t TakeFirst(uint32_t* fx, const EffectPlace (&places)[N]) {
+  for (const EffectPlace& p : places) {
+    if (*fx & p.Bit) {
+      *fx &= ~p.Bit;
+      return p.Value;
+    }
+  }
+  return 0;
+}
+
+void PlaceGrace(NoteSlot* slot) {
+  if (slot->Taken & (kTakenXtraWhole | kTakenHighMark | kTakenLowMark)) {
+    Tally(TallyAppogiature);
+    return;
+  }
+  auto fret = static_cast<uint8_t>(pP->AppoFret);
+  if (fret > kMaxGraceFret) {
+    Tally(fret == kDeadGraceFret ? TallyDeadAppogiature : TallyAppogiature);
+    return;
+  }
+  slot->Code = static_cast<uint8_t>(slot->Code + kCodeGraceBit);
+  slot->Xtra = static_cast<uint8_t>(fret + GraceTransition(pP->AppoTrans));
+  slot->Taken |= kTakenXtraWhole;
+}
+
+// Duration and dynamic, then the entry is counted and becomes the string's last note.
+void FinishEntry(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
+  uint32_t flags = pP->EfctFlags;
+  if (!(flags & FxNoteDur)) {
+    slot->DurDyn = pP->DurCode;
+    if (IsTupletCode(pP->DurCode)) {
+      slot->TupletShift = TupletShiftTicks(ev->TupletPos, ev->Length, pP->BeatDur);
+    }
+  } else {
+    bool dotted = flags & FxNoteDot;
+    bool tuplet = !dotted && (flags & FxNoteXlet);
+    slot->DurDyn = DurationCode(pP->NoteDur, dotted, tuplet, static_cast<uint32_t>(pP->NoteXlet));
+    if (tuplet) slot->TupletShift = TupletShiftTicks(ev->TupletPos, ev->Length, pP->BeatDur);
+  }
+  slot->DurDyn |= static_cast<uint8_t>(((8u - pP->Dynamic) & 7u) << 5);
+  ++track->NoteCnt;
+  track->LastNote[pP->CurStr] = slot;
+}
+
+}  // namespace
+
+int CopyTiedNote(NoteSlot* newSlot, const NoteSlot* earlier) {
+  if (newSlot->Code) return -1;
+  bool harmonicEff = earlier->Eff == kEffNatHarm || earlier->Eff == kEffArtHarm;
+  if (earlier->Code == kCodeExtendedFret) {
+    newSlot->Code = earlier->Code;
+    newSlot->Xtra = earlier->Xtra;
+    newSlot->Taken |= kTakenXtraWhole;
+    if (harmonicEff) {
+      newSlot->Eff = earlier->Eff;
+      newSlot->Taken |= kTakenEff;
+    }
+    return 1;
+  }
+  uint8_t code = earlier->Code & kFretCodeMask;
+  if (code == 0 || code > kCodeMaxFret) return 0;
+  newSlot->Code = code;
+  if (harmonicEff) {
+    newSlot->Eff = earlier->Eff;
+    newSlot->Taken |= kTakenEff;
+  } else if ((earlier->Code & kCodeMarkBit) && (earlier->Xtra & kHighMarkMask) == kHarmonicTieMark) {
+    newSlot->Eff = kEffNatHarm;
+    newSlot->Taken |= kTakenEff;
+  }
+  return 1;
+}
+
+uint16_t MapNote(BeatEvent* ev, NoteSlot* slot) {
+  if (!(pP->EfctFlags & FxFret)) return 0;
+  pP->EfctFlags &= pP->KeptEffects;
+  TrackState* track = &pP->Tracks[pP->CurTrk];
+
+  if (track->PercAsInstr) {
+    if (pP->NoteType != kNoteNormal) return 0;
+    slot->Code = kCodeMidiDrum;
+    slot->DurDyn = pP->Fret;
+    slot->Eff = static_cast<uint8_t>(2 * pP->Dynamic - 1);
+    slot->Taken |= kTakenEff;
+    ++track->NoteCnt;
+    return 0;
+  }
+
+  if (track->Percussion) {
+    // An interim entry: the drum mapping moves it onto the line of its drum later,
+    // so no effect is placed or counted here.
+    if (pP->NoteType == kNoteTie) Tally(TallyLinkedDrum);
+    if (pP->NoteType != kNoteNormal) return 0;
+    // A drum note is a MIDI note number: above 127 there is no drum for it, and its
+    // interim mark would wrap into another note (or into none, counted but never written).
+    if (pP->Fret > kMaxDrumNote) {
+      Tally(TallyDrum);
+      return 0;
+    }
+    slot->Eff = static_cast<uint8_t>(pP->Fret + kEffDrumInterim);
+    FinishEntry(ev, slot, track);
+    return 0;
+  }
+
+  switch (pP->NoteType) {
+    case kNoteNormal: {
+      uint32_t code = pP->Fret + 1u;
+      pP->Fret = static_cast<uint8_t>(code);
+      SetFretCode(slot, code);
+      break;
+    }
+    case kNoteTie: {
+      pP->Dynamic = 1;
+      const NoteSlot* earlier = track->LastNote[pP->CurStr];
+      if (!earlier || CopyTiedNote(slot, earlier) != 1) return 0;
+      break;
+    }
+    case kNoteDead:
+      slot->Code = kCodeDeadOrFret0;
+      slot->Eff = kEffDead;
+      slot->Taken |= kTakenEff;
+      break;
+    default:
+      return 0;
+  }
+
+  PlaceBrush(slot, FxBrushFirst);
+  if (pP->BmpNote == 0) PlaceBrush(slot, FxBrushLast);
+
+  // The beat-level bits stay in EfctFlags for the beat's later notes; this note's
+  // placing and disregarding work on a copy.
+  uint32_t fx = pP->EfctFlags;
+  bool dead = pP->NoteType == kNoteDead;
+  if (fx & FxGrace) {
+    if (!dead) PlaceGrace(slot);
+  }
+  if (dead) fx &= ~(FxTremBar | FxWideVib | FxVibrato);
+
+  if (!(slot->Taken & (kTakenLowMark | kTakenEff))) {
+    uint8_t eff = TakeFirst(&fx, kEffectCodes);
+    if (eff) {
+      slot->Eff = eff;
+      slot->Taken |= kTakenEff;
+    }
+  }
+  if (!(slot->Taken & (kTakenXtraWhole | kTakenLowMark | kTakenEff))) {
+    uint8_t mark = TakeFirst(&fx, kLowMarks);
+    if (mark) AddMark(slot, mark, kTakenLowMark);
+  }
+  if (!(slot->Taken & (kTakenXtraWhole | kTakenHighMark))) {
+    uint8_t mark = TakeFirst(&fx, kHighMarks);
+    if (mark) AddMark(slot, mark, kTakenHighMark);
+  }
+  for (const EffectTally& t : kUnplaced) {
+    if (fx & t.Bit) Tally(t.Row);
+  }
+
+  FinishEntry(ev, slot, track);
+  return 0;
+}
+
+}  // namespace lorvane

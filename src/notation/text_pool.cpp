@@ -1,0 +1,59 @@
+#include "notation/text_pool.h"
+
+#include <cstring>
+
+#include "core/context.h"
+#include "core/job.h"
+#include "core/report.h"
+#include "gpread/cursor.h"
+#include "gpread/version.h"
+
+namespace lorvane {
+
+namespace {
+constexpr uint8_t kMaxTextLength = 50;
+constexpr uint8_t kMaxTexts = 255;
+constexpr uint8_t kMaxInnerLength = 49;
+}  // namespace
+
+const char* AddText(int16_t* index) {
+  char* text = pP->TextPool + pP->TextPoolUsed;
+  uint32_t n = 0;
+  if (ReadStr(kMaxTextLength, text, &n, false)) return nullptr;
+
+  if (pP->Version < kVersion104) {
+    // These files put the text's real length in its first character.
+    auto inner = static_cast<uint8_t>(text[0]);
+    // An inner length beyond the characters that follow would take bytes that are not
+    // the text into the pool and put it out of step with its count: refused alike.
+    if (inner > kMaxInnerLength || (n > 0 && inner > n - 1)) {
+      if (pP->Options & OptReport) ReportPrintf("txtsz:%ld V < 104\r\n", static_cast<long>(inner));
+      return nullptr;
+    }
+    std::memmove(text, text + 1, inner);
+    text[inner] = '\0';
+    n = inner;
+  }
+
+  int16_t found = FindText(text);
+  if (found >= 0) {
+    *index = found;
+  } else if (pP->Hdr.TextCount < kMaxTexts) {
+    *index = pP->Hdr.TextCount++;
+    pP->TextPoolUsed = static_cast<uint16_t>(pP->TextPoolUsed + n + 1);
+  } else {
+    *index = -1;
+  }
+  return text;
+}
+
+int16_t FindText(const char* text) {
+  const char* walk = pP->TextPool;
+  for (int16_t i = 0; i < pP->Hdr.TextCount; ++i) {
+    if (std::strcmp(walk, text) == 0) return i;
+    walk += std::strlen(walk) + 1;
+  }
+  return -1;
+}
+
+}  // namespace lorvane
