@@ -65,6 +65,7 @@ TEST_F(NoticeTest, NoChangeRefusesOnlyModifications) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    TearDown();  // a fresh context for each row
     SetUp();
     capture_.Clear();
     pP->Options |= OptNoChange;
@@ -79,7 +80,6 @@ TEST_F(NoticeTest, NoChangeRefusesOnlyModifications) {
       EXPECT_EQ(Notice(), std::string("Following tablature elements or effects have been suppressed\r\n- ") +
                               (kTallyNames[c.Row] + 1) + ":1\r\n\r\n");
     }
-    TearDown();
   }
 }
 
@@ -126,6 +126,7 @@ TEST_F(NoticeTest, TheThreeTextsShare197Bytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    TearDown();  // a fresh context for each row
     SetUp();
     SetIdent(IdentTitle, std::string(c.Title, 'x'));
     SetIdent(IdentAuthor, "Author");
@@ -136,7 +137,6 @@ TEST_F(NoticeTest, TheThreeTextsShare197Bytes) {
     // the bytes behind the third text's NUL stay zero
     size_t used = c.Header[0].size() + c.Header[1].size() + c.Header[2].size() + 3;
     for (size_t i = used; i < sizeof pP->Hdr.InfoTexts; ++i) ASSERT_EQ(pP->Hdr.InfoTexts[i], 0) << i;
-    TearDown();
   }
 }
 

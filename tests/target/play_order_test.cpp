@@ -75,12 +75,12 @@ TEST_F(PlayOrderTest, RepeatMarksExpandIntoStretches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    TearDown();  // a fresh context for each row
     SetUp();
     Song(c.Measures, c.Marks);
     EXPECT_EQ(CountAndWrite(), c.Expected);
     EXPECT_EQ(pP->ElementTally[TallyTooManyRepetitions], 0u);
     for (uint32_t j = 0; j < pP->RepNb; ++j) EXPECT_EQ(pP->RepList[j].Counter, 0) << "entry " << j;
-    TearDown();
   }
 }
 
@@ -94,22 +94,22 @@ TEST_F(PlayOrderTest, MoreThan255StretchesMakeNoPlayingOrder) {
   const Case cases[] = {{57, 256, 0}, {58, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.LastValue);
+    TearDown();  // a fresh context for each row
     SetUp();
     Song(4, {{0, kRepEnd, 99}, {1, kRepStart, 0}, {1, kRepEnd, 99}, {2, kRepStart, 0}, {2, kRepEnd, c.LastValue}});
     EXPECT_EQ(BuildPlayOrder(false), c.Pairs);
     EXPECT_EQ(pP->ElementTally[TallyTooManyRepetitions], c.Tally);
-    TearDown();
   }
 }
 
 TEST_F(PlayOrderTest, MeasureNumbersTakeTwoBytesFrom256Measures) {
   for (uint16_t measures : {255, 256, 300}) {
     SCOPED_TRACE(measures);
+    TearDown();  // a fresh context for each row
     SetUp();
     Song(measures, {{254, kRepEnd, 1}});
     EXPECT_EQ(CountAndWrite(), (Pairs{{1, 255}, {1, measures}}));
     EXPECT_EQ(pP->SvfEnd, measures < 256 ? 4u : 8u);
-    TearDown();
   }
 }
 

@@ -153,6 +153,7 @@ TEST_F(WriterTest, ShortMeasuresPutTheirNotesAtTheEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Num) + "/" + std::to_string(c.Den));
+    TearDown();  // a fresh context for each row
     SetUp();
     SetMeasures({{4, 4}, {c.Num, c.Den}, {4, 4}});
     TrackState& t = OneStringTrack({{0, 0}, {1, 0}, {1, kSixtyFourth}, {2, 0}});
@@ -167,7 +168,6 @@ TEST_F(WriterTest, ShortMeasuresPutTheirNotesAtTheEnd) {
             Note(2, 0, 0, 0, 1),
         },
         d.Places));
-    TearDown();
   }
 }
 
@@ -189,6 +189,7 @@ TEST_F(WriterTest, FullLengthMeasureWithAnotherSignatureIsHeldBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    TearDown();  // a fresh context for each row
     SetUp();
     SetMeasures({{4, 4}, {2, 2}, {4, 4}});
     TrackState& t = AddTrack(2, {32, 37});
@@ -200,7 +201,6 @@ TEST_F(WriterTest, FullLengthMeasureWithAnotherSignatureIsHeldBack) {
     expected.push_back(Note(2, 0, 0, 0, 2));
     EXPECT_TRUE(SameRecords(expected, d.Places));
     EXPECT_EQ(d.Doc->RecordCount, expected.size());
-    TearDown();
   }
 }
 
@@ -229,6 +229,7 @@ TEST_F(WriterTest, PageMarkersOpenEveryPage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    TearDown();  // a fresh context for each row
     SetUp();
     SetMeasures(43);
     TrackState& t = AddTrack(6);
@@ -237,7 +238,6 @@ TEST_F(WriterTest, PageMarkersOpenEveryPage) {
     Decoded d = Write();
     EXPECT_TRUE(SameRecords(c.Expected, d.Places));
     EXPECT_EQ(d.Doc->PageSteps, 1u);
-    TearDown();
   }
 }
 
@@ -258,6 +258,7 @@ TEST_F(WriterTest, RecordOn0xFFFCStandsInForTheNextMarker) {
   };
   for (const Case c : {Case{"a note on page 1", true}, Case{"nothing on page 1", false}}) {
     SCOPED_TRACE(c.Name);
+    TearDown();  // a fresh context for each row
     SetUp();
     SetMeasures(43);
     TrackState& t = AddTrack(6);
@@ -274,7 +275,6 @@ TEST_F(WriterTest, RecordOn0xFFFCStandsInForTheNextMarker) {
     EXPECT_EQ(d.Records[0].Bytes[1], 0xFF);
     EXPECT_EQ(d.Doc->RecordCount, expected.size());  // planned one more, the marker
     EXPECT_EQ(d.Doc->PageSteps, 1u);
-    TearDown();
   }
 }
 
@@ -296,6 +296,7 @@ TEST_F(WriterTest, KeySignatureAndKeyBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    TearDown();  // a fresh context for each row
     SetUp();
     SetMeasures(c.Keys.empty() ? 2 : static_cast<uint32_t>(c.Keys.size()));
     pP->Hdr.KeySig = c.SongKey;
@@ -308,7 +309,6 @@ TEST_F(WriterTest, KeySignatureAndKeyBytes) {
     EXPECT_EQ(pP->SvfBuf[206], c.Byte206);
     EXPECT_EQ(pP->SvfBuf[207], c.Byte207);
     EXPECT_EQ(d.Keys, c.Keys);
-    TearDown();
   }
 }
 
@@ -341,6 +341,7 @@ TEST_F(WriterTest, NoticeBlockOf65535BytesIsTheLargest) {
   };
   for (const Case c : {Case{65535, 0}, Case{65536, 1}}) {
     SCOPED_TRACE(c.Block);
+    TearDown();  // a fresh context for each row
     SetUp();
     capture_.Clear();
     SetMeasures(1);
@@ -359,7 +360,6 @@ TEST_F(WriterTest, NoticeBlockOf65535BytesIsTheLargest) {
       EXPECT_EQ(Report(), FailureReport("Notice too long\r\n"));
       EXPECT_EQ(pP->SvfBuf, nullptr);
     }
-    TearDown();
   }
 }
 
@@ -400,6 +400,7 @@ TEST_F(WriterTest, TrackWithMergedPartner) {
 TEST_F(WriterTest, FormatLevelFiveForMoreThanSevenTracks) {
   for (int tracks : {7, 8}) {
     SCOPED_TRACE(tracks);
+    TearDown();  // a fresh context for each row
     SetUp();
     pP->TrackLimit = 16;
     SetMeasures(1);
@@ -409,7 +410,6 @@ TEST_F(WriterTest, FormatLevelFiveForMoreThanSevenTracks) {
     Decoded d = Write();
     EXPECT_EQ(d.Doc->FormatLevel, tracks > 7 ? 5 : 3);
     EXPECT_EQ(d.Doc->LastTrack, tracks - 1);
-    TearDown();
   }
 }
 
@@ -429,6 +429,7 @@ TEST_F(WriterTest, FortyNinePairsNeedTheLargerLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    TearDown();  // a fresh context for each row
     SetUp();
     capture_.Clear();
     pP->PairLimit = c.Limit;
@@ -449,13 +450,13 @@ TEST_F(WriterTest, FortyNinePairsNeedTheLargerLimit) {
       EXPECT_EQ(Report(), FailureReport("TotRepNb"));
       EXPECT_EQ(pP->SvfEnd, 258u + 2 * 6 + pairs * 2);  // the pairs went in before the check
     }
-    TearDown();
   }
 }
 
 TEST_F(WriterTest, PlayOrderNumbersWidenAt256Measures) {
   for (uint32_t measures : {255u, 256u}) {
     SCOPED_TRACE(measures);
+    TearDown();  // a fresh context for each row
     SetUp();
     SetMeasures(measures);
     ASSERT_TRUE(AddRepeatMark(0, kRepEnd, 1));
@@ -464,7 +465,6 @@ TEST_F(WriterTest, PlayOrderNumbersWidenAt256Measures) {
     Decoded d = Write();
     EXPECT_EQ(d.Pairs, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {1, measures}}));
     EXPECT_EQ(d.Doc->PairWidth, measures < 256 ? 1 : 2);
-    TearDown();
   }
 }
 
@@ -576,6 +576,7 @@ TEST_F(WriterTest, RecordsOfAStringGoInOrderOfPosition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    TearDown();  // a fresh context for each row
     SetUp();
     SetMeasures(2);
     AddPoolText("Solo");
@@ -590,7 +591,6 @@ TEST_F(WriterTest, RecordsOfAStringGoInOrderOfPosition) {
     std::vector<Rec> expected = c.Expected;
     expected.push_back(Note(1, 0, 1, 0, 1));
     EXPECT_TRUE(SameRecords(expected, d.Places));
-    TearDown();
   }
 }
 
