@@ -53,7 +53,8 @@ std::string Quoted(const char* text, size_t n, bool json) {
       out += static_cast<char>(c);
     }
   }
-  return out + "\"";
+  out += '"';
+  return out;
 }
 
 std::string Quoted(const char* text, bool json) { return Quoted(text, std::strlen(text), json); }
@@ -63,7 +64,11 @@ class Line {
  public:
   Line(bool json, const std::string& file, const char* part) : json_(json) {
     if (json_) {
-      text_ = "{\"file\":" + Quoted(file.c_str(), true) + ",\"part\":\"" + part + "\"";
+      text_ = "{\"file\":";
+      text_ += Quoted(file.c_str(), true);
+      text_ += ",\"part\":\"";
+      text_ += part;
+      text_ += '"';
     } else {
       text_ = part;
       text_ += ":";
@@ -82,7 +87,9 @@ class Line {
   Line& Str(const char* name, const char* value) { return Str(name, value, std::strlen(value)); }
   Line& Word(const char* name, const char* value) {
     Sep(name);
-    text_ += json_ ? "\"" + std::string(value) + "\"" : std::string(value);
+    if (json_) text_ += '"';
+    text_ += value;
+    if (json_) text_ += '"';
     return *this;
   }
   Line& List(const char* name, const std::vector<long>& values) {
