@@ -66,7 +66,7 @@ const Source& SmallSong() {
   return s;
 }
 const Source& LongSong() {
-  static const Source s = MakeSong(3000, 2, 8, 3);
+  static const Source s = MakeSong(2000, 2, 8, 2);
   return s;
 }
 const Source& WideSong() {
