@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "document.h"
 #include "event_song.h"
+#include "gp_file.h"
 #include "target/notice.h"
 #include "target/records.h"
 #include "target/writer.h"
@@ -422,6 +423,106 @@ TEST_F(SettleTest, MovedTextIsWrittenASixtyFourthLater) {
   }
   EXPECT_TRUE(SameRecords(expected, d.Places));
   EXPECT_EQ(d.Texts, std::vector<std::string>{"Solo"});
+}
+
+}  // namespace
+}  // namespace lorvane::test
+
+// ---- whole conversions of Guitar Pro sources
+
+namespace lorvane::test {
+namespace {
+
+// Eight six-string tracks, track t holding kNotes[t] eighth notes in its one measure;
+// track 3 may be a drum track.
+SongSpec EightTracks(bool drums) {
+  const uint32_t kNotes[8] = {3, 1, 4, 1, 5, 2, 6, 2};
+  SongSpec song;
+  song.Ident = "FICHIER GUITAR PRO v3.00";
+  song.Measures = {MeasureSpec{}};
+  song.Beats.assign(1, std::vector<std::vector<BeatSpec>>(8));
+  for (uint32_t t = 0; t < 8; ++t) {
+    TrackSpec track;
+    track.Name = "Track " + std::to_string(t + 1);
+    if (drums && t == 2) {
+      track.Flags = 0x01;
+      track.Frets = 99;
+      track.Channel = 10;
+    }
+    song.Tracks.push_back(track);
+    for (uint32_t i = 0; i < kNotes[t]; ++i) {
+      uint8_t fret = drums && t == 2 ? 38 : static_cast<uint8_t>(i);
+      song.Beats[0][t].push_back(BeatSpec{.Duration = 1, .Notes = {NoteSpec{.String = 1, .Fret = fret}}});
+    }
+  }
+  return song;
+}
+
+std::vector<std::string> TrackNames(const Decoded& d) {
+  std::vector<std::string> out;
+  for (uint32_t i = 0; i < d.Doc->TrackCount; ++i) out.emplace_back(d.Doc->Tracks[i].Name);
+  return out;
+}
+
+const std::string kStamp = "Translated from GUITAR PRO v3.00 by LVN V1.61\r\n\r\n";
+const std::string kListHead = "Following tablature elements or effects have been suppressed\r\n";
+
+TEST(ArrangedConversionTest, EightTracksWithoutPercussion) {
+  Conversion c = Convert(BuildSong(EightTracks(false)));
+  ASSERT_EQ(c.Result, 0) << c.Report;
+  Decoded d = Decode(c.Document);
+  ASSERT_TRUE(d.Sound) << d.Fault;
+  EXPECT_EQ(TrackNames(d), (std::vector<std::string>{"Track 7", "Track 5", "Track 3", "Track 1", "Track 6",
+                                                      "Track 8", "Track 2"}));
+  EXPECT_EQ(d.Notice, kStamp + kListHead + "- Track:1\r\n\r\n");
+  EXPECT_EQ(d.Doc->StringCount, 42);
+  EXPECT_EQ(TrackRecords(d, 0).size(), 6u);
+}
+
+TEST(ArrangedConversionTest, EightTracksWithAPercussionTrackToMerge) {
+  Conversion c = Convert(BuildSong(EightTracks(true)));
+  ASSERT_EQ(c.Result, 0) << c.Report;
+  Decoded d = Decode(c.Document);
+  ASSERT_TRUE(d.Sound) << d.Fault;
+  EXPECT_EQ(TrackNames(d), (std::vector<std::string>{"Track 7", "Track 5", "Track 1", "Track 6", "Track 8",
+                                                      "Track 2", "*Track 4"}));
+  EXPECT_EQ(d.Notice, kStamp + kListHead + "- Drums added to instrument track:1\r\n\r\n");
+  EXPECT_EQ(d.Doc->StringCount, 48);
+  const SvfTrackInfo& merged = d.Doc->Tracks[6];
+  EXPECT_EQ(merged.Strings, 12);
+  EXPECT_EQ(merged.FirstString, 36);
+  EXPECT_EQ(std::vector<uint8_t>(merged.Tuning, merged.Tuning + 12),
+            (std::vector<uint8_t>{32, 37, 41, 46, 51, 56, 32, 37, 41, 46, 51, 56}));
+  std::vector<Rec> expected = {Rec{SvfNote, 0, 6, 0, 0, 1, 0x49}};
+  for (uint32_t i = 0; i < 4; ++i) expected.push_back(Rec{SvfDrum, 0, 6, 6, 32 * i, kCodeMidiDrum, 38, 11});
+  EXPECT_TRUE(SameRecords(expected, TrackRecords(d, 6)));
+}
+
+TEST(ArrangedConversionTest, EightTracksWithADrumTablatureTrack) {
+  Conversion c = Convert(BuildSong(EightTracks(true)), OptDrumsTab);
+  ASSERT_EQ(c.Result, 0) << c.Report;
+  Decoded d = Decode(c.Document);
+  ASSERT_TRUE(d.Sound) << d.Fault;
+  EXPECT_EQ(TrackNames(d), (std::vector<std::string>{"Track 7", "Track 5", "Track 3", "Track 1", "Track 6",
+                                                      "Track 8", "Track 2"}));
+  EXPECT_EQ(d.Notice, kStamp + kListHead + "- Track:1\r\n\r\n");
+  const SvfTrackInfo& drums = d.Doc->Tracks[2];
+  EXPECT_EQ(drums.Strings, 8);
+  EXPECT_EQ(drums.DrumTab, 98);
+  EXPECT_EQ(drums.Instrument, 25);
+  std::vector<Rec> expected;
+  for (uint32_t i = 0; i < 4; ++i) expected.push_back(Rec{SvfNote, 0, 2, 5, 32 * i, 2, 0x49});  // snare: line 6, fret 1
+  EXPECT_TRUE(SameRecords(expected, TrackRecords(d, 2)));
+}
+
+TEST(ArrangedConversionTest, NoTrackToWrite) {
+  SongSpec song = SimpleSong();
+  song.Tracks[0].Tuning = {97, 64, 55, 50, 45, 40, 0};
+  song.Beats.clear();
+  Conversion c = Convert(BuildSong(song));
+  EXPECT_EQ(c.Result, ResNoTrack);
+  EXPECT_EQ(c.Report, std::string("No active and compatible track in song.gp3\r\nFICHIER GUITAR PRO v3.00\r\n") +
+                          kNotTranslated);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "document.h"
 #include "event_song.h"
+#include "gp_file.h"
 #include "target/records.h"
 
 namespace lorvane::test {
@@ -592,6 +593,325 @@ TEST_F(WriterTest, RecordsOfAStringGoInOrderOfPosition) {
     expected.push_back(Note(1, 0, 1, 0, 1));
     EXPECT_TRUE(SameRecords(expected, d.Places));
   }
+}
+
+}  // namespace
+}  // namespace lorvane::test
+
+// ---- whole conversions of Guitar Pro sources
+
+namespace lorvane::test {
+namespace {
+
+constexpr const char* kV3 = "FICHIER GUITAR PRO v3.00";
+const std::string kStamp = "Translated from GUITAR PRO v3.00 by LVN V1.61\r\n\r\n";
+
+// `measures` measures of 4/4 and `tracks` six-string tracks, without beats.
+SongSpec EmptySong(uint32_t measures, uint32_t tracks = 1) {
+  SongSpec song;
+  song.Ident = kV3;
+  for (uint32_t m = 0; m < measures; ++m) song.Measures.push_back(MeasureSpec{});
+  for (uint32_t t = 0; t < tracks; ++t) {
+    TrackSpec track;
+    track.Name = "Track " + std::to_string(t + 1);
+    song.Tracks.push_back(track);
+  }
+  song.Beats.assign(measures, std::vector<std::vector<BeatSpec>>(tracks));
+  return song;
+}
+
+// A beat of `duration` (0 quarter .. 4 sixty-fourth) with a note on each (string, fret).
+BeatSpec Chord(int8_t duration, const std::vector<std::pair<int, uint8_t>>& notes) {
+  BeatSpec beat;
+  beat.Duration = duration;
+  for (auto [s, fret] : notes) beat.Notes.push_back(NoteSpec{.String = s, .Fret = fret});
+  return beat;
+}
+
+// A beat of `duration` that holds nothing.
+BeatSpec EmptyBeat(int8_t duration) { return BeatSpec{.Flags = 0x40, .Status = 0, .Duration = duration}; }
+
+struct Converted {
+  Conversion C;
+  Decoded D;
+};
+
+Converted ConvertSong(const SongSpec& song, uint32_t options = 0) {
+  Converted out;
+  out.C = Convert(BuildSong(song), options);
+  if (out.C.Result == 0) {
+    out.D = Decode(out.C.Document);
+    EXPECT_TRUE(out.D.Sound) << out.D.Fault;
+  }
+  return out;
+}
+
+// The failure report of a whole conversion of song.gp3 (version 3.00).
+std::string SongFailure(const std::string& message, const std::string& position = "") {
+  return message + " in song.gp3\r\n" + kV3 + "\r\n" + position + kNotTranslated;
+}
+
+constexpr uint8_t kQuarterMf = 6 | kDefaultDynamic;
+
+TEST(ConvertedTest, SimpleSong) {
+  Converted c = ConvertSong(SimpleSong());
+  ASSERT_EQ(c.C.Result, 0) << c.C.Report;
+  EXPECT_EQ(c.C.Report, "");
+  const SvfDocument& doc = *c.D.Doc;
+  EXPECT_EQ(doc.Size, 258 + 4 * 6 + (2 + kStamp.size() + 1) + 50);
+  EXPECT_EQ(doc.Tempo, 120);
+  EXPECT_EQ(doc.MeasureCount, 1);
+  EXPECT_EQ(doc.StringCount, 6);
+  EXPECT_EQ(doc.FormatLevel, 3);
+  EXPECT_EQ(c.D.Notice, kStamp);
+  EXPECT_TRUE(SameRecords({Rec{SvfNote, 0, 0, 0, 0, 1, kQuarterMf}, Rec{SvfNote, 0, 0, 0, 64, 2, kQuarterMf},
+                           Rec{SvfNote, 0, 0, 0, 128, 3, kQuarterMf}, Rec{SvfNote, 0, 0, 0, 192, 4, kQuarterMf}},
+                          c.D.Places));
+  const SvfTrackInfo& t = doc.Tracks[0];
+  EXPECT_EQ(std::vector<uint8_t>(t.Tuning, t.Tuning + 6), (std::vector<uint8_t>{32, 37, 41, 46, 51, 56}));
+  EXPECT_STREQ(t.Name, "Track 1");
+  EXPECT_EQ(t.Instrument, 25);
+  EXPECT_EQ(t.Volume, 3);
+  EXPECT_EQ(t.Pan, 7);
+}
+
+TEST(ConvertedTest, NoChangeOptionRefusesOnlyModifications) {
+  SongSpec modified = SimpleSong();
+  modified.Measures[0].Flags = 0x83;  // a double bar, which the target has not
+  Converted refused = ConvertSong(modified, OptNoChange);
+  EXPECT_EQ(refused.C.Result, ResChanged);
+  EXPECT_TRUE(refused.C.Document.empty());
+  EXPECT_EQ(refused.C.Report, SongFailure("Can't translate without modification"));
+
+  Converted changed = ConvertSong(modified);
+  ASSERT_EQ(changed.C.Result, 0);
+  EXPECT_EQ(changed.D.Notice, kStamp +
+                                  "Following tablature elements or effects have been suppressed\r\n"
+                                  "- double bar:1\r\n"
+                                  "\r\n");
+
+  SongSpec reported = SimpleSong();
+  reported.Beats[0][0].push_back(Chord(0, {{1, 9}}));  // a fifth quarter note: out of the measure
+  Converted kept = ConvertSong(reported, OptNoChange);
+  ASSERT_EQ(kept.C.Result, 0) << kept.C.Report;
+  EXPECT_EQ(kept.D.Notice, kStamp +
+                               "Following tablature elements or effects have been suppressed\r\n"
+                               "- Note out of measure:1\r\n"
+                               "\r\n");
+  EXPECT_EQ(kept.D.Places.size(), 4u);
+}
+
+TEST(ConvertedTest, PlayingOrderFromRepeatMarks) {
+  SongSpec song = EmptySong(8);
+  song.Measures[0].Flags = 0x07;  // signature and repeat start
+  song.Measures[3].Flags = 0x08;  // repeat end
+  song.Measures[3].RepCount = 1;
+  Converted c = ConvertSong(song);
+  ASSERT_EQ(c.C.Result, 0) << c.C.Report;
+  EXPECT_EQ(c.D.Pairs, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 4}, {1, 8}}));
+  EXPECT_EQ(c.D.Doc->PairWidth, 1);
+}
+
+TEST(ConvertedTest, PairLimitWithAndWithoutOptionX) {
+  struct Case {
+    const char* Name;
+    uint8_t Count;
+    uint32_t Options;
+    uint16_t Result;
+  };
+  const Case cases[] = {
+      {"48 pairs", 47, 0, 0},
+      {"49 pairs without x", 48, 0, ResRepeats},
+      {"49 pairs with x", 48, OptSv262, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    SongSpec song = EmptySong(2);
+    song.Measures[0].Flags = 0x0B;  // signature and repeat end
+    song.Measures[0].RepCount = k.Count;
+    Converted c = ConvertSong(song, k.Options);
+    EXPECT_EQ(c.C.Result, k.Result);
+    if (k.Result) {
+      EXPECT_EQ(c.C.Report, SongFailure("TotRepNb"));
+      EXPECT_TRUE(c.C.Document.empty());
+      continue;
+    }
+    ASSERT_EQ(c.D.Pairs.size(), k.Count + 1u);
+    EXPECT_EQ(c.D.Doc->FormatLevel, k.Count + 1 > 48 ? 5 : 3);
+  }
+}
+
+TEST(ConvertedTest, TwoByteMeasureNumbersFrom256Measures) {
+  for (uint32_t measures : {255u, 256u}) {
+    SCOPED_TRACE(measures);
+    SongSpec song = EmptySong(measures);
+    song.Measures[0].Flags = 0x0B;
+    song.Measures[0].RepCount = 1;
+    song.Beats[measures - 1][0] = {Chord(0, {{1, 2}})};
+    Converted c = ConvertSong(song);
+    ASSERT_EQ(c.C.Result, 0) << c.C.Report;
+    EXPECT_EQ(c.D.Pairs, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {1, measures}}));
+    EXPECT_EQ(c.D.Doc->PairWidth, measures < 256 ? 1 : 2);
+    EXPECT_EQ(TrackRecords(c.D, 0), std::vector<Rec>{(Rec{SvfNote, measures - 1, 0, 0, 0, 3, kQuarterMf})});
+  }
+}
+
+// 2/2 in a song of 4/4: as long as the longest, so its record sits at offset 4.
+TEST(ConvertedTest, FullLengthMeasureWithAnotherSignature) {
+  const Rec held{SvfMeasure, 1, 0, 0, 4, 0x5B, 0, 0, 0};
+  const uint8_t sixtyFourth = 18 | kDefaultDynamic;
+  struct Case {
+    const char* Name;
+    std::vector<BeatSpec> Beats;
+    std::vector<Rec> Expected;
+  };
+  const Case cases[] = {
+      {"after a quarter note on offset 0", {Chord(0, {{1, 0}}), Chord(0, {{1, 1}})},
+       {Rec{SvfNote, 1, 0, 0, 0, 1, kQuarterMf}, held, Rec{SvfNote, 1, 0, 0, 64, 2, kQuarterMf}}},
+      {"dropped under a note on offset 4", {Chord(4, {{1, 0}}), Chord(4, {{1, 1}})},
+       {Rec{SvfNote, 1, 0, 0, 0, 1, sixtyFourth}, Rec{SvfNote, 1, 0, 0, 4, 2, sixtyFourth}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    SongSpec song = EmptySong(2);
+    song.Measures[1] = MeasureSpec{0x03, 2, 2};
+    song.Beats[1][0] = k.Beats;
+    Converted c = ConvertSong(song);
+    ASSERT_EQ(c.C.Result, 0) << c.C.Report;
+    EXPECT_TRUE(SameRecords(k.Expected, c.D.Places));
+    EXPECT_EQ(c.D.Doc->RecordCount, k.Expected.size());
+  }
+}
+
+// The 43rd measure's fourth string ends on position 65535: a sixty-fourth note on its
+// last 1/64 lies on 0xFFFC and opens page 1 in place of a marker.
+TEST(ConvertedTest, RecordOn0xFFFC) {
+  SongSpec song = EmptySong(43);
+  song.Beats[42][0] = {Chord(-1, {{6, 0}}), EmptyBeat(0), EmptyBeat(1), EmptyBeat(2), EmptyBeat(3),
+                       EmptyBeat(4), Chord(4, {{4, 7}})};
+  Converted c = ConvertSong(song);
+  ASSERT_EQ(c.C.Result, 0) << c.C.Report;
+  EXPECT_TRUE(SameRecords({Rec{SvfNote, 42, 0, 3, 252, 8, 18 | kDefaultDynamic},
+                           Rec{SvfNote, 42, 0, 5, 0, 1, 3 | kDefaultDynamic}},
+                          c.D.Places));
+  EXPECT_TRUE(c.D.Records[0].StandsIn);
+  EXPECT_EQ(c.D.Doc->PageSteps, 1u);
+}
+
+TEST(ConvertedTest, NoticeOf65535BytesIsTheLargest) {
+  // "Original notice:\r\n", 254 lines of 255 characters and one of `last`, "\r\n": with the
+  // stamp of 49 bytes and 3 more, the block is 65535 bytes when `last` is 183.
+  for (size_t last : {183u, 184u}) {
+    SCOPED_TRACE(last);
+    SongSpec song = SimpleSong();
+    song.Notice.assign(254, std::string(255, 'n'));
+    song.Notice.push_back(std::string(last, 'l'));
+    Converted c = ConvertSong(song);
+    if (last == 183) {
+      ASSERT_EQ(c.C.Result, 0) << c.C.Report;
+      EXPECT_EQ(c.D.Notice.size() + 3, 65535u);
+      EXPECT_EQ(c.D.Notice.substr(0, kStamp.size() + 18), kStamp + "Original notice:\r\n");
+    } else {
+      // the position is where the reading ended: past the last measure, beat and string
+      char position[64];
+      std::snprintf(position, sizeof position, "Ofs 0x%08zx M:2 T:1 Nt:5 S:7\r\n", BuildSong(song).size());
+      EXPECT_EQ(c.C.Result, 1);
+      EXPECT_EQ(c.C.Report, SongFailure("Notice too long\r\n", position));
+    }
+  }
+}
+
+// Records in order of position within a string, through the readers: a text in a free
+// slot of the third quintuplet, then the fourth quintuplet's note shifted before it.
+TEST(ConvertedTest, TextOnATupletBeatGoesInOrder) {
+  SongSpec song = EmptySong(1);
+  song.Tracks[0].Strings = 2;
+  auto quintuplet = [](std::vector<std::pair<int, uint8_t>> notes) {
+    BeatSpec beat = Chord(2, notes);
+    beat.Flags |= 0x20;
+    beat.Tuplet = 5;
+    return beat;
+  };
+  BeatSpec third = quintuplet({{1, 3}});
+  third.Flags |= 0x04;
+  third.Text = "Now";
+  song.Beats[0][0] = {quintuplet({{2, 1}}), quintuplet({{2, 2}}), third, quintuplet({{2, 4}}),
+                      quintuplet({{2, 5}})};
+  Converted c = ConvertSong(song);
+  ASSERT_EQ(c.C.Result, 0) << c.C.Report;
+  const uint8_t q = 20 | kDefaultDynamic;
+  EXPECT_TRUE(SameRecords({Rec{SvfNote, 0, 0, 0, 16, 4, q}, Rec{SvfNote, 0, 0, 1, 0, 2, q},
+                           Rec{SvfNote, 0, 0, 1, 8, 3, q}, Rec{SvfNote, 0, 0, 1, 24, 5, q},
+                           Rec{SvfText, 0, 0, 1, 25, kCodeText, 0}, Rec{SvfNote, 0, 0, 1, 32, 6, q}},
+                          c.D.Places));
+  EXPECT_EQ(c.D.Texts, std::vector<std::string>{"Now"});
+}
+
+// A text on a thirty-second triplet whose string is taken is split off 1/64 later, past
+// the next triplet's note.
+TEST(ConvertedTest, TextSplitOffATripletGoesInOrder) {
+  SongSpec song = EmptySong(1);
+  song.Tracks[0].Strings = 1;
+  auto triplet = [](uint8_t fret) {
+    BeatSpec beat = Chord(3, {{1, fret}});
+    beat.Flags |= 0x20;
+    beat.Tuplet = 3;
+    return beat;
+  };
+  BeatSpec second = triplet(2);
+  second.Flags |= 0x04;
+  second.Text = "Fill";
+  song.Beats[0][0] = {triplet(1), second, triplet(3)};
+  Converted c = ConvertSong(song);
+  ASSERT_EQ(c.C.Result, 0) << c.C.Report;
+  const uint8_t t = 17 | kDefaultDynamic;
+  EXPECT_TRUE(SameRecords({Rec{SvfNote, 0, 0, 0, 0, 2, t}, Rec{SvfNote, 0, 0, 0, 4, 3, t},
+                           Rec{SvfNote, 0, 0, 0, 8, 4, t}, Rec{SvfText, 0, 0, 0, 9, kCodeText, 0}},
+                          c.D.Places));
+}
+
+TEST(ConvertedTest, TextOfAFullBeatMovesASixtyFourthLater) {
+  SongSpec song = EmptySong(1);
+  BeatSpec full = Chord(0, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}});
+  full.Flags |= 0x04;
+  full.Text = "Solo";
+  song.Beats[0][0] = {Chord(0, {{1, 5}}), full};
+  Converted c = ConvertSong(song);
+  ASSERT_EQ(c.C.Result, 0) << c.C.Report;
+  std::vector<Rec> expected = {Rec{SvfNote, 0, 0, 0, 0, 6, kQuarterMf}};
+  for (uint32_t s = 0; s < 6; ++s) expected.push_back(Rec{SvfNote, 0, 0, s, 64, 1, kQuarterMf});
+  expected.push_back(Rec{SvfText, 0, 0, 5, 68, kCodeText, 0});
+  EXPECT_TRUE(SameRecords(expected, c.D.Places));
+  EXPECT_EQ(c.D.Notice, kStamp);  // nothing dropped
+}
+
+// 683 measures of sixteenth chords on six strings: 65568 notes and 16 page markers, a
+// count that wraps to 48. Those and the room of the notice (49 + 3 bytes) and of the
+// track record take 65 records; the other 65519 and every later part are refused,
+// and the write still ends on the plan: only the remembered refusal fails it.
+TEST(ConvertedTest, MoreThan65535RecordsFailAndWriteNothing) {
+  SongSpec song = EmptySong(683);
+  for (auto& measure : song.Beats) {
+    measure[0].assign(16, Chord(2, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}}));
+  }
+  std::vector<uint8_t> source = BuildSong(song);
+  Conversion c = Convert(source);
+  EXPECT_EQ(c.Result, 1);
+  EXPECT_TRUE(c.Document.empty());
+  char position[64];
+  // the last record's measure and string; the beat number is where the reading ended
+  std::snprintf(position, sizeof position, "Ofs 0x%08zx M:683 T:1 Nt:17 S:6\r\n", source.size());
+  const std::string refused = SongFailure("Output:passed EOF", position);
+  const std::string closing = SongFailure("fwrite/pP->SvfEnd!=pP->SvfSz", position);
+  size_t count = 0;
+  for (size_t at = c.Report.find("Output:passed EOF"); at != std::string::npos;
+       at = c.Report.find("Output:passed EOF", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 65519u + 4);
+  ASSERT_GE(c.Report.size(), refused.size() + closing.size());
+  EXPECT_EQ(c.Report.substr(c.Report.size() - closing.size()), closing);
+  EXPECT_EQ(c.Report.substr(c.Report.size() - closing.size() - refused.size(), refused.size()), refused);
 }
 
 }  // namespace
