@@ -198,6 +198,8 @@ void ActivateTracks() {
 // bits of dropped items stay set: the writer reads only slots.
 [[nodiscard]] uint16_t SettleEffects() {
   for (TrackState* t = pP->ActiveList; t; t = t->NextActive) {
+    // Every item parked on an event was counted there: a track without any has none.
+    if (!t->TextCnt && !t->InstrCnt && !t->TempoCnt) continue;
     for (BeatEvent* ev = t->FirstEvent; ev; ev = ev->Next) {
       if (!(ev->Pending & kSettledPending)) continue;
       PlaceBeatEffects(t, ev);

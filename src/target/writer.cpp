@@ -183,24 +183,28 @@ void WriteSlot(uint32_t m, uint32_t docString, const MeasureInfo& mi, const Beat
   Put(pP->SlotStage, kRecordSize);
 }
 
-// Strings on which the track's slots of this measure do not come in order of position
-// (a beat item at a tuplet beat's unshifted start, an event split off past its
-// successor), one bit per string.
-uint32_t StringsOutOfOrder(const TrackState* t, uint32_t m, const MeasureInfo& mi) {
+// The strings on which the track has slots in this measure, and among them those whose
+// slots do not come in order of position (a beat item at a tuplet beat's unshifted
+// start, an event split off past its successor), one bit per string.
+struct StringScan {
+  uint32_t Used;
+  uint32_t Disorder;
+};
+
+StringScan ScanStrings(const TrackState* t, uint32_t m, const MeasureInfo& mi) {
   uint32_t last[kSlotsPerEvent] = {};
-  uint32_t seen = 0;
-  uint32_t disorder = 0;
+  StringScan scan{0, 0};
   for (const BeatEvent* ev = t->Cursor; ev && ev->Measure == m; ev = ev->Next) {
     for (uint32_t s = 0; s < t->Rec.Strings; ++s) {
       const NoteSlot& slot = ev->Slots[s];
       if (!slot.Code) continue;
       uint32_t off = SlotOffset(mi, ev, slot);
-      if ((seen >> s & 1) && off < last[s]) disorder |= 1u << s;
-      seen |= 1u << s;
+      if ((scan.Used >> s & 1) && off < last[s]) scan.Disorder |= 1u << s;
+      scan.Used |= 1u << s;
       last[s] = off;
     }
   }
-  return disorder;
+  return scan;
 }
 
 // One string of one track in one measure, in order of position; slots on the same
@@ -236,10 +240,11 @@ void WriteStringSorted(const TrackState* t, uint32_t m, uint32_t s, const Measur
 void WriteTrackMeasure(TrackState* t, uint32_t m, const MeasureInfo& mi) {
   pP->CurMeas = static_cast<uint16_t>(m);
   pP->CurTrk = t->SrcIndex;
-  uint32_t disorder = StringsOutOfOrder(t, m, mi);
+  StringScan scan = ScanStrings(t, m, mi);
   for (uint32_t s = 0; s < t->Rec.Strings; ++s) {
     pP->CurStr = static_cast<uint8_t>(s);
-    if (disorder >> s & 1) {
+    if (!(scan.Used >> s & 1)) continue;
+    if (scan.Disorder >> s & 1) {
       WriteStringSorted(t, m, s, mi);
       continue;
     }
