@@ -280,13 +280,14 @@ bool IsKnownCode(uint8_t code) {
   uint64_t perMeasure = uint64_t{d->StringCount} * d->MeasureLen;
   while (NextRecord(*d, &walk, &r)) {
     uint32_t n = r.Index + 1;
+    // A marker opens the next page: it has no place of its own to keep in order.
+    if (r.Kind == SvfPageMarker) continue;
     if (any && r.Position < last) {
       return Fault(message, "record %u (byte %u) at page %u, 0x%04x comes before the record ahead of it", n,
                    r.ByteOffset, r.Position >> 16, r.Position & 0xFFFF);
     }
     any = true;
     last = r.Position;
-    if (r.Kind == SvfPageMarker) continue;
     if (!IsKnownCode(r.Bytes[2])) {
       return Fault(message, "record %u (byte %u) has the unknown entry code %u", n, r.ByteOffset, r.Bytes[2]);
     }

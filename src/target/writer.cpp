@@ -126,9 +126,6 @@ void DropPlannedRecord() {
 // held-back measure record, page markers), and stores the low 16 bits in `out`.
 uint32_t EncodePosition(uint8_t* out, uint32_t m, uint32_t s, uint32_t off) {
   uint32_t p = (m * pP->Hdr.StringCount + s) * pP->LongestMeas256 + off;
-  // The target reads a record on 0xFFFC as the opening of the next page: it stands in
-  // for the next page marker, whichever page step that is.
-  if ((p & 0xFFFF) == kMarkerLow) pP->MarkerTaken = 1;
   if (pP->PendingMeasurePos && p >= pP->PendingMeasurePos) {
     if (p > pP->PendingMeasurePos) {
       Put(pP->MeasStage, kRecordSize);
@@ -146,6 +143,10 @@ uint32_t EncodePosition(uint8_t* out, uint32_t m, uint32_t s, uint32_t off) {
     ++pP->CurPage;
     pP->MarkerTaken = 0;
   }
+  // The target reads a record on 0xFFFC as the opening of the next page: it stands in
+  // for the next page marker. Only for a page step after it: the steps up to its own
+  // page come before it, or it would be read a page too early.
+  if ((p & 0xFFFF) == kMarkerLow) pP->MarkerTaken = 1;
   Put16(out, static_cast<uint16_t>(p));
   return p;
 }

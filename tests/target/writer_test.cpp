@@ -1,6 +1,10 @@
 #include "target/writer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <random>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -277,6 +281,23 @@ TEST_F(WriterTest, RecordOn0xFFFCStandsInForTheNextMarker) {
     EXPECT_EQ(d.Doc->RecordCount, expected.size());  // planned one more, the marker
     EXPECT_EQ(d.Doc->PageSteps, 1u);
   }
+}
+
+// A record on 0xFFFC of page 1 after nothing since page 0: the step to its own page is
+// a marker before it, and the record stands in for the step after it. Were it to take
+// its own page's step, it would be read on page 0, at measure 43 instead of 86.
+TEST_F(WriterTest, RecordOn0xFFFCAfterAWholeEmptyPageKeepsItsPage) {
+  SetMeasures(86);  // 6 x 86 x 256 = 132096 positions: two page steps
+  TrackState& t = AddTrack(6);
+  PutNote(t, AddEvent(t, 0, 0, kQuarter), 0, 1);
+  PutNote(t, AddEvent(t, 85, 252 * kTicks, kSixtyFourth), 1, 2);  // position 131068 = 1:0xFFFC
+  Activate({&t});
+  Decoded d = Write();
+  EXPECT_TRUE(SameRecords({Note(0, 0, 0, 0, 1), PageMarker(), Note(85, 0, 1, 252, 2)}, d.Places));
+  EXPECT_EQ(d.Doc->RecordCount, 3);
+  EXPECT_EQ(d.Doc->PageSteps, 2u);
+  ASSERT_EQ(d.Records.size(), 3u);
+  EXPECT_TRUE(d.Records[2].StandsIn);
 }
 
 TEST_F(WriterTest, KeySignatureAndKeyBytes) {
@@ -592,6 +613,99 @@ TEST_F(WriterTest, RecordsOfAStringGoInOrderOfPosition) {
     std::vector<Rec> expected = c.Expected;
     expected.push_back(Note(1, 0, 1, 0, 1));
     EXPECT_TRUE(SameRecords(expected, d.Places));
+  }
+}
+
+// Songs made at random (with a fixed seed): measures of several signatures, tracks of
+// one to seven strings, events at any tick with slots of every kind and tuplet shifts.
+// Every document must be sound to the inspector and hold exactly the slots of the
+// written tracks at their places, and the measure records that are not dropped.
+TEST_F(WriterTest, RandomSongsWriteEverySlotInPlace) {
+  const std::pair<uint8_t, uint8_t> signatures[] = {{4, 4}, {3, 4}, {2, 2}, {6, 8}, {7, 8}, {1, 16}, {5, 4}};
+  const uint8_t codes[] = {1, 5, 25, 0x81, 0x43, kCodeExtendedFret, kCodeRest, kCodeText, kCodeInstrument,
+                           kCodeTempo, kCodeMidiDrum};
+  std::mt19937 random(20240601);
+  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  for (int song = 0; song < 150; ++song) {
+    SCOPED_TRACE("song " + std::to_string(song));
+    TearDown();
+    SetUp();
+    std::vector<std::pair<uint8_t, uint8_t>> measures(1 + pick(60));
+    for (auto& sig : measures) sig = signatures[pick(std::size(signatures))];
+    SetMeasures(measures);
+    AddPoolText("t");
+    std::vector<TrackState*> tracks;
+    uint32_t trackCount = 1 + pick(5);
+    for (uint32_t i = 0; i < trackCount; ++i) tracks.push_back(&AddTrack(static_cast<uint16_t>(1 + pick(7))));
+    struct Placed {
+      uint32_t Track, Measure, String, Offset;
+      NoteSlot Slot;
+    };
+    std::vector<Placed> placed;
+    for (uint32_t i = 0; i < trackCount; ++i) {
+      TrackState& t = *tracks[i];
+      for (uint16_t m = 0; m < measures.size(); ++m) {
+        const MeasureInfo& mi = pP->Measures[m];
+        uint32_t start = pick(3) == 0 ? 0 : pick(mi.Length / 4);
+        while (start < mi.Length) {
+          BeatEvent* ev = AddEvent(t, m, start, kSixtyFourth);
+          for (uint32_t s = 0; s < t.Rec.Strings; ++s) {
+            if (pick(3)) continue;
+            uint8_t code = codes[pick(std::size(codes))];
+            uint8_t durDyn = code == kCodeText ? 0 : static_cast<uint8_t>(pick(256));
+            uint32_t shift = pick(4) == 0 ? pick(start + 1) : 0;  // never more than the start
+            PutNote(t, ev, static_cast<int>(s), code, durDyn, static_cast<uint8_t>(pick(16)),
+                    static_cast<uint8_t>(1 + pick(6)), shift);
+            uint32_t off = (pP->LongestMeas - shift - mi.Length + start) / kTicks;
+            placed.push_back(Placed{i, m, s, off, ev->Slots[s]});
+          }
+          start += 1 + pick(mi.Length / 3);
+        }
+      }
+    }
+    std::shuffle(tracks.begin(), tracks.end(), random);
+    Activate(tracks);
+    Decoded d = Write();
+    ASSERT_TRUE(d.Sound) << d.Fault;
+
+    auto key = [](const Rec& r) {
+      return std::make_tuple(r.Kind, r.Measure, r.Track, r.String, r.Offset, r.Code, r.DurDyn, r.Eff, r.Xtra);
+    };
+    std::multiset<decltype(key(Rec{}))> expected, written;
+    for (const Placed& p : placed) {
+      uint32_t listed = static_cast<uint32_t>(
+          std::find(tracks.begin(), tracks.end(), &pP->Tracks[p.Track]) - tracks.begin());
+      SvfRecordKind kind = p.Slot.Code == kCodeRest       ? SvfRest
+                           : p.Slot.Code == kCodeText     ? SvfText
+                           : p.Slot.Code == kCodeInstrument ? SvfInstrument
+                           : p.Slot.Code == kCodeTempo    ? SvfTempo
+                           : p.Slot.Code == kCodeMidiDrum ? SvfDrum
+                                                          : SvfNote;
+      expected.insert(key(Rec{kind, p.Measure, listed, p.String, p.Offset, p.Slot.Code, p.Slot.DurDyn, p.Slot.Eff,
+                              p.Slot.Xtra}));
+    }
+    uint32_t markers = 0;
+    for (const Rec& r : d.Places) {
+      if (r.Kind == SvfPageMarker) {
+        ++markers;
+      } else if (r.Kind != SvfMeasure) {
+        written.insert(key(r));
+      }
+    }
+    EXPECT_TRUE(expected == written) << expected.size() << " slots, " << written.size() << " records written";
+    // measure records: one for each measure with another signature, unless a slot
+    // record of string 0 took the position of a held-back one
+    uint32_t measureRecords = 0;
+    for (uint32_t m = 0; m < measures.size(); ++m) {
+      const MeasureInfo& mi = pP->Measures[m];
+      if (mi.Num == pP->Hdr.SigNum && mi.Den == pP->Hdr.SigDen) continue;
+      bool dropped = mi.Length == pP->LongestMeas &&
+                     std::any_of(placed.begin(), placed.end(), [&](const Placed& p) {
+                       return p.Measure == m && pP->Tracks[p.Track].Rec.FirstString + p.String == 0 && p.Offset == 4;
+                     });
+      measureRecords += !dropped;
+    }
+    EXPECT_EQ(d.Places.size() - written.size() - markers, measureRecords);
   }
 }
 
