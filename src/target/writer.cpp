@@ -14,8 +14,9 @@ namespace lorvane {
 
 namespace {
 
-// The document is planned first and written second. Both halves walk the same parts in
-// the same order, so they are kept next to each other, part by part.
+// The document is planned first (PlanDocument) and written second (WriteRecords and the
+// parts after them, from WriteDocument). Both walk the parts in the same order and live
+// in this one file, so that the two can be read side by side.
 
 constexpr uint32_t kRecordSize = 6;
 constexpr uint16_t kOneByteMeasures = 256;
