@@ -176,6 +176,34 @@ TEST_F(InspectTest, NamesTheFirstFault) {
   }
 }
 
+// Every prefix of a sound document and every byte changed to a few values are read
+// within bounds (the sanitizers watch): each is sound or named malformed.
+TEST_F(InspectTest, DamagedDocumentsAreReadWithinBounds) {
+  const std::vector<uint8_t> good = SampleDocument();
+  char message[kInspectMessageSize];
+  SvfDocument doc;
+  for (size_t n = 0; n < good.size(); ++n) {
+    std::vector<uint8_t> prefix(good.begin(), good.begin() + static_cast<long>(n));
+    ASSERT_EQ(InspectDocument(prefix.data(), static_cast<uint32_t>(n), &doc, message), 1) << n;
+    ASSERT_NE(message[0], '\0');
+  }
+  for (size_t at = 0; at < good.size(); ++at) {
+    for (uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+      std::vector<uint8_t> bytes = good;
+      bytes[at] = value;
+      if (InspectDocument(bytes.data(), static_cast<uint32_t>(bytes.size()), &doc, message)) {
+        ASSERT_NE(message[0], '\0') << at;
+        continue;
+      }
+      SvfWalk walk{};
+      SvfRecord r;
+      uint32_t records = 0;
+      while (NextRecord(doc, &walk, &r)) ++records;
+      ASSERT_EQ(records, doc.RecordCount) << at;
+    }
+  }
+}
+
 TEST_F(InspectTest, MissingPageMarker) {
   pP->TrackLimit = 7;
   SetMeasures(43);  // 66048 positions on six strings: one page step
