@@ -50,6 +50,7 @@ constexpr uint8_t kMixReverb = 0x10;
 constexpr uint8_t kMixTempo = 0x20;
 constexpr uint8_t kMixFlagsMax = 0x3F;
 constexpr int kMixInstrumentValue = 0;  // index in MixVal
+constexpr uint8_t kMaxProgram = 127;
 
 // The changes the target cannot follow, in file order: two bytes each, only counted.
 struct CountedMix {
@@ -114,6 +115,32 @@ constexpr int kBendIgnored = 2;
 constexpr uint32_t kAnyLong = 0xFFFFFFFF;
 constexpr int kAnyByte = 0xFF;
 
+// A beat that starts at or past the end of its measure has no event: it is read and
+// counted, and nothing of it is kept.
+uint16_t StartBeat(TrackState* track, uint32_t beatIndex, BeatEvent** out) {
+  uint32_t start = beatIndex == 0 ? 0 : track->Cursor->Start + track->Cursor->Length;
+  *out = nullptr;
+  if (start >= pP->Measures[pP->CurMeas].Length) {
+    Tally(TallyNoteOutOfMeasure);
+    return 0;
+  }
+  BeatEvent* ev = AllocEvent(track->Cursor ? LinkOf(track->Cursor) : &track->FirstEvent);
+  if (!ev) return 1;
+  ev->Measure = pP->CurMeas;
+  ev->Start = start;
+  track->Cursor = ev;
+  *out = ev;
+  return 0;
+}
+
+uint16_t ReadBeatLength(BeatEvent* ev) {
+  uint32_t length;
+  if (ReadLong(&length, kUnsigned, 0, kMaxBeatLength)) return 1;
+  if (pP->Version < kVersion102) length *= kOldLengthUnits;
+  if (ev) ev->Length = length * kTicksPerLengthUnit;
+  return 0;
+}
+
 uint16_t ReadMixChange() {
   uint8_t flags;
   if (ReadByte(&flags, kUnsigned, 0, kMixFlagsMax)) return 1;
@@ -130,7 +157,7 @@ uint16_t ReadMixChange() {
     Tally(mix.Row);
   }
   if (flags & kMixInstrument) {
-    if (ReadByte(&pP->MixVal[kMixInstrumentValue], kUnsigned, 0, 127)) return 1;
+    if (ReadByte(&pP->MixVal[kMixInstrumentValue], kUnsigned, 0, kMaxProgram)) return 1;
     pP->EfctFlags |= FxMidi;
   }
   return 0;
@@ -141,6 +168,23 @@ uint16_t ReadStroke() {
   if (ReadByte(&direction, kUnsigned, kStrokeDown, kStrokeUp)) return 1;
   pP->EfctFlags |= direction == kStrokeDown ? FxBrushLast : FxBrushFirst;
   return ReadByte(nullptr, kUnsigned, 0, kAnyByte);
+}
+
+// Tuplet and dot only choose the note symbol: the length was given explicitly.
+void SettleDuration(uint8_t flags1) {
+  if ((flags1 & kFlagTuplet) && pP->BeatDur < kMaxBeatDur) {
+    pP->EfctFlags |= FxXlet;
+    pP->Xlet = kTriplet;
+  }
+  if (flags1 & kFlagDotted) {
+    // A dotted tuplet is written as a plain note; a dotted whole as a plain whole.
+    if (pP->EfctFlags & FxXlet) {
+      pP->EfctFlags &= ~FxXlet;
+    } else if (pP->BeatDur > kMinBeatDur) {
+      pP->EfctFlags |= FxDot;
+    }
+  }
+  pP->DurCode = DurationCode(pP->BeatDur, (pP->EfctFlags & FxDot) != 0, (pP->EfctFlags & FxXlet) != 0, kTriplet);
 }
 
 uint16_t ReadBeatEffect() {
@@ -264,49 +308,6 @@ uint16_t ReadNotes(TrackState* track, BeatEvent* ev) {
     if (ev && MapNote(ev, &ev->Slots[s])) return 1;
   }
   return 0;
-}
-
-// A beat that starts at or past the end of its measure has no event: it is read and
-// counted, and nothing of it is kept.
-uint16_t StartBeat(TrackState* track, uint32_t beatIndex, BeatEvent** out) {
-  uint32_t start = beatIndex == 0 ? 0 : track->Cursor->Start + track->Cursor->Length;
-  *out = nullptr;
-  if (start >= pP->Measures[pP->CurMeas].Length) {
-    Tally(TallyNoteOutOfMeasure);
-    return 0;
-  }
-  BeatEvent* ev = AllocEvent(track->Cursor ? LinkOf(track->Cursor) : &track->FirstEvent);
-  if (!ev) return 1;
-  ev->Measure = pP->CurMeas;
-  ev->Start = start;
-  track->Cursor = ev;
-  *out = ev;
-  return 0;
-}
-
-uint16_t ReadBeatLength(BeatEvent* ev) {
-  uint32_t length;
-  if (ReadLong(&length, kUnsigned, 0, kMaxBeatLength)) return 1;
-  if (pP->Version < kVersion102) length *= kOldLengthUnits;
-  if (ev) ev->Length = length * kTicksPerLengthUnit;
-  return 0;
-}
-
-// Tuplet and dot only choose the note symbol: the length was given explicitly.
-void SettleDuration(uint8_t flags1) {
-  if ((flags1 & kFlagTuplet) && pP->BeatDur < kMaxBeatDur) {
-    pP->EfctFlags |= FxXlet;
-    pP->Xlet = kTriplet;
-  }
-  if (flags1 & kFlagDotted) {
-    // A dotted tuplet is written as a plain note; a dotted whole as a plain whole.
-    if (pP->EfctFlags & FxXlet) {
-      pP->EfctFlags &= ~FxXlet;
-    } else if (pP->BeatDur > kMinBeatDur) {
-      pP->EfctFlags |= FxDot;
-    }
-  }
-  pP->DurCode = DurationCode(pP->BeatDur, (pP->EfctFlags & FxDot) != 0, (pP->EfctFlags & FxXlet) != 0, kTriplet);
 }
 
 uint16_t ReadBeat(TrackState* track, uint32_t beatIndex) {

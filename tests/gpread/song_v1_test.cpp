@@ -7,6 +7,7 @@
 #include "context_fixture.h"
 #include "conversion.h"
 #include "core/memory.h"
+#include "examples.h"
 #include "failure_text.h"
 #include "gp_file_v1.h"
 #include "gpread/ident.h"
@@ -520,6 +521,38 @@ TEST_F(SongV1Test, MeasuresThatCannotBeAllocated) {
   EXPECT_EQ(ReadSongV1(), 1);
   FailAllocationAt(0);
   EXPECT_EQ(Report(), Failure("Can't get memory for measures", at.MeasureCount + 4, 1, 8));
+}
+
+// The bundled examples of this layout read to their end with every beat in its measure.
+TEST_F(SongV1Test, BundledExamplesReadCleanly) {
+  struct Case {
+    std::string Name;
+    uint16_t Version;
+    std::vector<int> Events;  // per track
+  };
+  const Case cases[] = {
+      {"lullaby.gtp", 100, {8}},
+      {"quartet.gtp", 103, {8, 4, 0, 0, 0, 0, 0, 8}},
+      {"strokes.gtp", 221, {6, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  std::vector<Example> examples = BundledExamples();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Reset();
+    auto e = std::find_if(examples.begin(), examples.end(), [&](const Example& x) { return x.Name == c.Name; });
+    ASSERT_NE(e, examples.end());
+    Attach(e->Bytes);
+    ASSERT_EQ(ReadAttached(), 0) << Report();
+    EXPECT_EQ(pP->Version, c.Version);
+    EXPECT_EQ(pP->InPos, pP->InSz);
+    EXPECT_EQ(pP->ElementTally[TallyNoteOutOfMeasure], 0u);
+    ASSERT_EQ(pP->TrkNb, static_cast<int32_t>(c.Events.size()));
+    for (size_t t = 0; t < c.Events.size(); ++t) {
+      int events = 0;
+      for (const BeatEvent* ev = pP->Tracks[t].FirstEvent; ev; ev = ev->Next) ++events;
+      EXPECT_EQ(events, c.Events[t]) << "track " << t + 1;
+    }
+  }
 }
 
 // Every prefix of a small valid file fails, having consumed all it was given; a skip
