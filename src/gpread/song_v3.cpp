@@ -1,10 +1,258 @@
 #include "gpread/song_v3.h"
 
+#include <cstring>
+
+#include "core/context.h"
+#include "core/memory.h"
 #include "core/report.h"
+#include "gpread/cursor.h"
+#include "gpread/song.h"
+#include "gpread/version.h"
 
 namespace lorvane {
 
-// Not built yet: every recognised file stops here with a clear failure.
-uint16_t ReadSongV3() { return ReportFailure("Not built yet: the song structure of version 3 and 4 files"); }
+namespace {
+
+constexpr int64_t kAnyLong = 0xFFFFFFFF;
+constexpr int64_t kMaxSignedLong = 2147483647;
+
+// ---- song settings
+
+constexpr int kLyricLines = 5;
+
+// Version 4 lyrics: a track and five lines, none of which reaches the target.
+uint16_t ReadLyrics() {
+  if (ReadLong(nullptr, kSigned, 0, kMaxSignedLong)) return 1;
+  for (int i = 0; i < kLyricLines; ++i) {
+    if (ReadLong(nullptr, kSigned, 0, kMaxSignedLong)) return 1;  // starting measure
+    uint32_t length;
+    if (ReadLong(&length, kSigned, 0, kMaxSignedLong)) return 1;
+    if (length != 0 && SkipBytes(length)) return 1;
+  }
+  return 0;
+}
+
+uint16_t ReadSongSettings() {
+  if (ReadByte(&pP->Hdr.TripletFeel, kUnsigned, 0, 1)) return 1;
+  if (pP->Version >= kVersion400 && ReadLyrics()) return 1;
+  uint32_t tempo;
+  if (ReadLong(&tempo, kUnsigned, 0, 65535)) return 1;
+  pP->Hdr.Tempo = static_cast<uint16_t>(tempo);
+  int32_t key;
+  if (ReadLong(&key, kSigned, -7, 7)) return 1;
+  pP->Hdr.KeySig = static_cast<int16_t>(key);
+  if (pP->Version >= kVersion400) {
+    uint8_t minor;
+    if (ReadByte(&minor, kUnsigned, 0, 1)) return 1;
+    pP->MinorNb = minor;
+  }
+  return 0;
+}
+
+// ---- MIDI channel table: 64 entries of 12 bytes, skipped now and consulted in place
+// as each track header names its channel.
+
+constexpr uint32_t kChannelCount = 64;
+constexpr uint32_t kChannelEntrySize = 12;
+constexpr uint32_t kChannelProgram = 0;  // signed 32-bit
+constexpr uint32_t kChannelVolume = 4;
+constexpr uint32_t kChannelPan = 5;
+constexpr uint32_t kChannelChorus = 6;
+constexpr uint32_t kChannelReverb = 7;   // bytes 8-11: phaser, tremolo, two blanks
+constexpr uint8_t kChannelMaxLevel = 16;
+
+uint16_t ReadMidiTable() {
+  pP->MidiTable = pP->InBuf + pP->InPos;
+  if (SkipBytes(kChannelCount * kChannelEntrySize)) return ReportFailure("V3 Tuning table");
+  return 0;
+}
+
+// ---- measure count, track count
+
+uint16_t ReadMeasureCount() {
+  uint32_t count;
+  if (ReadLong(&count, kUnsigned, 1, 65535)) return 1;
+  pP->Hdr.MeasureCount = static_cast<uint16_t>(count);
+  pP->Measures = static_cast<MeasureInfo*>(AllocZeroed(count * sizeof(MeasureInfo)));
+  if (!pP->Measures) return ReportFailure("Can't get memory for measures");
+  return 0;
+}
+
+uint16_t ReadTrackCount() { return ReadLong(&pP->TrkNb, kSigned, 1, kMaxTracks); }
+
+// ---- measure header
+
+constexpr uint8_t kMeasNumerator = 0x01;
+constexpr uint8_t kMeasDenominator = 0x02;
+constexpr uint8_t kMeasRepeatStart = 0x04;
+constexpr uint8_t kMeasRepeatEnd = 0x08;
+constexpr uint8_t kMeasEnding = 0x10;
+constexpr uint8_t kMeasMarker = 0x20;
+constexpr uint8_t kMeasKey = 0x40;
+constexpr uint8_t kMeasDoubleBar = 0x80;
+
+constexpr uint8_t kMaxSigPart = 32;
+constexpr uint8_t kMaxRepeat = 99;
+constexpr uint32_t kMaxMarkerSize = 90;
+constexpr uint32_t kMarkerColourSize = 4;
+
+uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
+  uint8_t flags;
+  if (ReadByte(&flags, kUnsigned, 0, 255)) return 1;
+  constexpr uint8_t kSignature = kMeasNumerator | kMeasDenominator;
+  if (!prev && (flags & kSignature) != kSignature) return ReportFailure("Sig V3 no 1rst");
+  if (flags & kMeasNumerator) {
+    if (ReadByte(&m->Num, kUnsigned, 1, kMaxSigPart)) return 1;
+  } else {
+    m->Num = prev->Num;
+  }
+  if (flags & kMeasDenominator) {
+    if (ReadByte(&m->Den, kUnsigned, 1, kMaxSigPart)) return 1;
+  } else {
+    m->Den = prev->Den;
+  }
+  if (flags & kMeasRepeatStart) {
+    m->RepStart = 1;
+    AddRepeatMark(pP->CurMeas, kRepStart, 0);
+  }
+  if (flags & kMeasRepeatEnd) {
+    if (ReadByte(&m->RepCount, kUnsigned, 1, kMaxRepeat)) return 1;
+    AddRepeatMark(pP->CurMeas, kRepEnd, m->RepCount);
+  }
+  if (flags & kMeasEnding) {
+    if (ReadByte(&m->Ending, kUnsigned, 1, kMaxRepeat)) return 1;
+    bool stored = AddRepeatMark(pP->CurMeas, kRepEnding, m->Ending);
+    if (stored && (flags & kMeasRepeatEnd)) SwapEndingBeforeRepeatEnd();
+  }
+  if (flags & kMeasMarker) {
+    // The name (length byte and text) and its colour; nothing of it is kept.
+    uint32_t size;
+    if (ReadLong(&size, kUnsigned, 0, kMaxMarkerSize)) return 1;
+    if (SkipBytes(size + kMarkerColourSize)) return 1;
+  }
+  if (flags & kMeasKey) {
+    if (ReadByte(&m->Key, kSigned, -7, 7)) return 1;
+    if (ReadByte(&m->Minor, kUnsigned, 0, 1)) return 1;
+    if (m->Minor == 1) ++pP->MinorNb;
+    if (m->Key != pP->Hdr.KeySig) pP->KeyChange = 1;
+  } else {
+    m->Key = static_cast<int8_t>(pP->Hdr.KeySig);
+  }
+  if (flags & kMeasDoubleBar) Tally(TallyDoubleBar);
+  return SettleTimeSignature(m);
+}
+
+// ---- track header
+
+constexpr uint8_t kTrackDrums = 0x01;
+constexpr uint8_t kTrackTwelveString = 0x02;
+constexpr uint8_t kTrackNoEffect = 0x04;  // read, not used
+constexpr uint8_t kTrackFlagsMax = kTrackDrums | kTrackTwelveString | kTrackNoEffect;
+
+constexpr uint8_t kTrackNameMax = 40;
+constexpr size_t kRecNameChars = 17;
+constexpr int32_t kMaxStrings = 7;
+
+// A drum track converted as an ordinary track gets the standard guitar tuning (E4 B3
+// G3 D3 A2 E2) and this instrument.
+constexpr uint8_t kStandardTuning[kMaxReadStrings] = {64, 59, 55, 50, 45, 40, 0};
+constexpr uint8_t kPercAsInstrProgram = 24;
+constexpr uint32_t kMaxProgram = 127;
+
+// Every track may declare 1 to 99 frets: real files give 32 on ordinary tracks and 24
+// on drum tracks, and the count only bounds a grace note's fret.
+constexpr uint32_t kMinFrets = 1;
+constexpr uint32_t kMaxFrets = 99;
+constexpr uint32_t kMaxCapo = 12;
+
+uint32_t ChannelLong(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// 0..16 from the channel to 15..0 in the track record; 9 and 10 both give 6.
+uint8_t TrackVolume(uint8_t v) {
+  uint8_t level = static_cast<uint8_t>(kChannelMaxLevel - v);
+  return level >= 7 ? static_cast<uint8_t>(level - 1) : level;
+}
+
+// 0..16 to 0..15, the centre 8 giving 7.
+uint8_t TrackPan(uint8_t p) { return p < 7 ? p : static_cast<uint8_t>(p - 1); }
+
+// 0..16 to 0..127.
+uint8_t SongEffectLevel(uint8_t v) { return v == 0 ? 0 : static_cast<uint8_t>(v * 8 - 1); }
+
+uint16_t ApplyChannel(TrackState* t, uint32_t channel) {
+  const uint8_t* entry = pP->MidiTable + (channel - 1) * kChannelEntrySize;
+  uint8_t volume = entry[kChannelVolume];
+  if (volume > kChannelMaxLevel) return ReportFailure("V3 volume");
+  t->Rec.Volume = TrackVolume(volume);
+  uint8_t pan = entry[kChannelPan];
+  if (pan > kChannelMaxLevel) return ReportFailure("V3 panoramic");
+  t->Rec.Pan = TrackPan(pan);
+  // Reverb and chorus are song-level: the last track's channel decides.
+  uint8_t reverb = entry[kChannelReverb];
+  if (reverb > kChannelMaxLevel) return ReportFailure("V3 reverb");
+  pP->Hdr.Reverb = SongEffectLevel(reverb);
+  uint8_t chorus = entry[kChannelChorus];
+  if (chorus > kChannelMaxLevel) return ReportFailure("V3 chorus");
+  pP->Hdr.Chorus = SongEffectLevel(chorus);
+  uint32_t program = ChannelLong(entry + kChannelProgram);
+  if (!t->Percussion && program > kMaxProgram) return ReportFailure("MIDI V3");
+  t->Rec.Instrument = t->PercAsInstr ? kPercAsInstrProgram : static_cast<uint8_t>(program);
+  return 0;
+}
+
+uint16_t ReadTrackHeader(TrackState* t) {
+  uint8_t flags;
+  if (ReadByte(&flags, kUnsigned, 0, kTrackFlagsMax)) return 1;
+  if (flags & kTrackTwelveString) t->Rec.Flags |= kTrackFlagTwelveString;
+  if (flags & kTrackDrums) {
+    t->Percussion = 1;
+    t->PercAsInstr = pP->DrumsTab ? 0 : 1;
+  }
+  uint32_t nameLen;
+  if (ReadStr(kTrackNameMax, pP->TrkNme, &nameLen, true)) return 1;
+  std::memcpy(t->Rec.Name, pP->TrkNme, nameLen < kRecNameChars ? nameLen : kRecNameChars);
+  int32_t strings;
+  if (ReadLong(&strings, kSigned, 1, kMaxStrings)) return 1;
+  t->Rec.Strings = static_cast<uint16_t>(strings);
+  for (int i = 0; i < kMaxReadStrings; ++i) {
+    t->AllStr = static_cast<uint8_t>(t->AllStr << 1);
+    uint32_t tuning;
+    if (ReadLong(&tuning, kUnsigned, 0, kAnyLong)) return 1;
+    if (i < strings) {
+      t->AllStr |= 1;
+      t->Rec.Tuning[i] = t->PercAsInstr ? kStandardTuning[i] : static_cast<uint8_t>(tuning);
+    }
+  }
+  if (ReadLong(nullptr, kUnsigned, 1, 4)) return 1;  // MIDI port
+  uint32_t channel;
+  if (ReadLong(&channel, kUnsigned, 1, kChannelCount)) return 1;
+  if (ApplyChannel(t, channel)) return 1;
+  if (ReadLong(nullptr, kUnsigned, 1, kChannelCount)) return 1;  // effect channel
+  if (ReadLong(&t->FretNb, kUnsigned, kMinFrets, kMaxFrets)) return 1;
+  uint32_t capo;
+  if (ReadLong(&capo, kUnsigned, 0, kMaxCapo)) return 1;
+  t->Rec.Capo = static_cast<uint8_t>(capo);
+  return ReadLong(nullptr, kUnsigned, 0, kAnyLong);  // colour
+}
+
+}  // namespace
+
+uint16_t ReadSongV3() {
+  if (ReadSongSettings()) return 1;
+  if (ReadMidiTable()) return 1;
+  if (ReadMeasureCount()) return 1;
+  if (ReadTrackCount()) return 1;
+  for (pP->CurMeas = 0; pP->CurMeas < pP->Hdr.MeasureCount; ++pP->CurMeas) {
+    MeasureInfo* m = &pP->Measures[pP->CurMeas];
+    if (ReadMeasureHeader(m, pP->CurMeas ? m - 1 : nullptr)) return 1;
+  }
+  for (pP->CurTrk = 0; pP->CurTrk < pP->TrkNb; ++pP->CurTrk) {
+    if (ReadTrackHeader(&pP->Tracks[pP->CurTrk])) return 1;
+  }
+  return 0;
+}
 
 }  // namespace lorvane

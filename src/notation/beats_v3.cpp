@@ -1,10 +1,327 @@
 #include "notation/beats_v3.h"
 
+#include "core/context.h"
 #include "core/report.h"
+#include "gpread/cursor.h"
+#include "gpread/version.h"
+#include "notation/beat_items.h"
+#include "notation/durations.h"
+#include "notation/fields.h"
+#include "notation/note_entry.h"
+#include "notation/notes_v3.h"
+#include "notation/text_pool.h"
+#include "target/events.h"
+#include "target/records.h"
 
 namespace lorvane {
 
-// Not built yet: every recognised file stops here with a clear failure.
-uint16_t ReadBodyV3() { return ReportFailure("Not built yet: the beats of version 3 and 4 files"); }
+namespace {
+
+constexpr int64_t kAnyLong = 0xFFFFFFFF;
+constexpr int kAnyByte = 255;
+
+// CurBeat is 8 bits wide: a track with more beats than that in one measure cannot be
+// followed, so its beat count is refused as out of range.
+constexpr uint32_t kMaxBeatsPerMeasure = 255;
+
+// ---- beat flags
+
+constexpr uint8_t kBeatDotted = 0x01;
+constexpr uint8_t kBeatChord = 0x02;
+constexpr uint8_t kBeatText = 0x04;
+constexpr uint8_t kBeatEffects = 0x08;
+constexpr uint8_t kBeatMix = 0x10;
+constexpr uint8_t kBeatTuplet = 0x20;
+constexpr uint8_t kBeatStatus = 0x40;
+constexpr uint8_t kBeatFlagsMax = 0x7F;
+
+constexpr uint8_t kStatusRefused = 1;  // neither empty nor rest
+
+constexpr int8_t kMinBeatDur = -2;  // whole
+constexpr int8_t kMaxBeatDur = 4;   // sixty-fourth
+
+// ---- tuplets
+
+constexpr uint32_t kMinXlet = 3;
+constexpr uint32_t kMaxXlet = 13;
+
+// How a tuplet scales its beat (Length x Num / NotatedAs) and for which duration
+// values it keeps its notation; outside them it is written as a plain duration.
+struct TupletRule {
+  uint8_t NotatedAs;  // 6 and 12 are written as triplets
+  uint8_t Num;
+  int8_t KeepMin;     // KeepMin > KeepMax: never kept
+  int8_t KeepMax;
+};
+
+// Indexed by Xlet; 4 and 8 are refused before the table is used, 0 to 2 are out of range.
+constexpr TupletRule kTupletRules[kMaxXlet + 1] = {
+    {},            {},            {},
+    {3, 2, 0, 3},  // 3: quarter to thirty-second
+    {},
+    {5, 4, 2, 2},  // 5: sixteenth
+    {3, 2, 0, 3},  // 6
+    {7, 4, 2, 2},  // 7: sixteenth
+    {},
+    {9, 8, 3, 3},   // 9: thirty-second
+    {10, 8, 3, 3},  // 10: thirty-second
+    {11, 8, 1, 0},  // 11: never
+    {3, 2, 0, 3},   // 12
+    {13, 8, 1, 0},  // 13: never
+};
+
+void ApplyTuplet(BeatEvent* ev) {
+  const TupletRule& rule = kTupletRules[pP->Xlet];
+  pP->Xlet = rule.NotatedAs;
+  ev->Length = ev->Length * rule.Num / rule.NotatedAs;
+  if (pP->BeatDur < rule.KeepMin || pP->BeatDur > rule.KeepMax) pP->EfctFlags &= ~FxXlet;
+  if (!(pP->EfctFlags & FxXlet)) return;
+  // A run of equal tuplet beats is numbered 0, 1, 2, 0, ... within its measure.
+  const BeatEvent* prev = PrevEvent(ev);
+  if (prev && prev->Measure == ev->Measure && prev->Length == ev->Length) {
+    ev->TupletPos = static_cast<uint8_t>((prev->TupletPos + 1) % pP->Xlet);
+  }
+}
+
+// ---- chord diagram: read whole and dropped
+
+constexpr int8_t kChordNewFormat = 1;
+constexpr uint8_t kChordNameMax = 20;
+constexpr uint32_t kChordV4HeadSize = 16;
+constexpr uint32_t kChordV4TailSize = 69;
+constexpr int kChordV3HeadLongs = 6;
+constexpr uint32_t kChordV3AfterName = 2;
+constexpr int kChordV3TailLongs = 19;
+constexpr uint32_t kChordOldMaxSize = 21;
+constexpr int kChordOldFretLongs = 6;
+
+uint16_t ReadLongs(int n) {
+  for (int i = 0; i < n; ++i) {
+    if (ReadLong(nullptr, kUnsigned, 0, kAnyLong)) return 1;
+  }
+  return 0;
+}
+
+uint16_t ReadChordDiagram() {
+  char name[kChordOldMaxSize + 1];
+  int8_t format;
+  if (ReadByte(&format, kSigned, 0, kChordNewFormat)) return 1;
+  if (format == kChordNewFormat && pP->Version >= kVersion400) {
+    if (SkipBytes(kChordV4HeadSize)) return 1;
+    if (ReadStr(kChordNameMax, name, nullptr, true)) return 1;
+    return SkipBytes(kChordV4TailSize);
+  }
+  if (format == kChordNewFormat) {
+    if (ReadLongs(kChordV3HeadLongs)) return 1;
+    if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
+    if (ReadStr(kChordNameMax, name, nullptr, true)) return 1;
+    if (ReadBytes(nullptr, kChordV3AfterName) < kChordV3AfterName) return ReportFailure("Diag02AftNme");
+    return ReadLongs(kChordV3TailLongs);
+  }
+  uint32_t size;
+  if (ReadLong(&size, kUnsigned, 1, kChordOldMaxSize)) return 1;
+  if (ReadStr(static_cast<uint8_t>(size - 1), name, nullptr, true)) return 1;
+  uint32_t firstFret;
+  if (ReadLong(&firstFret, kUnsigned, 0, kAnyLong)) return 1;
+  return firstFret != 0 ? ReadLongs(kChordOldFretLongs) : 0;
+}
+
+// ---- text
+
+uint16_t ReadBeatText() {
+  if (ReadLong(nullptr, kUnsigned, 0, kAnyLong)) return 1;
+  if (!AddText(&pP->CurText)) return ReportFailure("AddText");
+  if (pP->CurText < 0) {
+    Tally(TallyText);
+  } else {
+    pP->EfctFlags |= FxText;
+  }
+  return 0;
+}
+
+// ---- beat effects
+
+// Effects byte 1.
+constexpr uint8_t kEfVibrato = 0x01;   // version 3 only
+constexpr uint8_t kEfWideVib = 0x02;
+constexpr uint8_t kEfNatHarm = 0x04;   // version 3 only
+constexpr uint8_t kEfArtHarm = 0x08;   // version 3 only
+constexpr uint8_t kEfFadeIn = 0x10;
+constexpr uint8_t kEfTapSlapPop = 0x20;
+constexpr uint8_t kEfBrush = 0x40;
+constexpr uint8_t kEf1Max = 0x7F;
+// Effects byte 2 (version 4); its other bits are ignored.
+constexpr uint8_t kEf2PickStroke = 0x02;
+constexpr uint8_t kEf2TremBar = 0x04;
+
+constexpr uint32_t kBendPointSize = 9;
+constexpr uint32_t kNtryEfctDivV3Tail = 4;
+constexpr uint8_t kMaxBrushSpeed = 6;
+
+// Indexed by the NtryEfctDiv byte.
+constexpr uint32_t kNtryEfctDivFx[] = {FxTremBar, FxTap, FxSlap, FxPop};
+constexpr uint8_t kMaxNtryEfctDiv = 3;
+
+uint16_t ReadTremoloBar() {
+  if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;       // type
+  if (ReadLong(nullptr, kUnsigned, 0, kAnyLong)) return 1;       // value
+  int32_t points;
+  if (ReadLong(&points, kSigned, INT32_MIN, INT32_MAX)) return 1;
+  for (int32_t i = 0; i < points; ++i) {
+    if (ReadBytes(nullptr, kBendPointSize) < kBendPointSize) return ReportFailure("TremBar");
+  }
+  pP->EfctFlags |= FxTremBar;
+  return 0;
+}
+
+uint16_t ReadBeatEffects() {
+  bool v4 = pP->Version >= kVersion400;
+  uint8_t ef1;
+  if (ReadByte(&ef1, kUnsigned, 0, kEf1Max)) return 1;
+  uint8_t ef2 = 0;
+  if (v4 && ReadByte(&ef2, kUnsigned, 0, kAnyByte)) return 1;
+  if (ef1 & kEfTapSlapPop) {
+    uint8_t div;
+    if (ReadByte(&div, kUnsigned, 0, kMaxNtryEfctDiv)) return 1;
+    if (!v4 && ReadBytes(nullptr, kNtryEfctDivV3Tail) < kNtryEfctDivV3Tail) return ReportFailure("NEDiv1");
+    pP->EfctFlags |= kNtryEfctDivFx[div];
+  }
+  // The version 4 tremolo bar follows the tapping, slapping or popping byte: that is
+  // where Guitar Pro 4 writes it.
+  if (v4 && (ef2 & kEf2TremBar) && ReadTremoloBar()) return 1;
+  if (ef1 & kEfBrush) {
+    // Exactly one of the two stroke bytes gives the stroke's speed.
+    uint8_t first, second;
+    if (ReadByte(&first, kUnsigned, 0, kMaxBrushSpeed)) return 1;
+    if (ReadByte(&second, kUnsigned, 0, kMaxBrushSpeed)) return 1;
+    if ((first != 0) == (second != 0)) return ReportFailure("Brush arg");
+    pP->EfctFlags |= first ? FxBrushLast : FxBrushFirst;
+  }
+  if (v4 && (ef2 & kEf2PickStroke) && ReadByte(nullptr, kUnsigned, 1, 2)) return 1;
+  if (ef1 & kEfFadeIn) pP->EfctFlags |= FxFadeIn;
+  if (ef1 & kEfWideVib) pP->EfctFlags |= FxWideVib;
+  if (!v4) {
+    if (ef1 & kEfArtHarm) pP->EfctFlags |= FxArtHarm;
+    if (ef1 & kEfNatHarm) pP->EfctFlags |= FxNatHarm;
+    if (ef1 & kEfVibrato) pP->EfctFlags |= FxVibrato;
+  }
+  return 0;
+}
+
+// ---- mix table change
+
+enum MixItem : uint8_t { MixInstrument, MixVolume, MixPan, MixChorus, MixReverb, MixPhaser, MixTremolo, kMixItems };
+
+// The tally rows of the items after the instrument (which becomes an instrument change),
+// indexed by MixItem - MixVolume.
+constexpr TallyRow kMixRows[kMixItems - MixVolume] = {
+    TallyVolumeChange, TallyPanChange, TallyChorusChange, TallyReverbChange, TallyPhaserChange, TallyTremoloChange,
+};
+constexpr int8_t kMaxMixLevel = 16;
+
+uint16_t ReadMixTableChange() {
+  if (ReadByte(&pP->MixVal[MixInstrument], kSigned, -128, 127)) return 1;
+  for (int i = MixVolume; i < kMixItems; ++i) {
+    if (ReadByte(&pP->MixVal[i], kSigned, -128, kMaxMixLevel)) return 1;
+  }
+  if (ReadLong(&pP->MixTempo, kSigned, INT32_MIN, INT32_MAX)) return 1;
+  for (int i = MixVolume; i < kMixItems; ++i) {
+    if (pP->MixVal[i] >= 0 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // transition
+  }
+  if (pP->MixTempo >= 0 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;   // transition
+  if (pP->Version >= kVersion400 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
+  if (pP->MixVal[MixInstrument] >= 0) pP->EfctFlags |= FxMidi;
+  for (int i = MixVolume; i < kMixItems; ++i) {
+    if (pP->MixVal[i] >= 0) Tally(kMixRows[i - MixVolume]);
+  }
+  if (pP->MixTempo >= 0) pP->EfctFlags |= FxTempo;
+  return 0;
+}
+
+// ---- one beat
+
+uint16_t ReadBeat(TrackState* t) {
+  pP->EfctFlags = 0;
+  uint32_t start = pP->CurBeat == 0 ? 0 : t->Cursor->Start + t->Cursor->Length;
+  BeatEvent* ev = nullptr;
+  if (start < pP->Measures[pP->CurMeas].Length) {
+    ev = AllocEvent(t->Cursor ? LinkOf(t->Cursor) : &t->FirstEvent);
+    if (!ev) return 1;
+    ev->Measure = pP->CurMeas;
+    ev->Start = start;
+    t->Cursor = ev;
+  } else {
+    // Read all the same, but nothing of it is kept.
+    Tally(TallyNoteOutOfMeasure);
+  }
+
+  uint8_t flags;
+  if (ReadByte(&flags, kUnsigned, 0, kBeatFlagsMax)) return 1;
+  if (flags & kBeatStatus) {
+    pP->EfctFlags |= FxRest;
+    if (ReadByte(&pP->OptSil, kUnsigned, kBeatEmpty, kBeatRest)) return 1;
+    if (pP->OptSil == kStatusRefused) return ReportFailure("OptSil=1");
+  }
+  if (ReadByte(&pP->BeatDur, kSigned, kMinBeatDur, kMaxBeatDur)) return 1;
+  if (ev) ev->Length = kWholeNoteTicks >> (pP->BeatDur + 2);
+  if (flags & kBeatTuplet) {
+    pP->EfctFlags |= FxXlet;
+    if (ReadLong(&pP->Xlet, kUnsigned, kMinXlet, kMaxXlet)) return 1;
+    if (pP->Xlet == 4 || pP->Xlet == 8) return ReportFailure("Val Xlet");
+    if (ev) ApplyTuplet(ev);
+  }
+  if ((flags & kBeatChord) && ReadChordDiagram()) return 1;
+  if ((flags & kBeatText) && ReadBeatText()) return 1;
+  if ((flags & kBeatEffects) && ReadBeatEffects()) return 1;
+  if ((flags & kBeatMix) && ReadMixTableChange()) return 1;
+  if ((flags & kBeatDotted) && ev) {
+    ev->Length = 3 * ev->Length / 2;
+    // A dotted triplet lasts exactly its plain value and is written as one.
+    if ((pP->EfctFlags & FxXlet) && pP->Xlet == 3) {
+      pP->EfctFlags &= ~FxXlet;
+    } else {
+      pP->EfctFlags |= FxDot;
+    }
+  }
+  pP->DurCode = DurationCode(pP->BeatDur, pP->EfctFlags & FxDot, pP->EfctFlags & FxXlet, pP->Xlet);
+
+  if (ReadByte(&pP->BmpNote, kUnsigned, 0, t->AllStr)) return 1;
+  if (pP->BmpNote & ~t->AllStr) return ReportFailure("BmpNote & ~AllStr");
+  for (pP->CurStr = 0; pP->CurStr < t->Rec.Strings; ++pP->CurStr) {
+    auto bit = static_cast<uint8_t>(1u << (kMaxReadStrings - 1 - pP->CurStr));
+    if (!(pP->BmpNote & bit)) continue;
+    pP->BmpNote &= static_cast<uint8_t>(~bit);
+    if (ReadNote()) return 1;
+    if (ev && MapNote(ev, &ev->Slots[pP->CurStr])) return 1;
+  }
+  return ev ? EndBeat(ev) : 0;
+}
+
+// ---- trailer
+
+// Many writers end the file right after the last beats: that is a trailer of 0. A
+// trailer cut short still fails.
+uint16_t ReadTrailer() {
+  if (pP->InPos == pP->InSz) return 0;
+  uint32_t trailer;
+  if (ReadLong(&trailer, kUnsigned, 0, kAnyLong)) return 1;
+  if (trailer != 0 || pP->InPos < pP->InSz) Tally(TallyRemainingData);
+  return 0;
+}
+
+}  // namespace
+
+uint16_t ReadBodyV3() {
+  for (pP->CurMeas = 0; pP->CurMeas < pP->Hdr.MeasureCount; ++pP->CurMeas) {
+    for (pP->CurTrk = 0; pP->CurTrk < pP->TrkNb; ++pP->CurTrk) {
+      TrackState* t = &pP->Tracks[pP->CurTrk];
+      if (ReadLong(&t->BeatNb, kUnsigned, 0, kMaxBeatsPerMeasure)) return 1;
+      for (pP->CurBeat = 0; pP->CurBeat < t->BeatNb; ++pP->CurBeat) {
+        if (ReadBeat(t)) return 1;
+      }
+    }
+  }
+  return ReadTrailer();
+}
 
 }  // namespace lorvane

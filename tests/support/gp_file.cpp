@@ -26,9 +26,9 @@ size_t PutSongSettings(ByteBuilder& b, const SongSpec& song) {
   size_t at = b.U8(song.TripletFeel);
   if (IsVersion4(song)) {
     b.I32(0);  // lyrics track
-    for (int i = 0; i < 5; ++i) {
+    for (const std::string& line : song.Lyrics) {
       b.I32(1);  // starting measure
-      b.LongStr("");
+      b.LongStr(line);
     }
   }
   b.U32(song.Tempo);
@@ -113,10 +113,8 @@ size_t PutBeat(ByteBuilder& b, const BeatSpec& beat) {
   return at;
 }
 
-void PutSong(ByteBuilder& b, const SongSpec& song) {
-  PutIdentBlock(b, song.Ident, 5);
-  PutSongInfo(b, song);
-  PutSongSettings(b, song);
+size_t PutSongStructure(ByteBuilder& b, const SongSpec& song) {
+  size_t at = PutSongSettings(b, song);
   PutMidiTable(b, song);
   b.U32(static_cast<uint32_t>(song.Measures.size()));
   b.I32(static_cast<int32_t>(song.Tracks.size()));
@@ -126,6 +124,11 @@ void PutSong(ByteBuilder& b, const SongSpec& song) {
     PutMeasureHeader(b, m);
   }
   for (const TrackSpec& t : song.Tracks) PutTrackHeader(b, t);
+  return at;
+}
+
+size_t PutBody(ByteBuilder& b, const SongSpec& song) {
+  size_t at = b.Size();
   for (size_t m = 0; m < song.Measures.size(); ++m) {
     for (size_t t = 0; t < song.Tracks.size(); ++t) {
       static const std::vector<BeatSpec> kNone;
@@ -136,6 +139,14 @@ void PutSong(ByteBuilder& b, const SongSpec& song) {
     }
   }
   if (song.Trailer) b.U32(*song.Trailer);
+  return at;
+}
+
+void PutSong(ByteBuilder& b, const SongSpec& song) {
+  PutIdentBlock(b, song.Ident, 5);
+  PutSongInfo(b, song);
+  PutSongStructure(b, song);
+  PutBody(b, song);
 }
 
 std::vector<uint8_t> BuildSong(const SongSpec& song) {

@@ -87,6 +87,7 @@ struct SongSpec {
   uint32_t Tempo = 120;
   int32_t Key = 0;
   uint8_t Minor = 0;                // version 4
+  std::array<std::string, 5> Lyrics;  // version 4
   std::array<ChannelSpec, 64> Channels{};
   std::vector<MeasureSpec> Measures;
   std::vector<TrackSpec> Tracks;
@@ -104,9 +105,25 @@ size_t PutTrackHeader(ByteBuilder& b, const TrackSpec& t);
 size_t PutBeat(ByteBuilder& b, const BeatSpec& beat);
 size_t PutNote(ByteBuilder& b, const NoteSpec& note);
 
-// The whole file. The first measure gets flags 0x03 unless its flags say otherwise.
+// What follows the song information: song settings, MIDI channel table, measure and
+// track counts, measure headers and track headers. The first measure gets flags 0x03
+// unless its flags say otherwise.
+size_t PutSongStructure(ByteBuilder& b, const SongSpec& song);
+// The body: per measure and track a beat count and the beats, then the trailer.
+size_t PutBody(ByteBuilder& b, const SongSpec& song);
+
+// The whole file.
 std::vector<uint8_t> BuildSong(const SongSpec& song);
 void PutSong(ByteBuilder& b, const SongSpec& song);
+
+// The bytes that `put` writes, for the raw sections of a beat or note spec, so that
+// they too are written field by field.
+template <typename Put>
+std::vector<uint8_t> Section(Put put) {
+  ByteBuilder b;
+  put(b);
+  return b.Bytes();
+}
 
 // A one-track, one-measure 4/4 song with four quarter notes on string 1, for tests
 // that need any valid file.

@@ -1,0 +1,249 @@
+#include "notation/notes_v3.h"
+
+#include "core/context.h"
+#include "core/report.h"
+#include "gpread/cursor.h"
+#include "gpread/version.h"
+#include "notation/fields.h"
+#include "target/records.h"
+
+namespace lorvane {
+
+namespace {
+
+constexpr int64_t kAnyLong = 0xFFFFFFFF;
+constexpr int kAnyByte = 255;
+
+// ---- note flags
+
+constexpr uint8_t kNoteOwnDuration = 0x01;
+constexpr uint8_t kNoteDotted = 0x02;
+constexpr uint8_t kNoteGhost = 0x04;
+constexpr uint8_t kNoteEffects = 0x08;
+constexpr uint8_t kNoteDynamic = 0x10;
+constexpr uint8_t kNoteTypeAndFret = 0x20;
+constexpr uint8_t kNoteAccent = 0x40;  // read, not used
+constexpr uint8_t kNoteFingering = 0x80;
+constexpr uint8_t kNoteFlagsMax = 0xDF;
+
+constexpr int8_t kMinNoteDur = -2;
+constexpr int8_t kMaxNoteDur = 6;
+constexpr int8_t kNoDotNoteDur = 6;  // a dot on this duration is disregarded
+constexpr int8_t kMinNoteXlet = 1;   // 1: no tuplet of its own
+constexpr int8_t kMaxNoteXlet = 13;
+constexpr uint8_t kMaxDynamic = 8;
+constexpr uint8_t kDefaultDynamic = 6;
+
+// For which own duration values a note's own tuplet keeps its notation.
+struct NoteTupletRule {
+  int8_t NotatedAs;  // 6 and 12 are written as triplets
+  int8_t KeepMin;    // KeepMin > KeepMax: never kept
+  int8_t KeepMax;
+};
+
+// Indexed by NoteXlet (1 is no tuplet and is never looked up).
+constexpr NoteTupletRule kNoteTupletRules[kMaxNoteXlet + 1] = {
+    {},
+    {},
+    {2, kMinNoteDur, kMaxNoteDur},   // 2: always
+    {3, 0, 3},                       // 3: quarter to thirty-second
+    {4, kMinNoteDur, kMaxNoteDur},   // 4: always
+    {5, 2, 2},                       // 5: sixteenth
+    {3, 0, 3},                       // 6
+    {7, 2, 2},                       // 7: sixteenth
+    {8, kMinNoteDur, kMaxNoteDur},   // 8: always
+    {9, 3, 3},                       // 9: thirty-second
+    {10, 3, 3},                      // 10: thirty-second
+    {11, 1, 0},                      // 11: never
+    {3, 0, 3},                       // 12
+    {13, 1, 0},                      // 13: never
+};
+
+// The note's own duration and tuplet; a note's own tuplet counts only inside a tuplet
+// beat. Clears *dotCounts when the duration disregards the note's dot.
+uint16_t ReadOwnDuration(bool* dotCounts) {
+  pP->EfctFlags |= FxNoteDur;
+  if (ReadByte(&pP->NoteDur, kSigned, kMinNoteDur, kMaxNoteDur)) return 1;
+  if (ReadByte(&pP->NoteXlet, kSigned, kMinNoteXlet, kMaxNoteXlet)) return 1;
+  if (pP->NoteDur == kNoDotNoteDur) *dotCounts = false;
+  if (pP->NoteXlet != kMinNoteXlet && (pP->EfctFlags & FxXlet)) {
+    pP->EfctFlags |= FxNoteXlet;
+    const NoteTupletRule& rule = kNoteTupletRules[pP->NoteXlet];
+    pP->NoteXlet = rule.NotatedAs;
+    if (pP->NoteDur < rule.KeepMin || pP->NoteDur > rule.KeepMax) pP->EfctFlags &= ~FxNoteXlet;
+  }
+  return 0;
+}
+
+// ---- note effects
+
+// NoteEf, low four bits: one effect at most.
+constexpr uint8_t kNoteEfKindMask = 0x0F;
+constexpr uint8_t kNoteEfBend = 0x01;
+constexpr uint8_t kNoteEfHammer = 0x02;
+constexpr uint8_t kNoteEfSlide = 0x04;  // version 3 only; version 4 gives slides in NoteEf2
+constexpr uint8_t kNoteEfLetRing = 0x08;
+constexpr uint8_t kNoteEfGrace = 0x10;  // 0x20 to 0x80 are ignored
+constexpr uint8_t kNoteEfMax = 0xDF;
+
+struct NoteEfKind {
+  bool Valid;
+  uint32_t FxV3;
+  uint32_t FxV4;
+};
+
+// Indexed by the low four bits of NoteEf.
+constexpr NoteEfKind kNoteEfKinds[kNoteEfKindMask + 1] = {
+    {true, 0, 0},                  // none
+    {true, FxBend, FxBend},        // kNoteEfBend
+    {true, FxHammer, FxHammer},    // kNoteEfHammer
+    {false, 0, 0},
+    {true, FxSlide, 0},            // kNoteEfSlide
+    {false, 0, 0}, {false, 0, 0}, {false, 0, 0},
+    {true, FxLetRing, FxLetRing},  // kNoteEfLetRing
+    {false, 0, 0}, {false, 0, 0}, {false, 0, 0}, {false, 0, 0},
+    {false, 0, 0}, {false, 0, 0}, {false, 0, 0},
+};
+static_assert(kNoteEfKinds[kNoteEfHammer].FxV3 == FxHammer && kNoteEfKinds[kNoteEfSlide].FxV3 == FxSlide &&
+              kNoteEfKinds[kNoteEfLetRing].FxV3 == FxLetRing);
+
+// NoteEf2 (version 4).
+constexpr uint8_t kNoteEf2Staccato = 0x01;
+constexpr uint8_t kNoteEf2PalmMute = 0x02;
+constexpr uint8_t kNoteEf2TremPicking = 0x04;
+constexpr uint8_t kNoteEf2Slide = 0x08;
+constexpr uint8_t kNoteEf2Harmonic = 0x10;
+constexpr uint8_t kNoteEf2Trill = 0x20;
+constexpr uint8_t kNoteEf2Vibrato = 0x40;
+constexpr uint8_t kNoteEf2Refused = 0x80;
+
+constexpr uint32_t kBendPointSize = 9;
+
+// On a drum track a grace note's fret is a drum note, whatever fret count the track declares.
+constexpr uint8_t kMaxDrumGraceFret = 99;
+constexpr uint8_t kMaxGraceDynamic = 8;
+constexpr uint8_t kMaxGraceTransition = 3;
+constexpr uint8_t kMaxGraceDuration = 3;
+constexpr uint8_t kTrillTransition = 128;
+
+constexpr uint8_t kMaxTremPickingSpeed = 3;
+
+// Slide values: 1 to 4 are slides, 254 and 255 slides into the note from outside.
+constexpr uint8_t kMaxSlide = 4;
+constexpr uint8_t kSlideFromBelow = 254;
+constexpr uint8_t kSlideFromAbove = 255;
+
+// Harmonic kinds, indexed by the harmonic byte: 0 refused.
+constexpr uint32_t kHarmonicFx[] = {
+    0, FxNatHarm, 0, FxArtHarm, FxArtHarm, FxArtHarm, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, FxArtHarm, 0, FxArtHarm, 0, 0, 0, 0, FxArtHarm,
+};
+constexpr uint8_t kHarmonicKinds = sizeof kHarmonicFx / sizeof kHarmonicFx[0];
+
+uint16_t ReadBend() {
+  if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;   // type
+  if (ReadLong(nullptr, kUnsigned, 0, kAnyLong)) return 1;   // value
+  int32_t points;
+  if (ReadLong(&points, kSigned, INT32_MIN, INT32_MAX)) return 1;
+  for (int32_t i = 0; i < points; ++i) {
+    if (ReadBytes(nullptr, kBendPointSize) < kBendPointSize) return ReportFailure("Bend");
+  }
+  return 0;
+}
+
+uint16_t ReadGraceNote() {
+  const TrackState& t = pP->Tracks[pP->CurTrk];
+  uint32_t maxFret = t.Percussion ? kMaxDrumGraceFret : t.FretNb;
+  pP->EfctFlags |= FxGrace;
+  if (ReadByte(&pP->AppoFret, kSigned, -1, static_cast<int>(maxFret))) return 1;
+  if (ReadByte(&pP->AppoDyn, kUnsigned, 1, kMaxGraceDynamic)) return 1;
+  if (ReadByte(&pP->AppoTrans, kUnsigned, 0, kMaxGraceTransition)) return 1;
+  return ReadByte(&pP->AppoDur, kUnsigned, 1, kMaxGraceDuration);
+}
+
+uint16_t ReadNoteEf2Items(uint8_t ef2) {
+  if (ef2 & kNoteEf2Staccato) pP->EfctFlags |= FxStaccato;
+  if (ef2 & kNoteEf2PalmMute) pP->EfctFlags |= FxPalmMute;
+  if (ef2 & kNoteEf2TremPicking) {
+    if (ReadByte(nullptr, kUnsigned, 1, kMaxTremPickingSpeed)) return 1;
+    Tally(TallyTremoloPicking);
+  }
+  if (ef2 & kNoteEf2Slide) {
+    uint8_t slide;
+    if (ReadByte(&slide, kUnsigned, 0, kAnyByte)) return 1;
+    if (slide >= 1 && slide <= kMaxSlide) {
+      pP->EfctFlags |= FxSlide;
+    } else if (slide == kSlideFromBelow || slide == kSlideFromAbove) {
+      Tally(TallySlideFrom);
+    } else {
+      return ReportFailure("SlidBadArgEf2");
+    }
+  }
+  if (ef2 & kNoteEf2Harmonic) {
+    uint8_t kind;
+    if (ReadByte(&kind, kUnsigned, 0, kAnyByte)) return 1;
+    if (kind >= kHarmonicKinds || kHarmonicFx[kind] == 0) return ReportFailure("HarmBadArgEf2");
+    pP->EfctFlags |= kHarmonicFx[kind];
+  }
+  if (ef2 & kNoteEf2Trill) {
+    int8_t fret;
+    if (ReadByte(&fret, kSigned, -128, 127)) return 1;
+    if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // period
+    // A trill is carried as a grace note, unless the note already has one.
+    if (pP->EfctFlags & FxGrace) {
+      Tally(TallyTrill);
+    } else {
+      pP->EfctFlags |= FxGrace;
+      pP->AppoFret = fret;
+      pP->AppoTrans = kTrillTransition;
+    }
+  }
+  if (ef2 & kNoteEf2Vibrato) pP->EfctFlags |= FxVibrato;
+  if (ef2 & kNoteEf2Refused) return ReportFailure("NoteEf2&80");
+  return 0;
+}
+
+uint16_t ReadNoteEffects() {
+  bool v4 = pP->Version >= kVersion400;
+  uint8_t ef;
+  if (ReadByte(&ef, kUnsigned, 0, kNoteEfMax)) return 1;
+  uint8_t ef2 = 0;
+  if (v4 && ReadByte(&ef2, kUnsigned, 0, kAnyByte)) return 1;
+  const NoteEfKind& kind = kNoteEfKinds[ef & kNoteEfKindMask];
+  if (!kind.Valid) return ReportFailure("NoteEf");
+  pP->EfctFlags |= v4 ? kind.FxV4 : kind.FxV3;
+  if ((ef & kNoteEfKindMask) == kNoteEfBend && ReadBend()) return 1;
+  if ((ef & kNoteEfGrace) && ReadGraceNote()) return 1;
+  return v4 ? ReadNoteEf2Items(ef2) : 0;
+}
+
+}  // namespace
+
+uint16_t ReadNote() {
+  pP->EfctFlags &= ~kNoteLevelBits;
+  uint8_t flags;
+  if (ReadByte(&flags, kUnsigned, 0, kNoteFlagsMax)) return 1;
+  if ((flags & kNoteTypeAndFret) && ReadByte(&pP->NoteType, kUnsigned, kNoteNormal, kNoteDead)) return 1;
+  bool dotCounts = true;
+  if ((flags & kNoteOwnDuration) && ReadOwnDuration(&dotCounts)) return 1;
+  if ((flags & kNoteDotted) && dotCounts && !(pP->EfctFlags & FxNoteXlet)) pP->EfctFlags |= FxNoteDot;
+  if (flags & kNoteGhost) pP->EfctFlags |= FxGhost;
+  pP->Dynamic = kDefaultDynamic;
+  if (flags & kNoteDynamic) {
+    if (ReadByte(&pP->Dynamic, kUnsigned, 0, kMaxDynamic)) return 1;
+    if (pP->Dynamic == 0) pP->Dynamic = 1;
+  }
+  if (flags & kNoteTypeAndFret) {
+    pP->EfctFlags |= FxFret;
+    if (ReadByte(&pP->Fret, kUnsigned, 0, kAnyByte)) return 1;
+    pP->EfctFlags &= ~FxRest;
+  }
+  if (flags & kNoteFingering) {
+    if (ReadByte(nullptr, kSigned, -1, 4)) return 1;
+    if (ReadByte(nullptr, kSigned, -1, 4)) return 1;
+    Tally(TallyFingerInfo);
+  }
+  return (flags & kNoteEffects) ? ReadNoteEffects() : 0;
+}
+
+}  // namespace lorvane
