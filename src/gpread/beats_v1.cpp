@@ -296,16 +296,15 @@ uint16_t ReadNotes(TrackState* track, BeatEvent* ev) {
   pP->BmpGrace = 0;
   if (pP->VerMaj >= kVerMaj2 && ReadByte(&pP->BmpGrace, kUnsigned, 0, track->AllStr)) return 1;
   uint16_t strings = track->Rec.Strings;
-  for (uint16_t s = 0; s < strings; ++s) {
-    pP->CurStr = static_cast<uint8_t>(s);
-    auto bit = static_cast<uint8_t>(1u << (strings - 1 - s));
+  for (pP->CurStr = 0; pP->CurStr < strings; ++pP->CurStr) {
+    auto bit = static_cast<uint8_t>(1u << (strings - 1 - pP->CurStr));
     if ((pP->BmpGrace & bit) && !(pP->BmpNote & bit)) {
       if (SkipBytes(kGraceBytes)) return 1;
       Tally(TallyAppogiatureWithoutNote);
     }
     if (!(pP->BmpNote & bit)) continue;
     if (ReadNoteV1(track, bit)) return 1;
-    if (ev && MapNote(ev, &ev->Slots[s])) return 1;
+    if (ev && MapNote(ev, &ev->Slots[pP->CurStr])) return 1;
   }
   return 0;
 }
@@ -342,11 +341,11 @@ uint16_t ReadBeat(TrackState* track, uint32_t beatIndex) {
 }  // namespace
 
 uint16_t ReadMeasureBeatsV1() {
-  for (int32_t t = 0; t < pP->TrkNb; ++t) {
-    pP->CurTrk = static_cast<uint8_t>(t);
-    TrackState* track = &pP->Tracks[t];
-    for (uint32_t b = 0; b < track->BeatNb; ++b) {
-      pP->CurBeat = static_cast<uint8_t>(b);
+  for (pP->CurTrk = 0; pP->CurTrk < pP->TrkNb; ++pP->CurTrk) {
+    TrackState* track = &pP->Tracks[pP->CurTrk];
+    // The beat count may pass 255: the count is kept in 32 bits, the 8-bit position wraps.
+    pP->CurBeat = 0;
+    for (uint32_t b = 0; b < track->BeatNb; pP->CurBeat = static_cast<uint8_t>(++b)) {
       if (ReadBeat(track, b)) return 1;
     }
   }

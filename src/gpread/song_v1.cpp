@@ -112,10 +112,9 @@ uint16_t ReadStringDefinition(TrackState* track) {
 }
 
 uint16_t ReadStringDefinitions() {
-  for (int32_t t = 0; t < pP->TrkNb; ++t) {
-    pP->CurTrk = static_cast<uint8_t>(t);
-    TrackState* track = &pP->Tracks[t];
-    if (t == kDrumTrack) {
+  for (pP->CurTrk = 0; pP->CurTrk < pP->TrkNb; ++pP->CurTrk) {
+    TrackState* track = &pP->Tracks[pP->CurTrk];
+    if (pP->CurTrk == kDrumTrack) {
       track->Percussion = 1;
       track->PercAsInstr = pP->DrumsTab ? 0 : 1;
     }
@@ -173,16 +172,15 @@ uint16_t ReadTrackExtras(TrackState* track, int32_t instrument, bool firstTrack)
 }
 
 uint16_t ReadTrackDetails() {
-  for (int32_t t = 0; t < pP->TrkNb; ++t) {
-    pP->CurTrk = static_cast<uint8_t>(t);
-    TrackState* track = &pP->Tracks[t];
+  for (pP->CurTrk = 0; pP->CurTrk < pP->TrkNb; ++pP->CurTrk) {
+    TrackState* track = &pP->Tracks[pP->CurTrk];
     int32_t instrument;
     if (ReadLong(&instrument, kSigned, kNoInstrument, kMaxMidiValue)) return 1;
     track->Rec.Instrument = track->PercAsInstr || instrument == kNoInstrument
                                 ? kPercAsInstrProgram
                                 : static_cast<uint8_t>(instrument);
     if (pP->Version > kVersion102) {
-      if (ReadTrackExtras(track, instrument, t == 0)) return 1;
+      if (ReadTrackExtras(track, instrument, pP->CurTrk == 0)) return 1;
     } else {
       track->FretNb = kDefaultFrets;
       track->Rec.Volume = kDefaultVolume;
@@ -199,9 +197,8 @@ uint16_t ReadMeasureHeader(MeasureInfo* m) {
   if (ReadByte(&m->Den, kUnsigned, 1, kMaxSigValue)) return 1;
   if (SettleTimeSignature(m)) return 1;
   if (SkipBytes(kMeasureSkip)) return 1;
-  for (int32_t t = 0; t < pP->TrkNb; ++t) {
-    pP->CurTrk = static_cast<uint8_t>(t);
-    if (ReadLong(&pP->Tracks[t].BeatNb, kUnsigned, 0, kAnyLong)) return 1;
+  for (pP->CurTrk = 0; pP->CurTrk < pP->TrkNb; ++pP->CurTrk) {
+    if (ReadLong(&pP->Tracks[pP->CurTrk].BeatNb, kUnsigned, 0, kAnyLong)) return 1;
     if (SkipBytes(kTrackMeasureSkip)) return 1;
   }
 
@@ -224,9 +221,8 @@ uint16_t ReadMeasureHeader(MeasureInfo* m) {
 
 // Each measure header is followed directly by the beats of every track in that measure.
 uint16_t ReadMeasures() {
-  for (uint32_t i = 0; i < pP->Hdr.MeasureCount; ++i) {
-    pP->CurMeas = static_cast<uint16_t>(i);
-    if (ReadMeasureHeader(&pP->Measures[i])) return 1;
+  for (pP->CurMeas = 0; pP->CurMeas < pP->Hdr.MeasureCount; ++pP->CurMeas) {
+    if (ReadMeasureHeader(&pP->Measures[pP->CurMeas])) return 1;
     if (ReadMeasureBeatsV1()) return 1;
   }
   return 0;

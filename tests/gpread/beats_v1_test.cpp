@@ -821,6 +821,24 @@ TEST_F(BeatsV1Test, FailuresNameTheirMeasureTrackBeatAndString) {
   EXPECT_EQ(Report(), Failure("Bad fret", beatAt_[1][2] + kStringData221 + 3, 2, 2, 3, 4));
 }
 
+// Beats of no length all start at the measure's start, so any number of them has an event.
+TEST_F(BeatsV1Test, ABeatCountBeyond255IsReadInFull) {
+  Prepare(kV221);
+  V1BeatSpec grain = Quarter({On(1, 0)});
+  grain.Length = 0;
+  std::vector<V1BeatSpec> beats(300, grain);
+  ASSERT_EQ(ReadMeasure({beats}), 0) << Report();
+  EXPECT_EQ(pP->InPos, bytes_.size());
+  EXPECT_EQ(Events(0).size(), 300u);
+
+  Reset();
+  Prepare(kV221);
+  beats.back().Notes[0].Fret = 25;
+  EXPECT_EQ(ReadMeasure({beats}), 1);
+  // The 300th beat is shown as beat 44: the position is 8 bits wide.
+  EXPECT_EQ(Report(), Failure("Bad fret", beatAt_[0][299] + kStringData221 + 1, 1, 1, 44, 1));
+}
+
 TEST_F(BeatsV1Test, AnEventThatCannotBeAllocated) {
   Prepare(kV221);
   FailAllocationAt(1);

@@ -324,7 +324,7 @@ TEST_F(SongV1Test, SongFieldRanges) {
     const char* Ident;
     void (*Change)(V1SongSpec&);
     size_t (*FailsAt)(const V1SongOffsets&);  // end of the failing field
-    int Track;                                 // T: of the report
+    int Track;  // T: of the report: past the last track once the track loop is done
     const char* Message;
   };
   const Case cases[] = {
@@ -337,9 +337,9 @@ TEST_F(SongV1Test, SongFieldRanges) {
       {"key -8", kV103, [](V1SongSpec& s) { s.Key = -8; },
        [](const V1SongOffsets& o) { return o.Settings + 12; }, 1, " OutRange"},
       {"no measure", kV221, [](V1SongSpec& s) { s.Measures.clear(); },
-       [](const V1SongOffsets& o) { return o.MeasureCount + 4; }, 8, " OutRange"},
+       [](const V1SongOffsets& o) { return o.MeasureCount + 4; }, 9, " OutRange"},
       {"no measure in 1.00", kV100, [](V1SongSpec& s) { s.Measures.clear(); },
-       [](const V1SongOffsets& o) { return o.MeasureCount + 4; }, 1, " OutRange"},
+       [](const V1SongOffsets& o) { return o.MeasureCount + 4; }, 2, " OutRange"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -448,8 +448,9 @@ TEST_F(SongV1Test, MeasureHeaderRanges) {
     song.Beats.resize(1);  // the second measure has no beats
     V1SongOffsets at;
     EXPECT_EQ(Read(song, &at), 1);
-    // The beats of the first measure leave their beat and string numbers behind.
-    EXPECT_EQ(Report(), Failure(" OutRange", at.Measures[1] + c.FailsAfter, 2, 1, 4, 6));
+    // The loops of the first measure's beats leave their counters one past the last
+    // track, beat and string they read.
+    EXPECT_EQ(Report(), Failure(" OutRange", at.Measures[1] + c.FailsAfter, 2, 2, 5, 7));
   }
 }
 
@@ -520,7 +521,7 @@ TEST_F(SongV1Test, MeasuresThatCannotBeAllocated) {
   FailAllocationAt(1);
   EXPECT_EQ(ReadSongV1(), 1);
   FailAllocationAt(0);
-  EXPECT_EQ(Report(), Failure("Can't get memory for measures", at.MeasureCount + 4, 1, 8));
+  EXPECT_EQ(Report(), Failure("Can't get memory for measures", at.MeasureCount + 4, 1, 9));
 }
 
 // The bundled examples of this layout read to their end with every beat in its measure.
