@@ -14,6 +14,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"convert", lorvane::cli::RunConvertCommand, "convert one Guitar Pro file into a .svf document"},
+    {"inspect", lorvane::cli::RunInspectCommand, "decode .svf documents and check their structure"},
 };
 
 void PrintUsage(FILE* out) {
