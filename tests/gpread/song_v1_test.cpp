@@ -7,6 +7,7 @@
 #include "context_fixture.h"
 #include "conversion.h"
 #include "core/memory.h"
+#include "document.h"
 #include "examples.h"
 #include "failure_text.h"
 #include "gp_file_v1.h"
@@ -599,6 +600,131 @@ TEST_F(SongV1Test, EveryCutFileFails) {
       EXPECT_TRUE(head == " EOF" || head == "RSEOF2") << report;
       EXPECT_NE(report.find(std::string("\r\n") + ofs), std::string::npos) << report;
       EXPECT_EQ(report.size() - report.rfind(kNotTranslated), std::strlen(kNotTranslated)) << report;
+    }
+  }
+}
+
+// ---- whole conversions of older files, checked through the document inspector
+
+std::vector<uint8_t> ExampleBytes(const std::string& name) {
+  for (const Example& e : BundledExamples()) {
+    if (e.Name == name) return e.Bytes;
+  }
+  ADD_FAILURE() << "no example " << name;
+  return {};
+}
+
+struct Converted {
+  Conversion C;
+  Decoded D;
+};
+
+Converted ConvertSound(const std::vector<uint8_t>& source, uint32_t options = 0) {
+  Converted out;
+  out.C = Convert(source, options, "song.gtp");
+  EXPECT_EQ(out.C.Result, 0) << out.C.Report;
+  EXPECT_EQ(out.C.Report, "");
+  out.D = Decode(out.C.Document);
+  EXPECT_TRUE(out.D.Sound) << out.D.Fault;
+  return out;
+}
+
+Rec Note(uint32_t m, uint32_t s, uint32_t offset, uint8_t code, uint8_t durDyn) {
+  return Rec{SvfNote, m, 0, s, offset, code, durDyn, 0, 0};
+}
+
+TEST(OlderConversionTest, Version100FileConvertsWhole) {
+  Converted c = ConvertSound(ExampleBytes("lullaby.gtp"));
+  ASSERT_TRUE(c.D.Sound);
+  const SvfDocument& doc = *c.D.Doc;
+  EXPECT_EQ(doc.MeasureCount, 2);
+  EXPECT_EQ(doc.SigNum, 3);
+  EXPECT_EQ(doc.SigDen, 4);
+  EXPECT_EQ(doc.Tempo, 72);
+  EXPECT_STREQ(doc.InfoTexts[0], "Lullaby");
+  EXPECT_STREQ(doc.InfoTexts[1], "lorvane examples");
+  EXPECT_STREQ(doc.InfoTexts[2], "Slowly");
+  ASSERT_EQ(doc.TrackCount, 1u);
+  EXPECT_EQ(doc.Tracks[0].Volume, 3);
+  EXPECT_EQ(doc.Tracks[0].Pan, 7);
+  EXPECT_TRUE(c.D.Pairs.empty());
+  EXPECT_EQ(c.D.Notice, "Translated from GUITARE PRO v1.00 by LVN V1.61\r\n\r\n");
+  // Lengths in 1/384 whole notes: a dotted quarter, an eighth and a quarter; then a
+  // triplet run (placed where it sounds), a quarter and a rest.
+  const std::vector<Rec> expected = {
+      Note(0, 1, 0, 2, 4 | 0x40),   Note(0, 1, 128, 4, 6 | 0x40), Note(0, 2, 96, 1, 9 | 0x40),
+      Note(0, 4, 128, 4, 6 | 0x40), Note(1, 0, 0, 1, 11 | 0x40),  Note(1, 0, 21, 1, 11 | 0x40),
+      Note(1, 0, 42, 1, 11 | 0x40), Note(1, 2, 64, 3, 6 | 0x40),  Rec{SvfRest, 1, 0, 3, 128, kCodeRest, 6, 0, 0},
+  };
+  EXPECT_TRUE(SameRecords(expected, TrackRecords(c.D, 0)));
+}
+
+TEST(OlderConversionTest, Version103FileWithItsDrumTrack) {
+  struct Case {
+    const char* Name;
+    uint32_t Options;
+    uint8_t DrumTab;
+    uint8_t Instrument;
+  };
+  const Case cases[] = {{"as an instrument", 0, 0, 24}, {"as drum tablature", OptDrumsTab, 98, 25}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    Converted c = ConvertSound(ExampleBytes("quartet.gtp"), k.Options);
+    ASSERT_TRUE(c.D.Sound);
+    const SvfDocument& doc = *c.D.Doc;
+    ASSERT_EQ(doc.TrackCount, 3u) << "the five silent tracks are left out";
+    EXPECT_STREQ(doc.Tracks[0].Name, "Guitar");
+    EXPECT_STREQ(doc.Tracks[1].Name, "Bass");
+    EXPECT_EQ(doc.Tracks[1].Pan, 11);
+    EXPECT_STREQ(doc.Tracks[2].Name, "Drums");
+    EXPECT_EQ(doc.Tracks[2].DrumTab, k.DrumTab);
+    EXPECT_EQ(doc.Tracks[2].Instrument, k.Instrument);
+    EXPECT_EQ(doc.KeySig, 1);
+    EXPECT_EQ(doc.Chorus, 20);
+    EXPECT_EQ(doc.Reverb, 40);
+    EXPECT_EQ(c.D.Texts, std::vector<std::string>{"Intro"});
+    EXPECT_EQ(c.D.Pairs, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 2}, {1, 2}}));
+    EXPECT_EQ(TrackRecords(c.D, 1).size(), 4u);
+    EXPECT_EQ(TrackRecords(c.D, 2).size(), 10u) << "every drum note of both measures";
+  }
+}
+
+TEST(OlderConversionTest, Version221FileWithEndingsStrokeAndBend) {
+  Converted c = ConvertSound(ExampleBytes("strokes.gtp"));
+  ASSERT_TRUE(c.D.Sound);
+  EXPECT_EQ(c.D.Pairs, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 2}, {1, 1}, {3, 3}}));
+  EXPECT_NE(c.D.Notice.find("- Bend(/Rel) suppressed or changed:1\r\n"), std::string::npos) << c.D.Notice;
+  std::vector<Rec> records = TrackRecords(c.D, 0);
+  auto tempo = std::find_if(records.begin(), records.end(), [](const Rec& r) { return r.Kind == SvfTempo; });
+  ASSERT_NE(tempo, records.end());
+  EXPECT_EQ(tempo->DurDyn, 120);
+  // The down stroke marks the chord's last note (string 5), the grace note its note.
+  EXPECT_TRUE(std::count(records.begin(), records.end(), Rec{SvfNote, 0, 0, 4, 0, 4 | 0x80, 6 | 0x40, 0, 0x50}));
+  EXPECT_TRUE(std::count(records.begin(), records.end(), Rec{SvfNote, 0, 0, 2, 64, 3 | 0x40, 6 | 0x40, 0, 0x20}));
+  EXPECT_TRUE(std::count(records.begin(), records.end(), Rec{SvfNote, 1, 0, 3, 0, 1, 0 | 0x40, kEffDead, 0}));
+}
+
+TEST(OlderConversionTest, ACutFileFailsWithItsPosition) {
+  V1SongSpec song = SimpleSongV1("FICHIER GUITARE PRO v1.03");
+  V1SongOffsets at;
+  std::vector<uint8_t> bytes = BuildSongV1(song, &at);
+  size_t fret = at.Beats[0][0][2] + 8;  // length, duration, flags, two bitmaps
+  bytes.resize(fret);
+  Conversion c = Convert(bytes, 0, "song.gtp");
+  EXPECT_EQ(c.Result, 1);
+  EXPECT_EQ(c.Report, FailureText(" EOF", "song.gtp", "FICHIER GUITARE PRO v1.03", static_cast<uint32_t>(fret), 1, 1,
+                                  3, 1));
+  EXPECT_TRUE(c.Document.empty());
+}
+
+TEST(OlderConversionTest, NoPrefixOfAFileMakesADocument) {
+  for (const char* name : {"lullaby.gtp", "strokes.gtp"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> whole = ExampleBytes(name);
+    for (size_t n = 1; n < whole.size(); ++n) {
+      Conversion c = Convert(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(n)));
+      ASSERT_NE(c.Result, 0) << n;
+      ASSERT_TRUE(c.Document.empty()) << n;
     }
   }
 }

@@ -127,7 +127,7 @@ V1SongSpec Quartet() {
   song.Tracks[1].Tuning = {43, 38, 33, 28, 0, 0};
   song.Tracks[1].Instrument = 33;
   song.Tracks[1].Pan = 32;
-  song.Measures = {V1MeasureSpec{.Flags = 0x01}, V1MeasureSpec{.Flags = 0x02, .RepCount = 2}};
+  song.Measures = {V1MeasureSpec{.Flags = 0x01}, V1MeasureSpec{.Flags = 0x02, .RepCount = 1}};
   V1BeatSpec intro = Beat(0, {Fret(3, 0), Fret(4, 2), Fret(5, 2)});
   intro.Flags = 0x03;
   intro.Text = "Intro";
@@ -154,7 +154,7 @@ V1SongSpec Strokes() {
   song.Tempo = 100;
   song.Tracks = DefaultTracksV1(LayoutOf(song.Ident));
   song.Tracks[0].Name = "Rhythm";
-  song.Measures = {V1MeasureSpec{.Flags = 0x01}, V1MeasureSpec{.Flags = 0x06, .RepCount = 2, .Ending = 1},
+  song.Measures = {V1MeasureSpec{.Flags = 0x01}, V1MeasureSpec{.Flags = 0x06, .RepCount = 1, .Ending = 1},
                    V1MeasureSpec{.Flags = 0x04, .Ending = 2}};
   V1BeatSpec chord = Beat(0, {Fret(2, 1), Fret(3, 0), Fret(4, 2), Fret(5, 3)});
   chord.Flags = 0x02;
