@@ -704,6 +704,20 @@ TEST(OlderConversionTest, Version221FileWithEndingsStrokeAndBend) {
   EXPECT_TRUE(std::count(records.begin(), records.end(), Rec{SvfNote, 1, 0, 3, 0, 1, 0 | 0x40, kEffDead, 0}));
 }
 
+TEST(OlderConversionTest, EveryOlderVersionConverts) {
+  for (const char* ident : {"FICHIER GUITARE PRO v1", "FICHIER GUITARE PRO v1.01", "FICHIER GUITARE PRO v1.02",
+                            "FICHIER GUITARE PRO v1.03", "FICHIER GUITARE PRO v1.04", "FICHIER GUITAR PRO v2.00",
+                            "FICHIER GUITAR PRO v2.99"}) {
+    SCOPED_TRACE(ident);
+    Converted c = ConvertSound(BuildSongV1(SimpleSongV1(ident)));
+    ASSERT_TRUE(c.D.Sound);
+    EXPECT_EQ(c.D.Doc->TrackCount, 1u);
+    const std::vector<Rec> expected = {Note(0, 0, 0, 1, 6 | 0x40), Note(0, 0, 64, 2, 6 | 0x40),
+                                       Note(0, 0, 128, 3, 6 | 0x40), Note(0, 0, 192, 4, 6 | 0x40)};
+    EXPECT_TRUE(SameRecords(expected, TrackRecords(c.D, 0)));
+  }
+}
+
 TEST(OlderConversionTest, ACutFileFailsWithItsPosition) {
   V1SongSpec song = SimpleSongV1("FICHIER GUITARE PRO v1.03");
   V1SongOffsets at;
