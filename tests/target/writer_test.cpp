@@ -551,9 +551,8 @@ TEST_F(WriterTest, MoreThan65535RecordsAreRefused) {
   EXPECT_EQ(pP->AppendRefused, 1);
   EXPECT_EQ(pP->SvfEnd, 258u + 56 * 6);
   EXPECT_EQ(pP->SvfSz, 258u + 48 * 6 + 50);
-  std::string expected;
-  for (int i = 0; i < 65528 + 1; ++i) expected += FailureReport("Output:passed EOF");
-  EXPECT_TRUE(Report() == expected) << "report of " << Report().size() << " bytes, expected " << expected.size();
+  // Reported once: the refusals after the first follow from it.
+  EXPECT_EQ(Report(), FailureReport("Output:passed EOF"));
 }
 
 // Within one string of one measure, records go in order of position even where the
@@ -1001,8 +1000,9 @@ TEST(ConvertedTest, TextOfAFullBeatMovesASixtyFourthLater) {
 
 // 683 measures of sixteenth chords on six strings: 65568 notes and 16 page markers, a
 // count that wraps to 48. Those and the room of the notice (49 + 3 bytes) and of the
-// track record take 65 records; the other 65519 and every later part are refused,
-// and the write still ends on the plan: only the remembered refusal fails it.
+// track record take 65 records; the other 65519 and every later part are refused
+// (reported once), and the write still ends on the plan: only the remembered refusal
+// fails it.
 TEST(ConvertedTest, MoreThan65535RecordsFailAndWriteNothing) {
   SongSpec song = EmptySong(683);
   for (auto& measure : song.Beats) {
@@ -1012,20 +1012,20 @@ TEST(ConvertedTest, MoreThan65535RecordsFailAndWriteNothing) {
   Conversion c = Convert(source);
   EXPECT_EQ(c.Result, 1);
   EXPECT_TRUE(c.Document.empty());
-  char position[64];
-  // the last record's measure and string; the beat number is where the reading ended
-  std::snprintf(position, sizeof position, "Ofs 0x%08zx M:683 T:1 Nt:17 S:6\r\n", source.size());
-  const std::string refused = SongFailure("Output:passed EOF", position);
-  const std::string closing = SongFailure("fwrite/pP->SvfEnd!=pP->SvfSz", position);
+  char first[64], last[64];
+  // the first refused record's measure and string, then the last record's; the beat
+  // number is where the reading ended
+  std::snprintf(first, sizeof first, "Ofs 0x%08zx M:1 T:1 Nt:17 S:5\r\n", source.size());
+  std::snprintf(last, sizeof last, "Ofs 0x%08zx M:683 T:1 Nt:17 S:6\r\n", source.size());
+  const std::string refused = SongFailure("Output:passed EOF", first);
+  const std::string closing = SongFailure("fwrite/pP->SvfEnd!=pP->SvfSz", last);
   size_t count = 0;
   for (size_t at = c.Report.find("Output:passed EOF"); at != std::string::npos;
        at = c.Report.find("Output:passed EOF", at + 1)) {
     ++count;
   }
-  EXPECT_EQ(count, 65519u + 4);
-  ASSERT_GE(c.Report.size(), refused.size() + closing.size());
-  EXPECT_EQ(c.Report.substr(c.Report.size() - closing.size()), closing);
-  EXPECT_EQ(c.Report.substr(c.Report.size() - closing.size() - refused.size(), refused.size()), refused);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(c.Report.substr(c.Report.find("Output:passed EOF")), refused + closing);
 }
 
 }  // namespace
