@@ -20,6 +20,7 @@
 #include "shell/batch/diagnostics.h"
 #include "shell/batch/progress.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace lorvane::test {
 
@@ -132,46 +133,5 @@ class CurrentDirGuard {
  private:
   fs::path saved_;
 };
-
-// Runs `work` in a child process and hands back the text it returned. When the tests run
-// as root, which passes every permission check, the child first becomes the user
-// "nobody" and `tree` is handed to that user, so that folders without permissions
-// really refuse. False when the child could not be run so.
-inline bool RunUnprivileged(const fs::path& tree, const std::function<std::string()>& work, std::string* out) {
-  constexpr uid_t kNobody = 65534;
-  bool asRoot = geteuid() == 0;
-  if (asRoot) {
-    if (chown(tree.c_str(), kNobody, kNobody) != 0) return false;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree)) {
-      if (lchown(e.path().c_str(), kNobody, kNobody) != 0) return false;
-    }
-  }
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    close(fds[0]);
-    if (asRoot && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
-    if (chdir(tree.c_str()) != 0) _exit(4);
-    std::string text = work();
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = write(fds[1], text.data() + done, text.size() - done);
-      if (n <= 0) _exit(5);
-      done += static_cast<size_t>(n);
-    }
-    _exit(0);
-  }
-  close(fds[1]);
-  out->clear();
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out->append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 }  // namespace lorvane::test

@@ -8,6 +8,7 @@
 #include "batch_fixture.h"
 #include "core/job.h"
 #include "gp_file.h"
+#include "unprivileged.h"
 
 namespace lorvane::test {
 namespace {
@@ -268,6 +269,61 @@ TEST(BatchTest, AnEntryIsAFolderWhenTheBatchReachesIt) {
   BatchRun run = RunList({dir / "first.gp4", dir / "later"}, dir / "out", &progress);
   EXPECT_EQ(run.Report, CantOpen(dir / "first.gp4") + TreeOk(dir / "later"));
   EXPECT_TRUE(fs::is_directory(dir.Path() / "out/later"));
+}
+
+// Documents that cannot be saved, in a child process with a limit on file sizes and as
+// a user that permissions refuse: each is reported, the batch goes on, nothing partial or
+// temporary is left and older documents stay as they were.
+TEST(BatchTest, FailedSavesAreReportedAndTheBatchGoesOn) {
+  SongSpec longSong = SimpleSong();
+  longSong.Measures.assign(200, MeasureSpec{});
+  longSong.Measures[0].Flags = 0x03;
+  longSong.Beats.assign(200, longSong.Beats[0]);
+  const std::vector<uint8_t> small = BuildSong(SimpleSong());
+  const std::string old = "an older document, kept";
+  const std::vector<uint8_t> oldBytes(old.begin(), old.end());
+  constexpr rlim_t kLimit = 2000;  // the small song's document fits, the long one's not
+  ASSERT_LT(Convert(small).Document.size(), kLimit);
+  ASSERT_GT(Convert(BuildSong(longSong)).Document.size(), kLimit);
+
+  TempDir dir;
+  MakeTree(dir.Path(), {"out/rock/a.svf/", "locked/", "rock/"});
+  WriteFile(dir / "rock/a.gp4", small);
+  WriteFile(dir / "long.gp4", BuildSong(longSong));
+  WriteFile(dir / "song.gp4", small);
+  WriteFile(dir / "out/long.svf", old);
+  WriteFile(dir / "locked/song.svf", old);
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  std::string text;
+  ASSERT_TRUE(RunUnprivileged(
+      dir.Path(),
+      [&] {
+        if (!LimitFileSize(kLimit)) return std::string("no limit");
+        std::string out;
+        for (const char* dest : {"out", "locked", "none"}) {
+          BatchRun run = RunList({dir / "rock", dir / "long.gp4", dir / "song.gp4"}, dir / dest);
+          out += std::to_string(run.Tally.Converted) + " " + std::to_string(run.Tally.Failed) + " " +
+                 std::to_string(run.Tally.Refused) + "|" + run.Report + "|";
+        }
+        return out;
+      },
+      &text));
+  std::string expected =
+      "1 2 0|Can't create/open " + (dir / "out/rock/a.svf") + "\n" + TreeOk(dir / "rock") + "Write error " +
+      (dir / "out/long.svf") + "\n" + (dir / "out/song.svf") + " OK\r\n|";
+  // The read-only destination cannot take the tree's mirror folder either.
+  expected += "0 2 1|CreateDirectory DDIR error\r\nCan't create/open " + (dir / "locked/long.svf") +
+              "\nCan't create/open " + (dir / "locked/song.svf") + "\n|";
+  expected += "0 2 1|CreateDirectory DDIR error\r\nCan't create/open " + (dir / "none/long.svf") +
+              "\nCan't create/open " + (dir / "none/song.svf") + "\n|";
+  EXPECT_EQ(text, expected);
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+  EXPECT_EQ(TreeOf(dir / "out"), (std::vector<std::string>{"long.svf", "rock/", "rock/a.svf/", "song.svf"}));
+  EXPECT_EQ(ReadFile(dir / "out/long.svf"), oldBytes);
+  EXPECT_EQ(ReadFile(dir / "out/song.svf"), Convert(small, 0, (dir / "song.gp4").c_str()).Document);
+  EXPECT_EQ(TreeOf(dir / "locked"), std::vector<std::string>{"song.svf"});
+  EXPECT_EQ(ReadFile(dir / "locked/song.svf"), oldBytes);
+  EXPECT_FALSE(fs::exists(dir / "none"));
 }
 
 }  // namespace
