@@ -1,0 +1,67 @@
+// Whole conversions of arbitrary bytes. The first byte gives the option bits, the rest
+// is the source. Every document the converter hands back must pass the inspector and
+// walk to its end; a failed conversion must hand back nothing.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/job.h"
+#include "core/memory.h"
+#include "core/report.h"
+#include "target/inspect.h"
+
+namespace {
+
+// The report is taken in and measured, so that every text the converter writes is read.
+void TakeReport(void* user, const char* text) { *static_cast<size_t*>(user) += std::strlen(text); }
+
+[[noreturn]] void Fault(const char* what, const char* detail) {
+  std::fprintf(stderr, "translate_fuzz: %s%s%s\n", what, detail ? ": " : "", detail ? detail : "");
+  std::abort();
+}
+
+// Decodes the document whole: the inspector's checks, then every record and pair.
+void CheckDocument(const uint8_t* bytes, uint32_t size) {
+  static lorvane::SvfDocument doc;
+  char message[lorvane::kInspectMessageSize];
+  if (lorvane::InspectDocument(bytes, size, &doc, message)) Fault("the inspector rejects the document", message);
+  lorvane::SvfWalk walk{};
+  lorvane::SvfRecord rec;
+  uint32_t records = 0;
+  while (lorvane::NextRecord(doc, &walk, &rec)) ++records;
+  if (records != doc.RecordCount) Fault("the record walk missed records", nullptr);
+  for (uint32_t i = 0; i < doc.RepPairs; ++i) {
+    uint32_t first, last;
+    lorvane::PlayPairAt(doc, i, &first, &last);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2 || size - 1 > UINT32_MAX) return 0;
+  size_t reported = 0;
+  lorvane::SetReportSink(&TakeReport, &reported);
+  lorvane::ConversionJob job{};
+  job.InBuf = data + 1;
+  job.InSz = static_cast<uint32_t>(size - 1);
+  job.SrcName = "fuzz.gp4";
+  job.Options = data[0];
+  uint16_t result = lorvane::TranslateJob(&job);
+  lorvane::SetReportSink(nullptr, nullptr);
+  if (result != 0) {
+    if (job.OutBuf || job.OutSz) Fault("a failed conversion handed back a document", nullptr);
+    return 0;
+  }
+  if (!job.OutBuf || job.OutSz == 0) Fault("a conversion succeeded without a document", nullptr);
+  CheckDocument(job.OutBuf, job.OutSz);
+  lorvane::FreeMem(job.OutBuf);
+  return 0;
+}
+
+// A source may ask for more memory than a machine has (a notice of 2^31 lines): such a
+// request is refused, so that the converter takes its own failure path.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=1024:detect_leaks=1";
+}
