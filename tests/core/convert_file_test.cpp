@@ -12,6 +12,7 @@
 #include "conversion.h"
 #include "gp_file.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace lorvane::test {
 namespace {
@@ -79,6 +80,95 @@ TEST(ConvertFileTest, FailedConversionLeavesAnExistingDestinationAlone) {
   FileRun run = ConvertPath(source);
   EXPECT_EQ(run.Result, ResFileType);
   EXPECT_EQ(ReadFile(dir / "bad.svf"), (std::vector<uint8_t>{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+}
+
+// Every file and folder under `root`, relative and sorted, folders with a trailing '/'.
+std::vector<std::string> EntriesUnder(const fs::path& root) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(e.path(), root).string();
+    names.push_back(e.is_directory() ? name + "/" : name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ConvertFileTest, UnreadableSourceIsReportedAndNothingIsWritten) {
+  TempDir dir;
+  std::string source = dir / "song.gp4";
+  WriteFile(source, BuildSong(SimpleSong()));
+  fs::permissions(source, fs::perms::none);
+  std::string text;
+  ASSERT_TRUE(RunUnprivileged(
+      dir.Path(),
+      [&] {
+        FileRun run = ConvertPath(source);
+        return std::to_string(run.Result) + "|" + run.Report;
+      },
+      &text));
+  EXPECT_EQ(text, "1|Can't open " + source + "\n");
+  EXPECT_EQ(EntriesUnder(dir.Path()), std::vector<std::string>{"song.gp4"});
+}
+
+// A converted document that cannot be saved: the failure is reported, no partial or
+// temporary file is left, and a document already in its place stays as it was. Run in a
+// child process, as a user that permissions refuse and with a limit on file sizes.
+TEST(ConvertFileTest, FailedSavesAreReportedAndLeaveNothingBehind) {
+  struct Case {
+    const char* Name;
+    std::string Destination;             // under the folder "out"; absolute when it starts with '/'
+    std::vector<std::string> Folders;    // made under "out" first
+    bool OldDocument;                    // "out/song.svf" holds an older document
+    bool ReadOnly;                       // "out" may be read and entered, not written
+    rlim_t SizeLimit;                    // 0: none
+    std::string Report;                  // with "OUT/" for the folder
+    std::vector<std::string> Left;       // what "out" holds afterwards
+  };
+  const Case cases[] = {
+      {"folder missing", "none/song.svf", {}, false, false, 0, "Can't create/open OUT/none/song.svf\n", {}},
+      {"destination is a folder", "song.svf", {"song.svf"}, false, false, 0, "Can't create/open OUT/song.svf\n",
+       {"song.svf/"}},
+      {"folder read-only", "song.svf", {}, true, true, 0, "Can't create/open OUT/song.svf\n", {"song.svf"}},
+      {"derived name in a read-only folder", "", {}, true, true, 0, "Can't create/open OUT/song.svf\n",
+       {"song.gp4", "song.svf"}},
+      {"short write", "song.svf", {}, true, false, 100, "Write error OUT/song.svf\n", {"song.svf"}},
+      {"short write on a new file", "song.svf", {}, false, false, 100, "Write error OUT/song.svf\n", {}},
+      {"full device", "/dev/full", {}, false, false, 0, "Write error /dev/full\n", {}},
+  };
+  const std::vector<uint8_t> song = BuildSong(SimpleSong());
+  const std::string old = "an older document, kept";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Destination == "/dev/full" && !fs::exists("/dev/full")) continue;
+    TempDir dir;
+    std::string out = dir / "out";
+    fs::create_directory(out);
+    for (const std::string& f : c.Folders) fs::create_directory(out + "/" + f);
+    if (c.OldDocument) WriteFile(out + "/song.svf", old);
+    // Without a destination the document is named after a source in "out" itself.
+    std::string source = c.Destination.empty() ? out + "/song.gp4" : dir / "song.gp4";
+    WriteFile(source, song);
+    if (c.ReadOnly) fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+    std::string destination = c.Destination.empty() || c.Destination[0] == '/' ? c.Destination
+                                                                                : out + "/" + c.Destination;
+    std::string text;
+    ASSERT_TRUE(RunUnprivileged(
+        dir.Path(),
+        [&] {
+          if (c.SizeLimit && !LimitFileSize(c.SizeLimit)) return std::string("no limit");
+          FileRun run = ConvertPath(source, destination.empty() ? nullptr : destination.c_str());
+          return std::to_string(run.Result) + "|" + run.Report;
+        },
+        &text));
+    std::string report = c.Report;
+    if (report.find("OUT/") != std::string::npos) report.replace(report.find("OUT/"), 3, out);
+    EXPECT_EQ(text, "1|" + report);
+    fs::permissions(out, fs::perms::owner_all);
+    EXPECT_EQ(EntriesUnder(out), c.Left);
+    if (c.OldDocument) {
+      EXPECT_EQ(ReadFile(out + "/song.svf"), std::vector<uint8_t>(old.begin(), old.end()));
+    }
+  }
 }
 
 TEST(DeriveDestinationTest, ExtensionOfTheFileNameOnly) {
