@@ -9,70 +9,10 @@
 #include "core/context.h"
 #include "core/job.h"
 #include "core/memory.h"
-#include "gp_file.h"
+#include "bench_songs.h"
 
 namespace lorvane::bench {
 namespace {
-
-using test::BeatSpec;
-using test::MeasureSpec;
-using test::NoteSpec;
-using test::SongSpec;
-using test::TrackSpec;
-
-struct Source {
-  std::vector<uint8_t> Bytes;
-  uint64_t Notes;
-};
-
-// `measures` measures of 4/4 on `tracks` tracks, each measure `beats` equal beats (4 or
-// 8) of `chord` notes on neighbouring strings, frets moving through the neck.
-Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t chord) {
-  SongSpec song;
-  song.Ident = "FICHIER GUITAR PRO v4.06";
-  song.Info[0] = "Benchmark";
-  for (uint32_t m = 0; m < measures; ++m) song.Measures.push_back(MeasureSpec{m == 0 ? uint8_t{0x03} : uint8_t{0}});
-  for (uint32_t t = 0; t < tracks; ++t) {
-    TrackSpec track;
-    track.Name = "Track " + std::to_string(t + 1);
-    track.Channel = t % 16 + 1;
-    track.EffectChannel = track.Channel;
-    song.Tracks.push_back(track);
-  }
-  Source out{{}, 0};
-  int8_t duration = beats == 8 ? 1 : 0;
-  song.Beats.resize(measures);
-  for (uint32_t m = 0; m < measures; ++m) {
-    song.Beats[m].resize(tracks);
-    for (uint32_t t = 0; t < tracks; ++t) {
-      for (uint32_t i = 0; i < beats; ++i) {
-        BeatSpec beat;
-        beat.Duration = duration;
-        for (uint32_t n = 0; n < chord; ++n) {
-          beat.Notes.push_back(NoteSpec{.String = static_cast<int>(n + 1),
-                                        .Fret = static_cast<uint8_t>((m + i + n) % 20)});
-        }
-        out.Notes += chord;
-        song.Beats[m][t].push_back(beat);
-      }
-    }
-  }
-  out.Bytes = test::BuildSong(song);
-  return out;
-}
-
-const Source& SmallSong() {
-  static const Source s = MakeSong(16, 1, 8, 1);
-  return s;
-}
-const Source& LongSong() {
-  static const Source s = MakeSong(2000, 2, 8, 2);
-  return s;
-}
-const Source& WideSong() {
-  static const Source s = MakeSong(150, 64, 4, 2);
-  return s;
-}
 
 ConversionJob JobFor(const Source& s) {
   ConversionJob job{};
@@ -125,9 +65,36 @@ void BM_SmallSong(benchmark::State& state) { Convert(state, SmallSong()); }
 void BM_LongSong(benchmark::State& state) { Convert(state, LongSong()); }
 void BM_SixtyFourTracks(benchmark::State& state) { Convert(state, WideSong()); }
 
+// The files of scripts/bench-batch's tree, one after another: the converter's share of
+// a batch, in microseconds per kilobyte of source.
+void BM_TreeSongs(benchmark::State& state) {
+  static const std::vector<NamedSource> songs = TreeSongs();
+  uint64_t bytes = 0;
+  for (const NamedSource& s : songs) bytes += s.Bytes.size();
+  for (auto _ : state) {
+    for (const NamedSource& s : songs) {
+      ConversionJob job{};
+      job.InBuf = s.Bytes.data();
+      job.InSz = static_cast<uint32_t>(s.Bytes.size());
+      job.SrcName = "bench.gp4";
+      if (TranslateJob(&job)) {
+        state.SkipWithError("the conversion failed");
+        return;
+      }
+      benchmark::DoNotOptimize(job.OutBuf);
+      FreeMem(job.OutBuf);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["us_per_kb"] = benchmark::Counter(static_cast<double>(state.iterations() * bytes) / 1024,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_kb"] = state.counters["us_per_kb"] * 1e6;
+}
+
 BENCHMARK(BM_SmallSong);
 BENCHMARK(BM_LongSong);
 BENCHMARK(BM_SixtyFourTracks);
+BENCHMARK(BM_TreeSongs);
 
 }  // namespace
 }  // namespace lorvane::bench

@@ -1,4 +1,7 @@
 #include <getopt.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -56,6 +59,18 @@ struct Console {
   int Counter;
   int Columns;              // terminal width; 0 when unknown
 };
+
+// Every conversion takes its buffers (the source, event blocks, the document) and gives
+// them all back at its end. By default glibc hands that memory back to the system each
+// time and the next conversion faults it in again page by page, which costs a batch of
+// small files about as much as converting them; a batch keeps it for the next file.
+void KeepFreedMemoryForTheNextFile() {
+#ifdef __GLIBC__
+  constexpr int kKeptBytes = 32 << 20;  // the largest mmap threshold glibc takes
+  mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+  mallopt(M_MMAP_THRESHOLD, kKeptBytes);
+#endif
+}
 
 void EraseProgress(Console* c) {
   if (!c->LineShown) return;
@@ -206,6 +221,7 @@ int RunBatchCommand(int argc, char** argv) {
   winsize size{};
   if (console.ProgressOnTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) console.Columns = size.ws_col;
 
+  KeepFreedMemoryForTheNextFile();
   SetReportSink(WriteReport, &console);
   SetDiagnosticSink(WriteDiagnostic, &console);
   Progress progress{ShowProgress, &console};

@@ -28,7 +28,9 @@ bool IsReadableKind(const char* path) {
   return ec || !fs::exists(st) || fs::is_regular_file(st);
 }
 
+// The document goes out in one write, with no stream buffer between.
 bool WriteAll(FILE* f, const uint8_t* bytes, uint32_t n) {
+  std::setvbuf(f, nullptr, _IONBF, 0);
   bool ok = std::fwrite(bytes, 1, n, f) == n;
   ok = std::fflush(f) == 0 && ok;
   return std::fclose(f) == 0 && ok;
@@ -56,6 +58,23 @@ uint16_t SaveDocument(const char* destination, const uint8_t* bytes, uint32_t n)
       return 1;
     }
     return 0;
+  }
+  if (!exists) {
+    // Nothing to keep: the document is written in place (a file made meanwhile is not
+    // taken over), and removed again when the write fails.
+    FILE* f = std::fopen(destination, "wbx");
+    if (f) {
+      if (!WriteAll(f, bytes, n)) {
+        std::remove(destination);
+        ReportPrintf("Write error %s\n", destination);
+        return 1;
+      }
+      return 0;
+    }
+    if (errno != EEXIST) {
+      ReportPrintf("Can't create/open %s\n", destination);
+      return 1;
+    }
   }
   std::string temp;
   FILE* f = nullptr;
@@ -109,6 +128,8 @@ uint16_t ConvertFile(const char* source, const char* destination, const char* op
       ReportPrintf("Can't open %s\n", source);
       break;
     }
+    // The source is read in one read, with no stream buffer between.
+    std::setvbuf(in, nullptr, _IONBF, 0);
     if (std::fseek(in, 0, SEEK_END) != 0) {
       ReportPrintf("Can't seek_end %s\n", source);
       break;

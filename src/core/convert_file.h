@@ -16,9 +16,9 @@ inline constexpr size_t kMaxPath = 260;
 uint16_t ConvertFile(const char* source, const char* destination, const char* options,
                      uint32_t effMask);
 
-// Writes the document to `destination`: through a new file that replaces it once
-// complete, so that a failed write leaves an existing file as it was. Reports its
-// failures; returns 0 or 1.
+// Writes the document to `destination`: an existing file is replaced through a new file
+// once that is complete, so that a failed write leaves it as it was; a new one is written
+// in place and removed when the write fails. Reports its failures; returns 0 or 1.
 uint16_t SaveDocument(const char* destination, const uint8_t* bytes, uint32_t n);
 
 // The destination ConvertFile derives when none is given; false when it would pass kMaxPath.

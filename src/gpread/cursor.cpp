@@ -18,70 +18,20 @@ uint32_t ReadBytes(void* dst, uint32_t count) {
 
 uint16_t SkipBytes(uint32_t count) { return ReadBytes(nullptr, count) == 0 ? 1 : 0; }
 
-namespace {
-
-uint16_t ReadLongValue(uint32_t* value, bool isSigned, int64_t min, int64_t max) {
+uint16_t ReadLongAtEnd(uint32_t* value) {
   uint8_t raw[4] = {0, 0, 0, 0};
   uint32_t got = ReadBytes(raw, 4);
   *value = static_cast<uint32_t>(raw[0]) | static_cast<uint32_t>(raw[1]) << 8 |
            static_cast<uint32_t>(raw[2]) << 16 | static_cast<uint32_t>(raw[3]) << 24;
-  if (got < 4) return ReportFailure(" EOF");
-  bool outside;
-  if (isSigned) {
-    int32_t v = static_cast<int32_t>(*value);
-    outside = v < static_cast<int32_t>(min) || v > static_cast<int32_t>(max);
-  } else {
-    outside = *value < static_cast<uint32_t>(min) || *value > static_cast<uint32_t>(max);
-  }
-  return outside ? ReportFailure(" OutRange") : 0;
+  return got < 4 ? ReportFailure(" EOF") : 0;
 }
 
-uint16_t ReadByteValue(uint8_t* value, bool isSigned, int min, int max) {
+uint16_t ReadByteAtEnd(uint8_t* value) {
   *value = 0;
-  if (ReadBytes(value, 1) < 1) return ReportFailure(" EOF");
-  bool outside;
-  if (isSigned) {
-    int8_t v = static_cast<int8_t>(*value);
-    outside = v < static_cast<int8_t>(min) || v > static_cast<int8_t>(max);
-  } else {
-    outside = *value < static_cast<uint8_t>(min) || *value > static_cast<uint8_t>(max);
-  }
-  return outside ? ReportFailure(" OutRange") : 0;
+  return ReadBytes(value, 1) < 1 ? ReportFailure(" EOF") : 0;
 }
 
-}  // namespace
-
-uint16_t ReadLong(uint32_t* dst, bool isSigned, int64_t min, int64_t max) {
-  return ReadLongValue(dst, isSigned, min, max);
-}
-
-uint16_t ReadLong(int32_t* dst, bool isSigned, int64_t min, int64_t max) {
-  uint32_t v;
-  uint16_t status = ReadLongValue(&v, isSigned, min, max);
-  *dst = static_cast<int32_t>(v);
-  return status;
-}
-
-uint16_t ReadLong(std::nullptr_t, bool isSigned, int64_t min, int64_t max) {
-  uint32_t scratch;
-  return ReadLongValue(&scratch, isSigned, min, max);
-}
-
-uint16_t ReadByte(uint8_t* dst, bool isSigned, int min, int max) {
-  return ReadByteValue(dst, isSigned, min, max);
-}
-
-uint16_t ReadByte(int8_t* dst, bool isSigned, int min, int max) {
-  uint8_t v;
-  uint16_t status = ReadByteValue(&v, isSigned, min, max);
-  *dst = static_cast<int8_t>(v);
-  return status;
-}
-
-uint16_t ReadByte(std::nullptr_t, bool isSigned, int min, int max) {
-  uint8_t scratch;
-  return ReadByteValue(&scratch, isSigned, min, max);
-}
+uint16_t ReportOutRange() { return ReportFailure(" OutRange"); }
 
 uint16_t ReadStr(uint8_t maximum, char* dst, uint32_t* lengthOut, bool skipPadding) {
   uint8_t length;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/context.h"
+
 namespace lorvane {
 
 inline constexpr bool kSigned = true;
@@ -19,17 +21,75 @@ uint32_t ReadBytes(void* dst, uint32_t count);
 // `count` must not be 0.
 [[nodiscard]] uint16_t SkipBytes(uint32_t count);
 
+// The checked reads are defined below, in line: they are the converter's innermost
+// loop, and most of their ranges are constants that the compiler can fold. A read that
+// meets the end of the input and a value out of range go to these.
+[[nodiscard]] uint16_t ReadLongAtEnd(uint32_t* value);  // what is left, then " EOF"
+[[nodiscard]] uint16_t ReadByteAtEnd(uint8_t* value);   // 0, then " EOF"
+[[nodiscard]] uint16_t ReportOutRange();                // " OutRange"
+
 // A 32-bit little-endian value checked against [min, max], compared as signed or
 // unsigned 32-bit integers. " EOF" / " OutRange" on failure; the value stays stored.
-[[nodiscard]] uint16_t ReadLong(uint32_t* dst, bool isSigned, int64_t min, int64_t max);
-[[nodiscard]] uint16_t ReadLong(int32_t* dst, bool isSigned, int64_t min, int64_t max);
-[[nodiscard]] uint16_t ReadLong(std::nullptr_t, bool isSigned, int64_t min, int64_t max);
+[[nodiscard]] inline uint16_t ReadLong(uint32_t* dst, bool isSigned, int64_t min, int64_t max) {
+  if (pP->InBuf && pP->InSz - pP->InPos >= 4) {
+    const uint8_t* p = pP->InBuf + pP->InPos;
+    *dst = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+    pP->InPos += 4;
+  } else if (ReadLongAtEnd(dst)) {
+    return 1;
+  }
+  bool outside;
+  if (isSigned) {
+    auto v = static_cast<int32_t>(*dst);
+    outside = v < static_cast<int32_t>(min) || v > static_cast<int32_t>(max);
+  } else {
+    outside = *dst < static_cast<uint32_t>(min) || *dst > static_cast<uint32_t>(max);
+  }
+  return outside ? ReportOutRange() : 0;
+}
+
+[[nodiscard]] inline uint16_t ReadLong(int32_t* dst, bool isSigned, int64_t min, int64_t max) {
+  uint32_t v;
+  uint16_t status = ReadLong(&v, isSigned, min, max);
+  *dst = static_cast<int32_t>(v);
+  return status;
+}
+
+[[nodiscard]] inline uint16_t ReadLong(std::nullptr_t, bool isSigned, int64_t min, int64_t max) {
+  uint32_t scratch;
+  return ReadLong(&scratch, isSigned, min, max);
+}
 
 // The same on one byte; min and max are taken as 8-bit values, so an unsigned
 // maximum of -1 accepts every byte.
-[[nodiscard]] uint16_t ReadByte(uint8_t* dst, bool isSigned, int min, int max);
-[[nodiscard]] uint16_t ReadByte(int8_t* dst, bool isSigned, int min, int max);
-[[nodiscard]] uint16_t ReadByte(std::nullptr_t, bool isSigned, int min, int max);
+[[nodiscard]] inline uint16_t ReadByte(uint8_t* dst, bool isSigned, int min, int max) {
+  if (pP->InBuf && pP->InPos < pP->InSz) {
+    *dst = pP->InBuf[pP->InPos++];
+  } else if (ReadByteAtEnd(dst)) {
+    return 1;
+  }
+  bool outside;
+  if (isSigned) {
+    auto v = static_cast<int8_t>(*dst);
+    outside = v < static_cast<int8_t>(min) || v > static_cast<int8_t>(max);
+  } else {
+    outside = *dst < static_cast<uint8_t>(min) || *dst > static_cast<uint8_t>(max);
+  }
+  return outside ? ReportOutRange() : 0;
+}
+
+[[nodiscard]] inline uint16_t ReadByte(int8_t* dst, bool isSigned, int min, int max) {
+  uint8_t v;
+  uint16_t status = ReadByte(&v, isSigned, min, max);
+  *dst = static_cast<int8_t>(v);
+  return status;
+}
+
+[[nodiscard]] inline uint16_t ReadByte(std::nullptr_t, bool isSigned, int min, int max) {
+  uint8_t scratch;
+  return ReadByte(&scratch, isSigned, min, max);
+}
 
 // A length byte (0..maximum) and that many characters into dst (room for maximum + 1).
 // With skipPadding the field takes 1 + maximum bytes whatever the length. NULs inside

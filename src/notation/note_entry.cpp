@@ -114,9 +114,24 @@ void PlaceBrush(NoteSlot* slot, uint32_t brushBit) {
   pP->EfctFlags &= ~brushBit;
 }
 
-// Places the first bit of `places` present in `fx`; returns its value, 0 when none is.
+// Every bit of a table, so that a note with none of them passes it by at once.
+template <typename Row, std::size_t N>
+constexpr uint32_t BitsOf(const Row (&rows)[N]) {
+  uint32_t bits = 0;
+  for (const Row& r : rows) bits |= r.Bit;
+  return bits;
+}
+
+constexpr uint32_t kEffectCodeBits = BitsOf(kEffectCodes);
+constexpr uint32_t kLowMarkBits = BitsOf(kLowMarks);
+constexpr uint32_t kHighMarkBits = BitsOf(kHighMarks);
+constexpr uint32_t kUnplacedBits = BitsOf(kUnplaced);
+
+// Places the first bit of `places` (whose bits are `bits`) present in `fx`; returns its
+// value, 0 when none is.
 template <std::size_t N>
-uint8_t TakeFirst(uint32_t* fx, const EffectPlace (&places)[N]) {
+uint8_t TakeFirst(uint32_t* fx, const EffectPlace (&places)[N], uint32_t bits) {
+  if (!(*fx & bits)) return 0;
   for (const EffectPlace& p : places) {
     if (*fx & p.Bit) {
       *fx &= ~p.Bit;
@@ -254,22 +269,24 @@ uint16_t MapNote(BeatEvent* ev, NoteSlot* slot) {
   if (dead) fx &= ~(FxTremBar | FxWideVib | FxVibrato);
 
   if (!(slot->Taken & (kTakenLowMark | kTakenEff))) {
-    uint8_t eff = TakeFirst(&fx, kEffectCodes);
+    uint8_t eff = TakeFirst(&fx, kEffectCodes, kEffectCodeBits);
     if (eff) {
       slot->Eff = eff;
       slot->Taken |= kTakenEff;
     }
   }
   if (!(slot->Taken & (kTakenXtraWhole | kTakenLowMark | kTakenEff))) {
-    uint8_t mark = TakeFirst(&fx, kLowMarks);
+    uint8_t mark = TakeFirst(&fx, kLowMarks, kLowMarkBits);
     if (mark) AddMark(slot, mark, kTakenLowMark);
   }
   if (!(slot->Taken & (kTakenXtraWhole | kTakenHighMark))) {
-    uint8_t mark = TakeFirst(&fx, kHighMarks);
+    uint8_t mark = TakeFirst(&fx, kHighMarks, kHighMarkBits);
     if (mark) AddMark(slot, mark, kTakenHighMark);
   }
-  for (const EffectTally& t : kUnplaced) {
-    if (fx & t.Bit) Tally(t.Row);
+  if (fx & kUnplacedBits) {
+    for (const EffectTally& t : kUnplaced) {
+      if (fx & t.Bit) Tally(t.Row);
+    }
   }
 
   FinishEntry(ev, slot, track);

@@ -38,6 +38,21 @@ constexpr uint8_t kHeldBackBit = 0x04;    // a held-back measure record sits 4 p
 // and the final size check fails the conversion.
 void Put(const void* bytes, uint32_t n) { static_cast<void>(AppendOut(bytes, n)); }
 
+// A record that fits goes straight into the buffer, in line: records are nearly the
+// whole document. AppendOut takes the rest and reports a refusal.
+void PutRecord(const uint8_t* record) {
+  if (pP->SvfBuf && static_cast<uint64_t>(pP->SvfEnd) + kRecordSize <= pP->SvfSz) {
+    // Copied as the position and the four data bytes, as they were staged, so that each
+    // load meets one store.
+    uint8_t* to = pP->SvfBuf + pP->SvfEnd;
+    std::memcpy(to, record, 2);
+    std::memcpy(to + 2, record + 2, kRecordSize - 2);
+    pP->SvfEnd += kRecordSize;
+    return;
+  }
+  Put(record, kRecordSize);
+}
+
 bool IsWritten(const TrackState* t) { return t->Excluded == 0; }
 
 bool HasOwnRecord(const TrackState* t) { return IsWritten(t) && !t->Merged; }
@@ -129,7 +144,7 @@ uint32_t EncodePosition(uint8_t* out, uint32_t m, uint32_t s, uint32_t off) {
   uint32_t p = (m * pP->Hdr.StringCount + s) * pP->LongestMeas256 + off;
   if (pP->PendingMeasurePos && p >= pP->PendingMeasurePos) {
     if (p > pP->PendingMeasurePos) {
-      Put(pP->MeasStage, kRecordSize);
+      PutRecord(pP->MeasStage);
     } else {
       DropPlannedRecord();
     }
@@ -139,7 +154,7 @@ uint32_t EncodePosition(uint8_t* out, uint32_t m, uint32_t s, uint32_t off) {
     if (pP->MarkerTaken) {
       DropPlannedRecord();
     } else {
-      Put(kPageMarker, kRecordSize);
+      PutRecord(kPageMarker);
     }
     ++pP->CurPage;
     pP->MarkerTaken = 0;
@@ -165,7 +180,7 @@ void WriteMeasureRecord(uint32_t m) {
     pP->MeasStage[0] |= kHeldBackBit;
     pP->PendingMeasurePos = p | kHeldBackBit;
   } else {
-    Put(pP->MeasStage, kRecordSize);
+    PutRecord(pP->MeasStage);
   }
 }
 
@@ -178,11 +193,9 @@ uint32_t SlotOffset(const MeasureInfo& mi, const BeatEvent* ev, const NoteSlot& 
 void WriteSlot(uint32_t m, uint32_t docString, const MeasureInfo& mi, const BeatEvent* ev,
                const NoteSlot& slot) {
   EncodePosition(pP->SlotStage, m, docString, SlotOffset(mi, ev, slot));
-  pP->SlotStage[2] = slot.Code;
-  pP->SlotStage[3] = slot.DurDyn;
-  pP->SlotStage[4] = slot.Eff;
-  pP->SlotStage[5] = slot.Xtra;
-  Put(pP->SlotStage, kRecordSize);
+  const uint8_t data[4] = {slot.Code, slot.DurDyn, slot.Eff, slot.Xtra};
+  std::memcpy(pP->SlotStage + 2, data, sizeof data);
+  PutRecord(pP->SlotStage);
 }
 
 // The strings on which the track has slots in this measure, and among them those whose

@@ -1,0 +1,82 @@
+#include "bench_songs.h"
+
+#include "examples.h"
+#include "gp_file.h"
+
+namespace lorvane::bench {
+
+using test::BeatSpec;
+using test::MeasureSpec;
+using test::NoteSpec;
+using test::SongSpec;
+using test::TrackSpec;
+
+Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t chord) {
+  SongSpec song;
+  song.Ident = "FICHIER GUITAR PRO v4.06";
+  song.Info[0] = "Benchmark";
+  for (uint32_t m = 0; m < measures; ++m) song.Measures.push_back(MeasureSpec{m == 0 ? uint8_t{0x03} : uint8_t{0}});
+  for (uint32_t t = 0; t < tracks; ++t) {
+    TrackSpec track;
+    track.Name = "Track " + std::to_string(t + 1);
+    track.Channel = t % 16 + 1;
+    track.EffectChannel = track.Channel;
+    song.Tracks.push_back(track);
+  }
+  Source out{{}, 0};
+  int8_t duration = beats == 8 ? 1 : 0;
+  song.Beats.resize(measures);
+  for (uint32_t m = 0; m < measures; ++m) {
+    song.Beats[m].resize(tracks);
+    for (uint32_t t = 0; t < tracks; ++t) {
+      for (uint32_t i = 0; i < beats; ++i) {
+        BeatSpec beat;
+        beat.Duration = duration;
+        for (uint32_t n = 0; n < chord; ++n) {
+          beat.Notes.push_back(NoteSpec{.String = static_cast<int>(n + 1),
+                                        .Fret = static_cast<uint8_t>((m + i + n) % 20)});
+        }
+        out.Notes += chord;
+        song.Beats[m][t].push_back(beat);
+      }
+    }
+  }
+  out.Bytes = test::BuildSong(song);
+  return out;
+}
+
+const Source& SmallSong() {
+  static const Source s = MakeSong(16, 1, 8, 1);
+  return s;
+}
+
+const Source& LongSong() {
+  static const Source s = MakeSong(2000, 2, 8, 2);
+  return s;
+}
+
+const Source& WideSong() {
+  static const Source s = MakeSong(150, 64, 4, 2);
+  return s;
+}
+
+std::vector<NamedSource> BenchmarkSongs() {
+  return {{"small.gp4", SmallSong().Bytes}, {"long.gp4", LongSong().Bytes}, {"wide.gp4", WideSong().Bytes}};
+}
+
+std::vector<NamedSource> TreeSongs() {
+  struct Shape {
+    uint32_t Measures, Tracks, Beats, Chord;
+  };
+  const Shape shapes[] = {{8, 1, 4, 1}, {32, 1, 8, 1}, {64, 2, 8, 1}, {100, 2, 8, 2},
+                          {150, 3, 8, 2}, {300, 1, 8, 3}, {120, 4, 4, 2}};
+  std::vector<NamedSource> songs;
+  for (const Shape& s : shapes) {
+    songs.push_back({"song-" + std::to_string(s.Measures) + "x" + std::to_string(s.Tracks) + ".gp4",
+                     MakeSong(s.Measures, s.Tracks, s.Beats, s.Chord).Bytes});
+  }
+  for (test::Example& e : test::BundledExamples()) songs.push_back({e.Name, std::move(e.Bytes)});
+  return songs;
+}
+
+}  // namespace lorvane::bench

@@ -1,0 +1,35 @@
+// The songs the benchmarks convert, composed with the test support's file builder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lorvane::bench {
+
+struct Source {
+  std::vector<uint8_t> Bytes;
+  uint64_t Notes;
+};
+
+// `measures` measures of 4/4 on `tracks` tracks, each measure `beats` equal beats (4 or
+// 8) of `chord` notes on neighbouring strings, frets moving through the neck.
+Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t chord);
+
+const Source& SmallSong();   // 16 measures, 1 track
+const Source& LongSong();    // 2000 measures, 2 tracks
+const Source& WideSong();    // 150 measures, 64 tracks
+
+struct NamedSource {
+  std::string Name;
+  std::vector<uint8_t> Bytes;
+};
+
+// The three songs above as files: "small.gp4", "long.gp4", "wide.gp4".
+std::vector<NamedSource> BenchmarkSongs();
+
+// The files of a batch tree, in turn: songs of a few kilobytes to some tens (1 to 4
+// tracks, 8 to 300 measures) and the bundled examples.
+std::vector<NamedSource> TreeSongs();
+
+}  // namespace lorvane::bench
