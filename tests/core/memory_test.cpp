@@ -9,6 +9,7 @@
 
 #include "byte_builder.h"
 #include "conversion.h"
+#include "examples.h"
 #include "core/convert_file.h"
 #include "failure_text.h"
 #include "gp_file.h"
@@ -235,6 +236,34 @@ TEST_F(MemoryTest, EveryRefusedAllocationFailsTheConversionWithItsReport) {
     EXPECT_EQ(ConvertFile(source.c_str(), document.c_str(), nullptr, 0), 0) << capture.Text();
     EXPECT_EQ(capture.Text(), "");
     fs::remove(document);
+  }
+}
+
+// The bundled examples, in memory: whichever allocation is refused, the conversion fails
+// with one failure report naming memory (a refused split adds "PostAlloc") and hands
+// back no document.
+TEST_F(MemoryTest, EveryExampleFailsCleanlyWhereverMemoryIsRefused) {
+  const std::string messages[] = {"Malloc pP->Notice2 in ", "Can't get memory for measures in ",
+                                  "Can't allocate BM in ", "Can't alloc Svf memory in "};
+  for (const Example& e : BundledExamples()) {
+    SCOPED_TRACE(e.Name);
+    FailAllocationAt(0);
+    ASSERT_EQ(Convert(e.Bytes).Result, 0);
+    long count = AllocationCount();
+    EXPECT_GE(count, 3);  // the measures, an event block, the document
+    for (long n = 1; n <= count; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n));
+      FailAllocationAt(n);
+      Conversion run = Convert(e.Bytes, 0, "song.gp4");
+      EXPECT_EQ(run.Result, 1);
+      EXPECT_TRUE(run.Document.empty());
+      bool named = false;
+      for (const std::string& m : messages) named = named || run.Report.rfind(m, 0) == 0;
+      EXPECT_TRUE(named) << run.Report;
+      size_t closing = run.Report.find(kNotTranslated);
+      ASSERT_NE(closing, std::string::npos) << run.Report;
+      EXPECT_EQ(closing + std::string(kNotTranslated).size(), run.Report.size()) << run.Report;
+    }
   }
 }
 

@@ -1,5 +1,9 @@
 #include "gpread/cursor.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "context_fixture.h"
 
 namespace lorvane::test {
@@ -37,6 +41,54 @@ TEST_F(CursorTest, ReadLongWithTwoBytesLeftReportsEofAtTheEnd) {
   EXPECT_EQ(ReadLong(nullptr, kUnsigned, 0, 0xFFFFFFFF), 1);
   EXPECT_EQ(pP->InPos, pP->InSz);
   EXPECT_EQ(Report(), std::string(" EOF in t.gp4\r\nOfs 0x00000006 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+}
+
+// Reads lying wholly inside the input and reads that meet its end: the value keeps what
+// arrived (the missing bytes as zeros) and the position stops at the end. Each input
+// starts with a byte already read.
+TEST_F(CursorTest, ReadsAtTheEndKeepWhatArrived) {
+  struct Case {
+    std::vector<uint8_t> Left;  // the bytes after the one already read
+    uint32_t Long;              // ReadLong's value
+    uint16_t LongStatus;
+  };
+  const Case cases[] = {
+      {{}, 0, 1},
+      {{0x11}, 0x11, 1},
+      {{0x11, 0x22}, 0x2211, 1},
+      {{0x11, 0x22, 0x33}, 0x332211, 1},
+      {{0x11, 0x22, 0x33, 0x44}, 0x44332211, 0},
+      {{0x11, 0x22, 0x33, 0x44, 0x55}, 0x44332211, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Left.size()) + " bytes left");
+    std::vector<uint8_t> input = {0xAA};
+    input.insert(input.end(), c.Left.begin(), c.Left.end());
+
+    capture_.Clear();
+    Attach(input);
+    pP->InPos = 1;
+    uint32_t v = 0xDEADBEEF;
+    EXPECT_EQ(ReadLong(&v, kUnsigned, 0, 0xFFFFFFFF), c.LongStatus);
+    EXPECT_EQ(v, c.Long);
+    EXPECT_EQ(pP->InPos, std::min<uint32_t>(5, pP->InSz));
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "0x%08x", pP->InPos);
+    EXPECT_EQ(Report(), c.LongStatus ? " EOF in t.gp4\r\nOfs " + std::string(offset) + " M:1 T:1 Nt:1 S:1\r\n" +
+                                           kNotTranslated
+                                     : "");
+
+    capture_.Clear();
+    Attach(input);
+    pP->InPos = 1;
+    uint8_t b = 0xEE;
+    EXPECT_EQ(ReadByte(&b, kUnsigned, 0, 255), c.Left.empty() ? 1 : 0);
+    EXPECT_EQ(b, c.Left.empty() ? 0 : c.Left[0]);
+    EXPECT_EQ(pP->InPos, c.Left.empty() ? 1u : 2u);
+    EXPECT_EQ(Report(), c.Left.empty() ? " EOF in t.gp4\r\nOfs 0x00000001 M:1 T:1 Nt:1 S:1\r\n" +
+                                             std::string(kNotTranslated)
+                                       : "");
+  }
 }
 
 struct RangeCase {
