@@ -1,10 +1,13 @@
 // Whole conversions of arbitrary bytes. The first byte gives the option bits, the rest
 // is the source. Every document the converter hands back must pass the inspector and
-// walk to its end; a failed conversion must hand back nothing.
+// walk to its end; a failed conversion must hand back nothing; and converting the same
+// bytes again, right after, must give the same result, report and document (nothing of
+// the conversion before may show through).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/job.h"
 #include "core/memory.h"
@@ -13,8 +16,7 @@
 
 namespace {
 
-// The report is taken in and measured, so that every text the converter writes is read.
-void TakeReport(void* user, const char* text) { *static_cast<size_t*>(user) += std::strlen(text); }
+void TakeReport(void* user, const char* text) { *static_cast<std::string*>(user) += text; }
 
 [[noreturn]] void Fault(const char* what, const char* detail) {
   std::fprintf(stderr, "translate_fuzz: %s%s%s\n", what, detail ? ": " : "", detail ? detail : "");
@@ -37,26 +39,42 @@ void CheckDocument(const uint8_t* bytes, uint32_t size) {
   }
 }
 
-}  // namespace
+struct Outcome {
+  uint16_t Result;
+  std::string Report;
+  std::vector<uint8_t> Document;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2 || size - 1 > UINT32_MAX) return 0;
-  size_t reported = 0;
-  lorvane::SetReportSink(&TakeReport, &reported);
+Outcome Run(const uint8_t* data, size_t size) {
+  Outcome out;
+  lorvane::SetReportSink(&TakeReport, &out.Report);
   lorvane::ConversionJob job{};
   job.InBuf = data + 1;
   job.InSz = static_cast<uint32_t>(size - 1);
   job.SrcName = "fuzz.gp4";
   job.Options = data[0];
-  uint16_t result = lorvane::TranslateJob(&job);
+  out.Result = lorvane::TranslateJob(&job);
   lorvane::SetReportSink(nullptr, nullptr);
-  if (result != 0) {
+  if (out.Result != 0) {
     if (job.OutBuf || job.OutSz) Fault("a failed conversion handed back a document", nullptr);
-    return 0;
+    return out;
   }
   if (!job.OutBuf || job.OutSz == 0) Fault("a conversion succeeded without a document", nullptr);
-  CheckDocument(job.OutBuf, job.OutSz);
+  out.Document.assign(job.OutBuf, job.OutBuf + job.OutSz);
   lorvane::FreeMem(job.OutBuf);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2 || size - 1 > UINT32_MAX) return 0;
+  Outcome first = Run(data, size);
+  if (first.Result == 0) CheckDocument(first.Document.data(), static_cast<uint32_t>(first.Document.size()));
+  Outcome again = Run(data, size);
+  if (again.Result != first.Result || again.Report != first.Report || again.Document != first.Document) {
+    Fault("the same bytes converted twice gave two outcomes", nullptr);
+  }
   return 0;
 }
 
