@@ -2,10 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/context.h"
 #include "core/job.h"
+#include "core/memory.h"
 
 namespace lorvane {
 
@@ -42,11 +42,11 @@ void ReportPrintf(const char* format, ...) {
   if (static_cast<size_t>(n) < sizeof small) {
     ReportAppend(small);
   } else {
-    char* big = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
+    char* big = static_cast<char*>(AllocMem(static_cast<size_t>(n) + 1));
     if (big) {
       std::vsnprintf(big, static_cast<size_t>(n) + 1, format, again);
       ReportAppend(big);
-      std::free(big);
+      FreeMem(big);
     }
   }
   va_end(again);
