@@ -86,9 +86,9 @@ void BM_TreeSongs(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  state.counters["us_per_kb"] = benchmark::Counter(static_cast<double>(state.iterations() * bytes) / 1024,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["us_per_kb"] = state.counters["us_per_kb"] * 1e6;
+  // Printed with its prefix: 9u is 9 microseconds per kilobyte.
+  state.counters["seconds_per_kb"] = benchmark::Counter(static_cast<double>(state.iterations() * bytes) / 1024,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_SmallSong);

@@ -256,8 +256,10 @@ uint16_t MapNote(BeatEvent* ev, NoteSlot* slot) {
       return 0;
   }
 
-  PlaceBrush(slot, FxBrushFirst);
-  if (pP->BmpNote == 0) PlaceBrush(slot, FxBrushLast);
+  if (pP->EfctFlags & (FxBrushFirst | FxBrushLast)) {
+    PlaceBrush(slot, FxBrushFirst);
+    if (pP->BmpNote == 0) PlaceBrush(slot, FxBrushLast);
+  }
 
   // The beat-level bits stay in EfctFlags for the beat's later notes; this note's
   // placing and disregarding work on a copy.
