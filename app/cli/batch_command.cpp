@@ -1,0 +1,222 @@
+#include <getopt.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "core/report.h"
+#include "shell/batch/batch.h"
+#include "shell/batch/diagnostics.h"
+#include "shell/batch/file_system.h"
+
+namespace lorvane::cli {
+
+namespace {
+
+constexpr const char* kCommandName = "lorvane-cli batch";
+constexpr const char* kOptionLetters = "fcrvdxFCRVDX";
+constexpr const char* kEraseLine = "\r\033[K";
+
+void PrintBatchUsage(FILE* out) {
+  std::fprintf(out,
+               "Usage: lorvane-cli batch [OPTIONS] ENTRY...\n\n"
+               "Converts the entries into the destination folder as one batch and prints the\n"
+               "report. A folder is converted as a tree: every .gtp, .gp3 and .gp4 file in it and\n"
+               "its subfolders goes to the same place under a folder named after it in the\n"
+               "destination (links to folders are not followed). Any other entry is converted\n"
+               "as a single file. Paths are held to 260 characters: what would pass that is\n"
+               "passed over.\n\n"
+               "  -o, --dest DIR         the destination folder, which must exist (default: the\n"
+               "                         current directory)\n"
+               "  -d, --drums-tab        percussion as drum tablature\n"
+               "  -x, --sv262            the limits of Scrivane 2.62 and later: 16 tracks,\n"
+               "                         96 playing-order pairs\n"
+               "      --options LETTERS  more option letters: f force any version, c refuse any\n"
+               "                         change, r version line, v (read by nothing)\n"
+               "      --progress         show the progress line even when standard error is not\n"
+               "                         a terminal (then one line per file)\n"
+               "      --quiet            never show the progress line\n"
+               "  -h, --help             show this help\n\n"
+               "The report goes to standard output; the lines about folders and files the walk\n"
+               "had to pass over, and the progress line, go to standard error.\n\n"
+               "Exit status: 0 every file converted, 1 a conversion failed or an entry was\n"
+               "refused, 2 usage error.\n");
+}
+
+// The progress line and the streams it shares the terminal with.
+struct Console {
+  bool ShowProgress;
+  bool ProgressOnTerminal;  // overwritten in place; otherwise one line per file
+  bool ReportOnTerminal;
+  bool LineShown;           // a progress line stands on the terminal
+  int Counter;
+  int Columns;              // terminal width; 0 when unknown
+};
+
+void EraseProgress(Console* c) {
+  if (!c->LineShown) return;
+  std::fputs(kEraseLine, stderr);
+  c->LineShown = false;
+}
+
+void WriteReport(void* user, const char* text) {
+  Console* c = static_cast<Console*>(user);
+  if (c->ReportOnTerminal) EraseProgress(c);
+  std::fputs(text, stdout);
+  // On a shared terminal the next progress line must come after this text, not before it.
+  if (c->ReportOnTerminal && c->ShowProgress && c->ProgressOnTerminal) std::fflush(stdout);
+}
+
+void WriteDiagnostic(void* user, const char* text) {
+  Console* c = static_cast<Console*>(user);
+  EraseProgress(c);
+  std::fflush(stdout);
+  std::fputs(text, stderr);
+}
+
+// On a terminal a line must not wrap, or the next one could not overwrite it: a path
+// too wide keeps its end, which names the file.
+const char* FittingTail(const char* text, int counter, int columns, bool* cut) {
+  *cut = false;
+  if (columns <= 0) return text;
+  int digits = std::snprintf(nullptr, 0, " %d", counter);
+  int startColumn = (digits / 8 + 1) * 8;
+  int room = columns - 1 - startColumn;
+  size_t length = std::strlen(text);
+  if (room <= 3 || length <= static_cast<size_t>(room)) return text;
+  const char* tail = text + length - (room - 3);
+  while ((static_cast<unsigned char>(*tail) & 0xC0) == 0x80) ++tail;  // whole UTF-8 characters
+  *cut = true;
+  return tail;
+}
+
+uint16_t ShowProgress(void* user, uint16_t kind, const char* text) {
+  Console* c = static_cast<Console*>(user);
+  if (kind == kProgressStart) {
+    c->Counter = 0;
+  } else if (kind == kProgressFile) {
+    ++c->Counter;
+    if (!c->ShowProgress) return kProgressGoOn;
+    if (c->ProgressOnTerminal) {
+      bool cut;
+      const char* shown = FittingTail(text, c->Counter, c->Columns, &cut);
+      std::fprintf(stderr, "%s %d\t%s%s", kEraseLine, c->Counter, cut ? "..." : "", shown);
+      c->LineShown = true;
+    } else {
+      std::fprintf(stderr, " %d\t%s\n", c->Counter, text);
+    }
+  }
+  return kProgressGoOn;
+}
+
+int UsageError(const char* format, const char* what) {
+  std::fprintf(stderr, "%s: ", kCommandName);
+  std::fprintf(stderr, format, what);
+  std::fputs("\n\n", stderr);
+  PrintBatchUsage(stderr);
+  return 2;
+}
+
+enum LongOnly { kOptOptions = 256, kOptProgress, kOptQuiet };
+
+constexpr option kLongOptions[] = {
+    {"dest", required_argument, nullptr, 'o'},
+    {"drums-tab", no_argument, nullptr, 'd'},
+    {"sv262", no_argument, nullptr, 'x'},
+    {"options", required_argument, nullptr, kOptOptions},
+    {"progress", no_argument, nullptr, kOptProgress},
+    {"quiet", no_argument, nullptr, kOptQuiet},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+}  // namespace
+
+int RunBatchCommand(int argc, char** argv) {
+  const char* dest = nullptr;
+  bool drums = false;
+  bool sv262 = false;
+  bool forceProgress = false;
+  bool quiet = false;
+  std::string letters;
+
+  opterr = 0;
+  optind = 0;  // start afresh
+  int c;
+  while ((c = getopt_long(argc, argv, ":o:dxh", kLongOptions, nullptr)) != -1) {
+    switch (c) {
+      case 'o':
+        dest = optarg;
+        break;
+      case 'd':
+        drums = true;
+        break;
+      case 'x':
+        sv262 = true;
+        break;
+      case kOptOptions:
+        for (const char* l = optarg; *l; ++l) {
+          if (!std::strchr(kOptionLetters, *l)) {
+            char letter[2] = {*l, '\0'};
+            return UsageError("unknown option letter '%s' (letters: f, c, r, v, d, x)", letter);
+          }
+        }
+        letters += optarg;
+        break;
+      case kOptProgress:
+        forceProgress = true;
+        break;
+      case kOptQuiet:
+        quiet = true;
+        break;
+      case 'h':
+        PrintBatchUsage(stdout);
+        return 0;
+      case ':':
+        return UsageError("option '%s' needs a value", argv[optind - 1]);
+      default: {
+        if (optopt != 0) {
+          char shortName[3] = {'-', static_cast<char>(optopt), '\0'};
+          return UsageError("unknown option '%s'", shortName);
+        }
+        return UsageError("unknown option '%s'", argv[optind - 1]);
+      }
+    }
+  }
+  if (optind >= argc) return UsageError("%s", "no entry to convert");
+
+  std::string options = std::string(drums ? "d" : "") + (sv262 ? "x" : "") + letters;
+  char cwd[kCurrentDirRoom];
+  if (!dest) {
+    if (!GetCurrentDir(cwd, sizeof cwd)) {
+      std::fprintf(stderr, "%s: can't take the current directory as destination\n", kCommandName);
+      return 1;
+    }
+    dest = cwd;
+  }
+
+  Console console{};
+  console.ProgressOnTerminal = isatty(STDERR_FILENO);
+  console.ShowProgress = !quiet && (forceProgress || console.ProgressOnTerminal);
+  console.ReportOnTerminal = isatty(STDOUT_FILENO);
+  winsize size{};
+  if (console.ProgressOnTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) console.Columns = size.ws_col;
+
+  SetReportSink(WriteReport, &console);
+  SetDiagnosticSink(WriteDiagnostic, &console);
+  Progress progress{ShowProgress, &console};
+  (void)AskProgress(progress, kProgressStart, nullptr);
+  std::vector<const char*> entries(argv + optind, argv + argc);
+  BatchTally tally = RunBatch(entries.data(), entries.size(), dest, options.c_str(), progress);
+  EraseProgress(&console);
+  std::fflush(stdout);
+  SetReportSink(nullptr, nullptr);
+  DiagnosticsToStdout();
+  return tally.Failed || tally.Refused || tally.Halted ? 1 : 0;
+}
+
+}  // namespace lorvane::cli

@@ -1,0 +1,125 @@
+#include "shell/batch/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace lorvane {
+
+struct Listing {
+  DIR* Dir;
+};
+
+namespace {
+
+bool CopyFits(const char* text, size_t length, char* out, size_t room) {
+  if (length + 1 > room) return false;
+  std::memcpy(out, text, length);
+  out[length] = '\0';
+  return true;
+}
+
+}  // namespace
+
+PathKind KindOf(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return PathKind::Missing;
+  return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+}
+
+bool GetCurrentDir(char* out, size_t room) { return room > 0 && getcwd(out, room) != nullptr; }
+
+bool SetCurrentDir(const char* path) { return chdir(path) == 0; }
+
+bool FullPath(const char* path, char* out, size_t room) {
+  if (!path || !*path) return false;
+  std::string whole;
+  if (path[0] != kSeparator) {
+    char cwd[kCurrentDirRoom];
+    if (!GetCurrentDir(cwd, sizeof cwd)) return false;
+    whole = cwd;
+    whole += kSeparator;
+  }
+  whole += path;
+
+  std::string result;
+  size_t at = 0;
+  while (at < whole.size()) {
+    while (at < whole.size() && whole[at] == kSeparator) ++at;
+    size_t end = whole.find(kSeparator, at);
+    if (end == std::string::npos) end = whole.size();
+    std::string_view part(whole.data() + at, end - at);
+    if (part == "..") {
+      size_t cut = result.rfind(kSeparator);
+      result.resize(cut == std::string::npos ? 0 : cut);
+    } else if (!part.empty() && part != ".") {
+      result += kSeparator;
+      result += part;
+    }
+    at = end;
+  }
+  if (result.empty()) {
+    result = kSeparator;
+  } else if (path[std::strlen(path) - 1] == kSeparator) {
+    result += kSeparator;
+  }
+  return CopyFits(result.data(), result.size(), out, room);
+}
+
+bool ResolvedPath(const char* path, char* out, size_t room) {
+  char* resolved = realpath(path, nullptr);
+  if (!resolved) return false;
+  bool fits = CopyFits(resolved, std::strlen(resolved), out, room);
+  std::free(resolved);
+  return fits;
+}
+
+int MakeDir(const char* path) { return mkdir(path, 0777) == 0 ? 0 : errno; }
+
+bool IsAlreadyExists(int error) { return error == EEXIST; }
+
+Listing* OpenListing(int* error) {
+  DIR* dir = opendir(".");
+  if (!dir) {
+    *error = errno;
+    return nullptr;
+  }
+  return new Listing{dir};
+}
+
+bool NextEntry(Listing* listing, ListedEntry* entry) {
+  const dirent* e = readdir(listing->Dir);
+  if (!e) return false;
+  entry->Name = e->d_name;
+  unsigned char type = e->d_type;
+  struct stat st;
+  if (type == DT_UNKNOWN) {
+    // Some file systems leave the type to a separate look-up.
+    if (fstatat(dirfd(listing->Dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+    }
+  }
+  if (type == DT_DIR) {
+    entry->Kind = EntryKind::Folder;
+  } else if (type == DT_LNK && fstatat(dirfd(listing->Dir), e->d_name, &st, 0) == 0 &&
+             S_ISDIR(st.st_mode)) {
+    entry->Kind = EntryKind::LinkToFolder;
+  } else {
+    entry->Kind = EntryKind::Other;
+  }
+  return true;
+}
+
+void CloseListing(Listing* listing) {
+  if (!listing) return;
+  closedir(listing->Dir);
+  delete listing;
+}
+
+}  // namespace lorvane

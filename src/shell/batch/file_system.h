@@ -1,0 +1,75 @@
+// The file-system calls of batch conversion, kept apart from the batch logic: the
+// current directory, full path expansion, what a path names, folder creation and the
+// listing of the current directory. POSIX underneath; the separator is '/'.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+
+namespace lorvane {
+
+inline constexpr char kSeparator = '/';
+
+// Room for the current directory and resolved paths: the system's own limit, as the
+// directory a batch starts from may be deeper than the paths the batch builds.
+inline constexpr size_t kCurrentDirRoom = PATH_MAX;
+
+// What a path names, links followed.
+enum class PathKind {
+  Missing,  // nothing, or a link that leads nowhere
+  Folder,
+  Other,    // a file, device, pipe or socket
+};
+
+[[nodiscard]] PathKind KindOf(const char* path);
+
+// Copies the current directory into `out`; false when it cannot be taken or does not
+// fit in `room` (terminator included).
+[[nodiscard]] bool GetCurrentDir(char* out, size_t room);
+
+// Makes `path` the current directory; false when it cannot.
+[[nodiscard]] bool SetCurrentDir(const char* path);
+
+// The absolute form of `path`, with no link resolved: a relative path is taken from the
+// current directory, empty and "." parts are dropped and ".." removes the part before
+// it, as texts. A trailing separator is kept. False for an empty path, when the
+// current directory is needed and cannot be taken, or when the result does not fit in
+// `room` (terminator included).
+[[nodiscard]] bool FullPath(const char* path, char* out, size_t room);
+
+// The absolute form of an existing path with every link resolved; false when it does
+// not exist or does not fit in `room`.
+[[nodiscard]] bool ResolvedPath(const char* path, char* out, size_t room);
+
+// Creates the folder; returns 0, or the system's error number.
+[[nodiscard]] int MakeDir(const char* path);
+
+// The error number of a folder creation that failed because the path already exists.
+[[nodiscard]] bool IsAlreadyExists(int error);
+
+// An entry of a listing, as the listing saw it: a link is not followed to decide
+// whether the entry is a folder.
+enum class EntryKind {
+  Folder,
+  LinkToFolder,
+  Other,  // files, links to files, broken links and everything else
+};
+
+struct ListedEntry {
+  const char* Name;  // valid until the next NextEntry or CloseListing
+  EntryKind Kind;
+};
+
+struct Listing;
+
+// Starts listing the current directory, hidden entries and "." and ".." included, in the
+// order the file system returns them. Null when it cannot start, with the system's
+// error number in `error`.
+[[nodiscard]] Listing* OpenListing(int* error);
+
+// The next entry; false once the listing is exhausted (or cannot go on).
+[[nodiscard]] bool NextEntry(Listing* listing, ListedEntry* entry);
+
+void CloseListing(Listing* listing);
+
+}  // namespace lorvane

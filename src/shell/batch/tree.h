@@ -1,0 +1,36 @@
+// Converting a folder tree: every Guitar Pro file found in the folder and its
+// subfolders, mirrored under the destination in a folder named after the source folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/convert_file.h"
+#include "shell/batch/progress.h"
+
+namespace lorvane {
+
+// Room of the source and destination texts that grow and shrink with the walk.
+inline constexpr size_t kWalkRoom = kMaxPath + 2;
+
+// Converts the tree of `source` into its mirror folder under `dest`, or straight into
+// `dest` when the source is the root. Returns 0 when the walk went through (whatever
+// became of single files), 1 when the tree could not be set up or walked (reported),
+// ResHalted when the callback halted it. Counts into `tally`. Leaves the current
+// directory as it found it.
+[[nodiscard]] uint16_t ConvertTree(const char* source, const char* dest, const char* options,
+                                   const Progress& progress, BatchTally* tally);
+
+// The part of a full source path that names its mirror folder: from its last separator
+// on, a trailing separator aside ("/music/rock/" gives "/rock/"); none for the root,
+// whose tree goes straight into the destination.
+[[nodiscard]] const char* MirrorTail(const char* fullSource);
+
+// Converts one folder level and walks its subfolders. `source` (absolute) and `dest` are
+// texts of `sourceLength` and `destLength` characters in buffers of kWalkRoom; each
+// level appends a separator and a name and cuts them back when done. Changes the
+// current directory. Returns 0, 1 or ResHalted, as ConvertTree.
+[[nodiscard]] uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLength,
+                                const char* options, const Progress& progress, BatchTally* tally);
+
+}  // namespace lorvane

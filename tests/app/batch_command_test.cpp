@@ -1,0 +1,262 @@
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "conversion.h"
+#include "gp_file.h"
+#include "temp_dir.h"
+
+namespace lorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNotATab = "\tonly some text, not a tab\n";
+
+std::string BadFileType(const std::string& source) {
+  return "Bad file type in " + source + "\r\n" + kNotTranslated;
+}
+
+struct CliRun {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+// Runs "lorvane-cli batch" with the arguments (a shell-quoted text) in `cwd`, with both
+// output streams taken into files: neither is a terminal.
+CliRun RunBatchCli(const std::string& args, const std::string& cwd = ".") {
+  TempDir io;
+  std::string command = "cd '" + cwd + "' && " + LORVANE_CLI + " batch " + args + " >'" + (io / "out") + "' 2>'" +
+                        (io / "err") + "' </dev/null";
+  int status = std::system(command.c_str());
+  auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(ReadFile(io / "out")), text(ReadFile(io / "err"))};
+}
+
+// Runs it with standard error on a terminal of `columns` columns and standard output
+// into a file (or onto the terminal too); hands back what the terminal showed.
+CliRun RunBatchOnTerminal(const std::vector<std::string>& args, unsigned short columns, bool reportOnTerminal) {
+  TempDir io;
+  const std::string outPath = io / "out";
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  int master = -1;
+  pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    if (!reportOnTerminal) {
+      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+    }
+    std::vector<char*> argv = {const_cast<char*>(LORVANE_CLI), const_cast<char*>("batch")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(LORVANE_CLI, argv.data());
+    _exit(127);
+  }
+  std::string shown;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0) {
+      shown.append(buf, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // the terminal closes (EIO) once the program has ended
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::vector<uint8_t> out = ReadFile(outPath);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(out.begin(), out.end()), shown};
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+
+TEST(BatchCommandTest, HelpAndUsageErrors) {
+  struct Row {
+    const char* Args;
+    int Status;
+    const char* FirstOut;
+    const char* FirstErr;
+  };
+  const Row rows[] = {
+      {"--help", 0, "Usage: lorvane-cli batch [OPTIONS] ENTRY...\n", ""},
+      {"-h", 0, "Usage: lorvane-cli batch [OPTIONS] ENTRY...\n", ""},
+      {"", 2, "", "lorvane-cli batch: no entry to convert\n"},
+      {"-o /tmp", 2, "", "lorvane-cli batch: no entry to convert\n"},
+      {"--bogus x.gp4", 2, "", "lorvane-cli batch: unknown option '--bogus'\n"},
+      {"-z x.gp4", 2, "", "lorvane-cli batch: unknown option '-z'\n"},
+      {"x.gp4 -o", 2, "", "lorvane-cli batch: option '-o' needs a value\n"},
+      {"x.gp4 --dest", 2, "", "lorvane-cli batch: option '--dest' needs a value\n"},
+      {"--options", 2, "", "lorvane-cli batch: option '--options' needs a value\n"},
+      {"--options fz x.gp4", 2, "", "lorvane-cli batch: unknown option letter 'z' (letters: f, c, r, v, d, x)\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Args);
+    CliRun run = RunBatchCli(r.Args);
+    EXPECT_EQ(run.Status, r.Status);
+    EXPECT_EQ(FirstLine(run.Out), r.FirstOut);
+    EXPECT_EQ(FirstLine(run.Err), r.FirstErr);
+    if (r.Status == 2) {
+      EXPECT_NE(run.Err.find("Usage: lorvane-cli batch [OPTIONS] ENTRY...\n"), std::string::npos);
+    }
+  }
+}
+
+TEST(BatchCommandTest, TheReportGoesToStandardOutputAndTheWalksLinesToStandardError) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "my tabs/sub");
+  fs::create_directories(dir.Path() / "out/my tabs");
+  WriteFile(dir / "my tabs/sub/a.gp4", kNotATab);
+  WriteFile(dir / "my tabs/b.GP3", kNotATab);
+  WriteFile(dir / "out/my tabs/sub", kNotATab);  // the mirror of sub cannot be made
+  CliRun run = RunBatchCli("-o '" + (dir / "out") + "' '" + (dir / "my tabs") + "' '" + (dir / "none.gtp") + "'");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, BadFileType(dir / "my tabs/b.GP3") + "\r\n" + (dir / "my tabs") + " OK\r\n" + "Can't open " +
+                         (dir / "none.gtp") + "\n");
+  EXPECT_EQ(run.Err, "Pas un directory " + (dir / "out/my tabs/sub") + "\n");
+}
+
+TEST(BatchCommandTest, ExitStatusSaysWhetherAnythingFailedOrWasRefused) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "empty tree/sub");
+  fs::create_directories(dir.Path() / "out");
+  WriteFile(dir / "notes.txt", kNotATab);
+  const std::string out = dir / "out";
+  struct Row {
+    const char* Name;
+    std::string Args;
+    int Status;
+    std::string Out;
+  };
+  const Row rows[] = {
+      {"nothing to convert in a tree", "'" + (dir / "empty tree") + "'", 0, "\r\n" + (dir / "empty tree") + " OK\r\n"},
+      {"a failed conversion", "'" + (dir / "notes.txt") + "'", 1, BadFileType(dir / "notes.txt")},
+      {"a missing file", "'" + (dir / "none.gp4") + "'", 1, "Can't open " + (dir / "none.gp4") + "\n"},
+      {"a tree holding the destination", "'" + dir.Path().string() + "'", 1,
+       "\r\n" + dir.Path().string() + " Dest dir can't pertain to tree\r\n"},
+      {"a name too long", "'" + dir.Path().string() + "/" + std::string(261, 'n') + "'", 1, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    CliRun run = RunBatchCli("--dest '" + out + "' " + r.Args);
+    EXPECT_EQ(run.Status, r.Status);
+    EXPECT_EQ(run.Out, r.Out);
+    EXPECT_EQ(run.Err, "");
+  }
+}
+
+TEST(BatchCommandTest, TheDestinationIsTheCurrentDirectoryByDefault) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "here");
+  fs::create_directories(dir.Path() / "tabs/sub");
+  WriteFile(dir / "tabs/a.gp4", kNotATab);
+  CliRun file = RunBatchCli("--progress '" + (dir / "x.gp4") + "'", dir / "here");
+  EXPECT_EQ(file.Status, 1);
+  EXPECT_EQ(file.Err, " 1\t" + (dir / "here/x.svf") + "\n");
+
+  CliRun tree = RunBatchCli("--progress ../tabs", dir / "here");
+  EXPECT_EQ(tree.Status, 1);
+  EXPECT_EQ(tree.Out, BadFileType(dir / "tabs/a.gp4") + "\r\n../tabs OK\r\n");
+  EXPECT_EQ(tree.Err, " 1\t" + (dir / "here/tabs/a.svf") + "\n");
+  EXPECT_TRUE(fs::is_directory(dir.Path() / "here/tabs/sub"));
+
+  // The current directory lies in the tree ".", however the texts differ.
+  CliRun self = RunBatchCli(".", dir / "tabs");
+  EXPECT_EQ(self.Status, 1);
+  EXPECT_EQ(self.Out, "\r\n. Dest dir can't pertain to tree\r\n");
+  EXPECT_FALSE(fs::exists(dir.Path() / "tabs/tabs"));
+}
+
+TEST(BatchCommandTest, ProgressLinesOnlyWhenAskedForOffATerminal) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "tree");
+  fs::create_directories(dir.Path() / "out");
+  WriteFile(dir / "tree/a.gp4", kNotATab);
+  const std::string entries = "'" + (dir / "a.gp4") + "' '" + (dir / "tree") + "' '" + (dir / "b.gtp") + "'";
+  const std::string out = dir / "out";
+  const std::string lines = " 1\t" + out + "/a.svf\n 2\t" + out + "/tree/a.svf\n 3\t" + out + "/b.svf\n";
+  struct Row {
+    const char* Flags;
+    std::string Err;
+  };
+  const Row rows[] = {
+      {"", ""},
+      {"--progress", lines},
+      {"--quiet", ""},
+      {"--progress --quiet", ""},
+      {"--quiet --progress", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Flags);
+    CliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + out + "' " + entries);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, r.Err);
+    EXPECT_EQ(run.Out, "Can't open " + (dir / "a.gp4") + "\n" + BadFileType(dir / "tree/a.gp4") + "\r\n" +
+                           (dir / "tree") + " OK\r\nCan't open " + (dir / "b.gtp") + "\n");
+  }
+}
+
+TEST(BatchCommandTest, ProgressIsOverwrittenInPlaceOnATerminal) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "out");
+  const std::string out = dir / "out";
+  const std::string a = dir / "a.gp4";
+  const std::string b = dir / "b.gp4";
+  const std::string erase = "\r\x1b[K";
+
+  CliRun run = RunBatchOnTerminal({"-o", out, a, b}, 300, false);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, erase + " 1\t" + out + "/a.svf" + erase + " 2\t" + out + "/b.svf" + erase);
+  EXPECT_EQ(run.Out, "Can't open " + a + "\n" + "Can't open " + b + "\n");
+
+  // Too wide a line would wrap: the path keeps its end (40 columns: 8 for the counter,
+  // one spare, 31 for "..." and the path).
+  CliRun narrow = RunBatchOnTerminal({"-o", out, a}, 40, false);
+  const std::string whole = out + "/a.svf";
+  EXPECT_EQ(narrow.Err, erase + " 1\t..." + whole.substr(whole.size() - 28) + erase);
+
+  // Sharing the terminal, the report wipes the progress line first (the terminal shows
+  // each "\n" as "\r\n").
+  CliRun shared = RunBatchOnTerminal({"-o", out, a}, 300, true);
+  EXPECT_EQ(shared.Err, erase + " 1\t" + out + "/a.svf" + erase + "Can't open " + a + "\r\n");
+
+  CliRun quiet = RunBatchOnTerminal({"--quiet", "-o", out, a}, 300, false);
+  EXPECT_EQ(quiet.Err, "");
+}
+
+TEST(BatchCommandTest, OptionLettersReachTheConversion) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "out");
+  const std::string song = dir / "song.gp3";
+  WriteFile(song, BuildSong(SimpleSong()));
+  const std::string versionLine = "V3.00 " + song + "\r\n";
+  struct Row {
+    const char* Flags;
+    bool VersionLine;
+  };
+  const Row rows[] = {
+      {"--options r", true}, {"--options R", true}, {"-dx --options fr", true}, {"-d -x", false}, {"", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Flags);
+    CliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + (dir / "out") + "' '" + song + "'");
+    EXPECT_EQ(run.Out.compare(0, versionLine.size(), versionLine) == 0, r.VersionLine) << run.Out;
+  }
+}
+
+}  // namespace
+}  // namespace lorvane::test

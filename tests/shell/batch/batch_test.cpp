@@ -1,0 +1,242 @@
+#include "shell/batch/batch.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "batch_fixture.h"
+#include "core/job.h"
+
+namespace lorvane::test {
+namespace {
+
+struct BatchRun {
+  BatchTally Tally;
+  std::string Report;
+  std::string Diagnostics;
+};
+
+BatchRun RunList(const std::vector<std::string>& entries, const std::string& dest, ProgressRecorder* recorder = nullptr,
+                 const char* options = "") {
+  std::vector<const char*> list;
+  for (const std::string& e : entries) list.push_back(e.c_str());
+  ReportCapture report;
+  DiagnosticCapture diagnostics;
+  ProgressRecorder none;
+  fs::path before = fs::current_path();
+  BatchRun run;
+  run.Tally = RunBatch(list.data(), list.size(), dest.c_str(), options, (recorder ? recorder : &none)->Hook());
+  EXPECT_EQ(fs::current_path(), before);
+  run.Report = report.Text();
+  run.Diagnostics = diagnostics.Text();
+  return run;
+}
+
+std::string TreeOk(const std::string& entry) { return "\r\n" + entry + " OK\r\n"; }
+
+std::string Pertains(const std::string& entry) { return "\r\n" + entry + " Dest dir can't pertain to tree\r\n"; }
+
+constexpr const char* kHalted = "*** Halted by user ***\r\n";
+
+TEST(BatchTest, ReportsEachEntryInListOrder) {
+  TempDir dir;
+  MakeTree(dir.Path(), {"rock/a.gp4", "rock/empty/", "notes.txt", "out/"});
+  const std::vector<std::string> entries = {dir / "rock", dir / "missing.gp4", dir / "notes.txt", dir / "rock/"};
+  ProgressRecorder progress;
+  BatchRun run = RunList(entries, dir / "out", &progress);
+  EXPECT_EQ(run.Report, BadFileType(dir / "rock/a.gp4") + TreeOk(dir / "rock") + CantOpen(dir / "missing.gp4") +
+                            BadFileType(dir / "notes.txt") + BadFileType(dir / "rock/a.gp4") + TreeOk(dir / "rock/"));
+  EXPECT_EQ(run.Diagnostics, "");
+  const std::vector<ProgressCall> calls = {
+      {kProgressFolder, dir / "out/rock/empty"}, {kProgressFile, dir / "out/rock/a.svf"},
+      {kProgressFile, dir / "out/missing.svf"},  {kProgressFile, dir / "out/notes.svf"},
+      {kProgressFolder, dir / "out/rock/empty"}, {kProgressFile, dir / "out/rock/a.svf"},
+  };
+  std::vector<ProgressCall> seen = progress.Calls;
+  // Within a tree the listing decides the order; across entries the list does.
+  if (ListingOrder(dir.Path() / "rock").front() == "a.gp4") {
+    std::swap(seen[0], seen[1]);
+    std::swap(seen[4], seen[5]);
+  }
+  EXPECT_EQ(seen, calls);
+  EXPECT_EQ(run.Tally.Converted, 0u);
+  EXPECT_EQ(run.Tally.Failed, 4u);
+  EXPECT_EQ(run.Tally.Refused, 0u);
+  EXPECT_FALSE(run.Tally.Halted);
+}
+
+TEST(BatchTest, AFileEntryIsNamedAfterItsFileInTheDestination) {
+  TempDir dir;
+  CurrentDirGuard guard;
+  fs::current_path(dir.Path());
+  const std::string out = dir / "out";
+  struct Row {
+    std::string Entry;
+    std::string Dest;
+    std::string Output;
+  };
+  const Row rows[] = {
+      {dir / "tabs/song.gp4", out, out + "/song.svf"},
+      {dir / "tabs/song.gp4", out + "/", out + "/song.svf"},  // no separator doubled
+      {dir / "tabs/song", out, out + "/song.svf"},
+      {dir / "tabs/live.2004.gp3", out, out + "/live.2004.svf"},
+      {dir / "tabs/Song.GP4", out, out + "/Song.svf"},
+      {dir / "tabs/notes.txt", out, out + "/notes.svf"},       // any extension is converted
+      {"song.gp4", "out", "out/song.svf"},                      // texts as they stand
+      {dir / "tabs/song.gp4", "", "song.svf"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Entry + " into '" + r.Dest + "'");
+    ProgressRecorder progress;
+    BatchRun run = RunList({r.Entry}, r.Dest, &progress);
+    EXPECT_EQ(progress.Calls, (std::vector<ProgressCall>{{kProgressFile, r.Output}}));
+    EXPECT_EQ(run.Report, CantOpen(r.Entry));
+    EXPECT_EQ(run.Tally.Failed, 1u);
+  }
+}
+
+TEST(BatchTest, AFileEntryOfTooLongANameIsPassedOver) {
+  TempDir dir;
+  const std::string base = dir.Path().string();
+  const std::string dest = FolderOfLength(base + "/d", 254);  // "/x.svf" makes 260
+  struct Row {
+    const char* Name;
+    std::string Entry;
+    std::string Dest;
+    std::string Output;       // empty: passed over
+    std::string Diagnostics;
+  };
+  const std::string name260(260, 'n');
+  const Row rows[] = {
+      {"output of 260 characters", base + "/x.gp4", dest, dest + "/x.svf", ""},
+      {"output of 261 characters", base + "/xy.gp4", dest, "", "Pathname too long : " + dest + "/xy.svf\n"},
+      {"name of 260 characters", base + "/" + name260, base, "",
+       "Pathname too long : " + base + "/" + name260 + ".svf\n"},
+      {"name of 261 characters", base + "/" + name260 + "n", base, "", ""},  // deliberately without a message
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ProgressRecorder progress;
+    BatchRun run = RunList({r.Entry}, r.Dest, &progress);
+    EXPECT_EQ(run.Diagnostics, r.Diagnostics);
+    if (r.Output.empty()) {
+      EXPECT_TRUE(progress.Calls.empty());
+      EXPECT_EQ(run.Report, "");
+      EXPECT_EQ(run.Tally.Refused, 1u);
+    } else {
+      EXPECT_EQ(progress.TextsOf(kProgressFile), std::vector<std::string>{r.Output});
+      EXPECT_EQ(run.Report, CantOpen(r.Entry));
+      EXPECT_EQ(run.Tally.Refused, 0u);
+    }
+  }
+}
+
+TEST(BatchTest, RefusesATreeThatHoldsTheDestination) {
+  TempDir dir;
+  CurrentDirGuard guard;
+  MakeTree(dir.Path(), {"music/a.gp4", "music/out/", "music/sub/", "Music/", "out/", "outside/"});
+  fs::create_directory_symlink(dir.Path() / "music", dir.Path() / "link");
+  fs::current_path(dir.Path() / "music");
+  const std::string base = dir.Path().string();
+  struct Row {
+    const char* Name;
+    std::string Entry;
+    std::string Dest;
+    bool Refused;
+  };
+  const Row rows[] = {
+      {"destination beneath", base + "/music", base + "/music/out", true},
+      {"entry with a separator", base + "/music/", base + "/music/out", true},
+      {"destination with a separator", base + "/music", base + "/music/out/", true},
+      {"same folder", base + "/music", base + "/music", true},
+      {"destination through ..", base + "/music", base + "/music/sub/..", true},
+      {"relative entry", ".", base + "/music", true},
+      {"relative destination", base + "/music", "out", true},
+      {"destination through a link", base + "/music", base + "/link/out", true},
+      {"entry through a link", base + "/link", base + "/music/out", true},
+      {"the root holds every destination", "/", base + "/out", true},
+      {"another case is another folder", base + "/music", base + "/Music", false},
+      {"a longer name is another folder", base + "/out", base + "/outside", false},
+      {"the tree beside the destination", base + "/music/sub", base + "/music", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    BatchRun run = RunList({r.Entry}, r.Dest);
+    std::string converted = r.Entry == base + "/music" ? BadFileType(base + "/music/a.gp4") : "";
+    EXPECT_EQ(run.Report, r.Refused ? Pertains(r.Entry) : converted + TreeOk(r.Entry));
+    EXPECT_EQ(run.Tally.Refused, r.Refused ? 1u : 0u);
+  }
+  // Nothing was made inside the tree by the refused entries.
+  EXPECT_EQ(TreeOf(dir.Path() / "music/out"), std::vector<std::string>{});
+}
+
+TEST(BatchTest, ATreeThatFailsToSetUpGetsNoOkLineAndTheBatchGoesOn) {
+  TempDir dir;
+  MakeTree(dir.Path(), {"rock/", "pop/"});
+  BatchRun run = RunList({dir / "rock", dir / "missing.gp4", dir / "pop"}, dir / "none");
+  EXPECT_EQ(run.Report, "CreateDirectory DDIR error\r\n" + CantOpen(dir / "missing.gp4") +
+                            "CreateDirectory DDIR error\r\n");
+  EXPECT_EQ(run.Tally.Refused, 2u);
+  EXPECT_EQ(run.Tally.Failed, 1u);
+}
+
+TEST(BatchTest, ProgressAnswersHaltTheBatch) {
+  struct Row {
+    const char* Name;
+    uint16_t Kind;
+    std::string Text;  // under out/
+    uint16_t Answer;
+    bool Halted;
+  };
+  const Row rows[] = {
+      {"any answer before a file entry", kProgressFile, "second.svf", 1, true},
+      {"a halt in a tree", kProgressFile, "rock/a.svf", ResHalted, true},
+      {"a halt before a subfolder", kProgressFolder, "rock/sub", ResHalted, true},
+      {"a skip in a tree", kProgressFile, "rock/a.svf", 1, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    TempDir dir;
+    MakeTree(dir.Path(), {"rock/sub/", "rock/a.gp4", "out/"});
+    ProgressRecorder progress;
+    const std::string answered = dir / ("out/" + r.Text);
+    progress.Answer = [&](uint16_t kind, const std::string& text) {
+      return kind == r.Kind && text == answered ? r.Answer : kProgressGoOn;
+    };
+    const std::vector<std::string> entries = {dir / "first.gp4", dir / "rock", dir / "second.gp4", dir / "third.gp4"};
+    BatchRun run = RunList(entries, dir / "out", &progress);
+    bool fileFirst = ListingOrder(dir.Path() / "rock").front() == "a.gp4";
+    std::string report;
+    if (r.Kind == kProgressFolder) {
+      report = CantOpen(dir / "first.gp4") + (fileFirst ? BadFileType(dir / "rock/a.gp4") : "") + kHalted;
+    } else if (r.Halted) {
+      report = CantOpen(dir / "first.gp4") + (r.Text == "rock/a.svf" ? "" : BadFileType(dir / "rock/a.gp4") +
+                                                                           TreeOk(dir / "rock")) + kHalted;
+    } else {
+      report = CantOpen(dir / "first.gp4") + TreeOk(dir / "rock") + CantOpen(dir / "second.gp4") +
+               CantOpen(dir / "third.gp4");
+    }
+    EXPECT_EQ(run.Report, report);
+    EXPECT_EQ(run.Tally.Halted, r.Halted);
+    if (r.Halted) {
+      EXPECT_EQ(progress.Calls.back(), (ProgressCall{r.Kind, answered}));
+    }
+  }
+}
+
+TEST(BatchTest, AnEntryIsAFolderWhenTheBatchReachesIt) {
+  TempDir dir;
+  MakeTree(dir.Path(), {"out/"});
+  ProgressRecorder progress;
+  progress.Answer = [&](uint16_t kind, const std::string&) {
+    if (kind == kProgressFile) fs::create_directory(dir.Path() / "later");
+    return kProgressGoOn;
+  };
+  BatchRun run = RunList({dir / "first.gp4", dir / "later"}, dir / "out", &progress);
+  EXPECT_EQ(run.Report, CantOpen(dir / "first.gp4") + TreeOk(dir / "later"));
+  EXPECT_TRUE(fs::is_directory(dir.Path() / "out/later"));
+}
+
+}  // namespace
+}  // namespace lorvane::test

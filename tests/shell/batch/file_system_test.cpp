@@ -1,0 +1,178 @@
+#include "shell/batch/file_system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "batch_fixture.h"
+
+namespace lorvane::test {
+namespace {
+
+std::string Full(const char* path, size_t room = kCurrentDirRoom) {
+  char out[kCurrentDirRoom];
+  return FullPath(path, out, room) ? std::string(out) : std::string("(failed)");
+}
+
+TEST(FileSystemTest, FullPathRemovesDotsAsTexts) {
+  struct Row {
+    const char* Path;
+    const char* Full;
+  };
+  const Row rows[] = {
+      {"/music/rock", "/music/rock"},
+      {"/music/rock/", "/music/rock/"},  // a trailing separator is kept
+      {"/music/./rock", "/music/rock"},
+      {"/music/rock/..", "/music"},
+      {"/music/rock/../", "/music/"},
+      {"/music/../..", "/"},             // nothing above the root
+      {"/..", "/"},
+      {"/", "/"},
+      {"//music///rock", "/music/rock"},
+      {"/music/rock/.", "/music/rock"},
+      {"/a b/été", "/a b/été"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Path);
+    EXPECT_EQ(Full(r.Path), r.Full);
+  }
+  EXPECT_EQ(Full(""), "(failed)");
+}
+
+TEST(FileSystemTest, FullPathTakesARelativePathFromTheCurrentDirectory) {
+  TempDir dir;
+  CurrentDirGuard guard;
+  fs::create_directories(dir.Path() / "music/rock");
+  fs::current_path(dir.Path() / "music");
+  const std::string base = dir.Path().string();
+  EXPECT_EQ(Full("rock"), base + "/music/rock");
+  EXPECT_EQ(Full("rock/"), base + "/music/rock/");
+  EXPECT_EQ(Full("."), base + "/music");
+  EXPECT_EQ(Full(".."), base);
+  EXPECT_EQ(Full("../music/./rock/../x"), base + "/music/x");
+}
+
+TEST(FileSystemTest, FullPathKeepsLinksAndResolvedPathFollowsThem) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "real/inner");
+  fs::create_directory_symlink(dir.Path() / "real/inner", dir.Path() / "link");
+  const std::string base = dir.Path().string();
+  // "link/.." is the folder holding the link, not the one above its target.
+  EXPECT_EQ(Full((base + "/link/..").c_str()), base);
+  char resolved[kCurrentDirRoom];
+  ASSERT_TRUE(ResolvedPath((base + "/link").c_str(), resolved, sizeof resolved));
+  EXPECT_EQ(std::string(resolved), fs::canonical(dir.Path() / "real/inner").string());
+  EXPECT_FALSE(ResolvedPath((base + "/none").c_str(), resolved, sizeof resolved));
+  EXPECT_FALSE(ResolvedPath((base + "/link").c_str(), resolved, 4));
+}
+
+TEST(FileSystemTest, FullPathFailsWhenTheResultDoesNotFit) {
+  const std::string path = "/" + std::string(259, 'p');  // 260 characters
+  EXPECT_EQ(Full(path.c_str(), 261), path);
+  EXPECT_EQ(Full(path.c_str(), 260), "(failed)");
+  EXPECT_EQ(Full((path + "/").c_str(), 261), "(failed)");
+  EXPECT_EQ(Full((path + "/x/..").c_str(), 261), path);  // only the result counts
+}
+
+TEST(FileSystemTest, CurrentDirectoryRoundTrip) {
+  TempDir dir;
+  CurrentDirGuard guard;
+  ASSERT_TRUE(SetCurrentDir(dir.Path().c_str()));
+  char cwd[kCurrentDirRoom];
+  ASSERT_TRUE(GetCurrentDir(cwd, sizeof cwd));
+  EXPECT_EQ(fs::path(cwd), fs::canonical(dir.Path()));
+  EXPECT_FALSE(GetCurrentDir(cwd, 4));
+  EXPECT_FALSE(SetCurrentDir((dir / "none").c_str()));
+  WriteFile(dir / "file", kNotATab);
+  EXPECT_FALSE(SetCurrentDir((dir / "file").c_str()));
+}
+
+TEST(FileSystemTest, KindOfFollowsLinks) {
+  TempDir dir;
+  fs::create_directory(dir.Path() / "folder");
+  WriteFile(dir / "file", kNotATab);
+  fs::create_directory_symlink(dir.Path() / "folder", dir.Path() / "to-folder");
+  fs::create_symlink(dir.Path() / "file", dir.Path() / "to-file");
+  fs::create_symlink(dir.Path() / "none", dir.Path() / "dangling");
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const std::map<std::string, PathKind> kinds = {
+      {"folder", PathKind::Folder}, {"file", PathKind::Other},        {"to-folder", PathKind::Folder},
+      {"to-file", PathKind::Other}, {"dangling", PathKind::Missing},   {"pipe", PathKind::Other},
+      {"none", PathKind::Missing},
+  };
+  for (const auto& [name, kind] : kinds) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(KindOf((dir / name).c_str()), kind);
+  }
+}
+
+TEST(FileSystemTest, MakeDirCreatesOneFolder) {
+  TempDir dir;
+  EXPECT_EQ(MakeDir((dir / "new").c_str()), 0);
+  EXPECT_TRUE(fs::is_directory(dir.Path() / "new"));
+  int again = MakeDir((dir / "new").c_str());
+  EXPECT_NE(again, 0);
+  EXPECT_TRUE(IsAlreadyExists(again));
+  int deep = MakeDir((dir / "a/b").c_str());  // its parent is missing
+  EXPECT_NE(deep, 0);
+  EXPECT_FALSE(IsAlreadyExists(deep));
+}
+
+TEST(FileSystemTest, ListingShowsEveryEntryWithoutFollowingLinks) {
+  TempDir dir;
+  CurrentDirGuard guard;
+  fs::create_directory(dir.Path() / "folder");
+  fs::create_directory(dir.Path() / ".hidden-folder");
+  WriteFile(dir / "file.gp4", kNotATab);
+  WriteFile(dir / ".hidden.gp3", kNotATab);
+  fs::create_directory_symlink(dir.Path() / "folder", dir.Path() / "to-folder");
+  fs::create_directory_symlink(dir.Path(), dir.Path() / "loop");
+  fs::create_symlink(dir.Path() / "file.gp4", dir.Path() / "to-file.gp4");
+  fs::create_symlink(dir.Path() / "none", dir.Path() / "dangling.gp4");
+  ASSERT_EQ(mkfifo((dir / "pipe.gp4").c_str(), 0600), 0);
+  ASSERT_TRUE(SetCurrentDir(dir.Path().c_str()));
+
+  int error = -1;
+  Listing* listing = OpenListing(&error);
+  ASSERT_NE(listing, nullptr);
+  std::map<std::string, EntryKind> seen;
+  ListedEntry entry;
+  while (NextEntry(listing, &entry)) seen[entry.Name] = entry.Kind;
+  CloseListing(listing);
+
+  const std::map<std::string, EntryKind> expected = {
+      {".", EntryKind::Folder},
+      {"..", EntryKind::Folder},
+      {"folder", EntryKind::Folder},
+      {".hidden-folder", EntryKind::Folder},
+      {"file.gp4", EntryKind::Other},
+      {".hidden.gp3", EntryKind::Other},
+      {"to-folder", EntryKind::LinkToFolder},
+      {"loop", EntryKind::LinkToFolder},
+      {"to-file.gp4", EntryKind::Other},
+      {"dangling.gp4", EntryKind::Other},
+      {"pipe.gp4", EntryKind::Other},
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(FileSystemTest, ListingOfAFolderGoneUnderfootIsEmpty) {
+  TempDir dir;
+  CurrentDirGuard guard;
+  fs::create_directory(dir.Path() / "gone");
+  ASSERT_TRUE(SetCurrentDir((dir / "gone").c_str()));
+  fs::remove(dir.Path() / "gone");
+  int error = 0;
+  Listing* listing = OpenListing(&error);
+  ASSERT_NE(listing, nullptr);
+  ListedEntry entry;
+  EXPECT_FALSE(NextEntry(listing, &entry));
+  CloseListing(listing);
+}
+
+}  // namespace
+}  // namespace lorvane::test
