@@ -27,15 +27,6 @@ if(LORVANE_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 
-  # Tests never touch the user's own configuration folder.
-  set(LORVANE_WINDOW_TEST_ENV
-    "QT_QPA_PLATFORM=offscreen"
-    "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/window-test-config")
-  if(LORVANE_SANITIZE)
-    # Leaks that Qt's own libraries and the font libraries under them report at exit.
-    list(APPEND LORVANE_WINDOW_TEST_ENV
-      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/shell/window/qt.lsan.supp:print_suppressions=0")
-  endif()
 
   # The settings layer's tests, without Qt.
   set(LORVANE_SETTINGS_TESTS)
@@ -49,8 +40,7 @@ if(LORVANE_TESTS)
   add_executable(lorvane_settings_tests ${LORVANE_SETTINGS_TESTS})
   lorvane_target_defaults(lorvane_settings_tests)
   target_link_libraries(lorvane_settings_tests PRIVATE lorvane_settings lorvane_test_support GTest::gtest_main)
-  gtest_discover_tests(lorvane_settings_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${LORVANE_WINDOW_TEST_ENV}")
+  gtest_discover_tests(lorvane_settings_tests DISCOVERY_TIMEOUT 60)
 
   # The window's tests drive the real dialog on the offscreen platform.
   file(GLOB LORVANE_WINDOW_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/shell/window/*_test.cpp)
@@ -60,8 +50,9 @@ if(LORVANE_TESTS)
     ${PROJECT_SOURCE_DIR}/tests/shell/window/window_test_main.cpp)
   lorvane_target_defaults(lorvane_window_tests)
   target_link_libraries(lorvane_window_tests PRIVATE lorvane_window lorvane_test_support Qt6::Test GTest::gtest)
+  # A dialog left open would wait for the user for ever: the time limit ends such a test.
   gtest_discover_tests(lorvane_window_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${LORVANE_WINDOW_TEST_ENV}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 
   # The installation: both programs and the desktop entry.
   file(GLOB LORVANE_WINDOW_APP_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/app/window/*_test.cpp)

@@ -517,5 +517,233 @@ TEST_F(MainDialogTest, TheDestinationBoxKeepsAtMostTheLongestPath) {
   EXPECT_EQ(box->text().toStdString(), "/" + std::string(257, 'd') + "\u00e9");
 }
 
+// ---- Convert
+
+// Two file entries (one no tab, one missing) and a tree holding one file in a subfolder,
+// into an existing destination folder.
+class ConvertTest : public WindowTest {
+ protected:
+  ConvertTest() {
+    fs::create_directories(temp_ / "music");
+    fs::create_directories(temp_ / "tree/sub");
+    fs::create_directories(temp_ / "out");
+    WriteFile(temp_ / "music/a.gp4", kNotATab);
+    WriteFile(temp_ / "tree/sub/y.GTP", kNotATab);
+    WriteFile(temp_ / "tree/notes.txt", kNotATab);
+  }
+
+  // The window with the list filled: two files, then the tree.
+  std::unique_ptr<MainDialog> OpenWithList() {
+    WriteSettings(SettingsFile(), (temp_ / "out/").c_str(), "");
+    auto window = Open();
+    AddFiles(*window, {temp_ / "music/a.gp4", temp_ / "music/b.gp3"});
+    dialogs_.BrowseAnswers.push_back(temp_ / "tree");
+    Click(*window, kIdAddTree);
+    return window;
+  }
+
+  // The batch's report: no output is named, as every file fails.
+  std::string Report() const {
+    return BadFileType(temp_ / "music/a.gp4") + CantOpen(temp_ / "music/b.gp3") +
+           BadFileType(temp_ / "tree/sub/y.GTP") + "\r\n" + (temp_ / "tree/") + " OK\r\n";
+  }
+
+  std::string FinalStatus(const std::string& dest) const { return " 3\t" + dest + "tree/sub/y.svf"; }
+};
+
+TEST_F(ConvertTest, RunsTheBatchOverTheListAndReportsIt) {
+  auto window = OpenWithList();
+  const std::string out = temp_ / "out/";
+  Click(*window, kIdConvert);
+  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_EQ(window->StatusText(), FinalStatus(out));
+  EXPECT_EQ(Shown(*window, kIdStatus), FinalStatus(out));
+  EXPECT_TRUE(fs::is_directory(temp_ / "out/tree/sub"));
+  EXPECT_FALSE(fs::exists(temp_ / "out/a.svf"));
+  for (int id : {kIdConvert, kIdDrumsTab, kIdSv262}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(Enabled(*window, id));
+  }
+  EXPECT_EQ(window->Entries(), (Texts{temp_ / "music/a.gp4", temp_ / "music/b.gp3", temp_ / "tree/"}));
+  EXPECT_FALSE(window->BatchRunning());
+}
+
+TEST_F(ConvertTest, ShowsTheReportWithItsLineEndsAsLineBreaks) {
+  auto window = OpenWithList();
+  Click(*window, kIdConvert);
+  std::string shown = window->ReportText();
+  for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.replace(at, 2, "\n");
+  EXPECT_EQ(Shown(*window, kIdReport), shown);
+  EXPECT_NE(shown, window->ReportText());
+}
+
+TEST_F(ConvertTest, EmptiesTheReportAtTheStartOfEveryBatch) {
+  auto window = OpenWithList();
+  const std::string out = temp_ / "out/";
+  Click(*window, kIdConvert);
+  Click(*window, kIdConvert);
+  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_EQ(window->StatusText(), FinalStatus(out));
+}
+
+TEST_F(ConvertTest, BuildsTheOptionStringFromTheTwoBoxes) {
+  struct Row {
+    bool DrumsTab;
+    bool Sv262;
+    const char* Options;
+  };
+  const Row rows[] = {{false, false, ""}, {true, false, "d"}, {false, true, "x"}, {true, true, "dx"}};
+  auto window = OpenWithList();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Options);
+    Tick(*window, kIdDrumsTab, row.DrumsTab);
+    Tick(*window, kIdSv262, row.Sv262);
+    Click(*window, kIdConvert);
+    EXPECT_EQ(window->Options(), row.Options);
+    EXPECT_EQ(window->ReportText(), Report());
+    EXPECT_EQ(static_cast<QCheckBox*>(window->Control(kIdDrumsTab))->isChecked(), row.DrumsTab);
+    EXPECT_EQ(static_cast<QCheckBox*>(window->Control(kIdSv262))->isChecked(), row.Sv262);
+  }
+}
+
+TEST_F(ConvertTest, TakesTheDestinationFromTheBoxAsTyped) {
+  struct Row {
+    const char* Name;
+    std::string Typed;
+    std::string Dest;  // as the outputs begin
+  };
+  const Row rows[] = {
+      {"with its separator", temp_ / "other/", temp_ / "other/"},
+      {"without it: the outputs still go inside", temp_ / "other", temp_ / "other/"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    fs::remove_all(temp_ / "other");
+    fs::create_directories(temp_ / "other");
+    auto window = OpenWithList();
+    TypeDestination(*window, row.Typed);
+    Click(*window, kIdConvert);
+    EXPECT_EQ(std::string(window->DestDir()), row.Typed);
+    EXPECT_EQ(BoxText(*window, kIdDestDir), row.Typed);
+    EXPECT_EQ(window->ReportText(), Report());
+    EXPECT_EQ(window->StatusText(), FinalStatus(row.Dest));
+    EXPECT_TRUE(fs::is_directory(temp_ / "other/tree/sub"));
+  }
+}
+
+TEST_F(ConvertTest, EnterRunsConvert) {
+  auto window = OpenWithList();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  window->Control(kIdDestDir)->setFocus();
+  QTest::keyClick(window->Control(kIdDestDir), Qt::Key_Return);
+  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_TRUE(window->isVisible());
+}
+
+// Notes what the window looked like each time a control was painted during a batch.
+class PaintRecorder : public QObject {
+ public:
+  struct Paint {
+    std::string Status;
+    std::string Report;
+    bool ConvertEnabled;
+    bool OptionsEnabled;
+  };
+
+  PaintRecorder(MainDialog& window, QWidget* watched) : window_(window) { watched->installEventFilter(this); }
+
+  std::vector<Paint> Paints;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && window_.BatchRunning()) {
+      Paints.push_back({window_.StatusText(), static_cast<QPlainTextEdit*>(window_.Control(kIdReport))->toPlainText().toStdString(),
+                        window_.Control(kIdConvert)->isEnabled(),
+                        window_.Control(kIdDrumsTab)->isEnabled() || window_.Control(kIdSv262)->isEnabled()});
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  MainDialog& window_;
+};
+
+TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
+  auto window = OpenWithList();
+  PaintRecorder status(*window, window->Control(kIdStatus));
+  PaintRecorder report(*window, static_cast<QPlainTextEdit*>(window->Control(kIdReport))->viewport());
+  Click(*window, kIdConvert);
+
+  const std::string out = temp_ / "out/";
+  Texts statuses;
+  for (const PaintRecorder::Paint& paint : status.Paints) {
+    if (statuses.empty() || statuses.back() != paint.Status) statuses.push_back(paint.Status);
+    EXPECT_FALSE(paint.ConvertEnabled);
+    EXPECT_FALSE(paint.OptionsEnabled);
+  }
+  EXPECT_EQ(statuses, (Texts{" 1\t" + out + "a.svf", " 2\t" + out + "b.svf", " 3\t" + out + "tree/sub/y.svf"}));
+
+  // The report pane was painted with the first file's report alone, and again later
+  // with more.
+  std::string first = BadFileType(temp_ / "music/a.gp4");
+  for (size_t at; (at = first.find("\r\n")) != std::string::npos;) first.replace(at, 2, "\n");
+  bool sawFirstAlone = false;
+  bool sawMore = false;
+  for (const PaintRecorder::Paint& paint : report.Paints) {
+    if (paint.Report == first) sawFirstAlone = true;
+    if (sawFirstAlone && paint.Report.size() > first.size()) sawMore = true;
+  }
+  EXPECT_TRUE(sawFirstAlone);
+  EXPECT_TRUE(sawMore);
+}
+
+// Notes, each time the window is hidden, whether a batch was running.
+class HideRecorder : public QObject {
+ public:
+  explicit HideRecorder(MainDialog& window) : window_(window) { window.installEventFilter(this); }
+  std::vector<bool> DuringBatch;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide) DuringBatch.push_back(window_.BatchRunning());
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  MainDialog& window_;
+};
+
+TEST_F(ConvertTest, ACloseAskedForDuringTheBatchEndsTheWindowAfterIt) {
+  auto window = OpenWithList();
+  HideRecorder hides(*window);
+  // Delivered at the first repaint of the batch.
+  QCoreApplication::postEvent(window.get(), new QCloseEvent);
+  Click(*window, kIdConvert);
+  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->result(), QDialog::Rejected);
+  EXPECT_EQ(hides.DuringBatch, std::vector<bool>{false});
+}
+
+// ---- ending
+
+TEST_F(MainDialogTest, EscapeAndTheCloseBoxEndTheWindow) {
+  for (bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "close box");
+    auto window = Open();
+    AddFiles(*window, {"/music/a.gp4"});
+    window->setResult(QDialog::Accepted);
+    if (escape) {
+      QTest::keyClick(window->Control(kIdDestDir), Qt::Key_Escape);
+    } else {
+      EXPECT_TRUE(window->close());
+    }
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+    EXPECT_EQ(window->ReportText(), "");
+  }
+}
+
 }  // namespace
 }  // namespace lorvane::test

@@ -23,8 +23,9 @@ namespace lorvane::test {
 
 namespace fs = std::filesystem;
 
-// A file that is no Guitar Pro file: its conversion fails with "Bad file type".
-inline const std::string kNotATab = "plain text, not a tab\n";
+// A file that is no Guitar Pro file: its first byte gives a short identification that
+// matches none, so its conversion fails with "Bad file type".
+inline const std::string kNotATab = "\tplain text, not a tab\n";
 
 inline std::string BadFileType(const std::string& source) {
   return "Bad file type in " + source + "\r\n" + kNotTranslated;
