@@ -6,6 +6,7 @@ namespace lorvane::cli {
 
 int RunConvertCommand(int argc, char** argv);
 int RunBatchCommand(int argc, char** argv);
+int RunInspectCommand(int argc, char** argv);
 
 // Sends the report to standard output, verbatim.
 void ReportToStdout();

@@ -15,6 +15,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"convert", lorvane::cli::RunConvertCommand, "convert one Guitar Pro file into a .svf document"},
     {"batch", lorvane::cli::RunBatchCommand, "convert files and whole folder trees into a destination folder"},
+    {"inspect", lorvane::cli::RunInspectCommand, "decode .svf documents and check their structure"},
 };
 
 void PrintUsage(FILE* out) {

@@ -64,13 +64,18 @@ void NoticeAppend(const char* text, size_t n) {
 void NoticeAppend(const char* text) { NoticeAppend(text, std::strlen(text)); }
 
 uint16_t AppendOut(const void* bytes, uint32_t n) {
+  const char* refusal = nullptr;
   if (!pP->SvfBuf) {
-    pP->AppendRefused = 1;
-    return ReportFailure("Output not opened");
+    refusal = "Output not opened";
+  } else if (static_cast<uint64_t>(pP->SvfEnd) + n > pP->SvfSz) {
+    refusal = "Output:passed EOF";
   }
-  if (static_cast<uint64_t>(pP->SvfEnd) + n > pP->SvfSz) {
+  if (refusal) {
+    // The appends after a refusal follow from it: it is reported once, and the final
+    // size check fails the conversion.
+    bool first = !pP->AppendRefused;
     pP->AppendRefused = 1;
-    return ReportFailure("Output:passed EOF");
+    return first ? ReportFailure(refusal) : 1;
   }
   if (n) std::memcpy(pP->SvfBuf + pP->SvfEnd, bytes, n);
   pP->SvfEnd += n;

@@ -135,9 +135,9 @@ void Tally(TallyRow row, uint32_t n = 1);
 void NoticeAppend(const char* text);
 void NoticeAppend(const char* text, size_t n);
 
-// Appends n bytes to the output buffer; refuses (with a failure report) when there is
-// no buffer or the planned size would be passed. A refusal is remembered so that the
-// final size check can never pass after one.
+// Appends n bytes to the output buffer; refuses when there is no buffer or the planned
+// size would be passed. The first refusal is reported and remembered, so that the final
+// size check can never pass after one; later refusals are silent.
 [[nodiscard]] uint16_t AppendOut(const void* bytes, uint32_t n);
 
 // The 258-byte header block (SvfHeader, then RecordCount) as it stands in the document.

@@ -1,10 +1,361 @@
 #include "target/writer.h"
 
+#include <cstring>
+
+#include "core/context.h"
+#include "core/job.h"
+#include "core/memory.h"
 #include "core/report.h"
+#include "notation/fields.h"
+#include "target/play_order.h"
+#include "target/records.h"
 
 namespace lorvane {
 
-// Not built yet: every recognised file stops here with a clear failure.
-uint16_t WriteDocument() { return ReportFailure("Not built yet: the document writer"); }
+namespace {
+
+// The document is planned first (PlanDocument) and written second (WriteRecords and the
+// parts after them, from WriteDocument). Both walk the parts in the same order and live
+// in this one file, so that the two can be read side by side.
+
+constexpr uint32_t kRecordSize = 6;
+constexpr uint16_t kOneByteMeasures = 256;
+constexpr uint8_t kFormatLevel = 3;
+constexpr uint8_t kFormatLevelLarge = 5;  // more than 7 track records or 48 pairs
+constexpr uint32_t kFormatLevelTracks = 7;
+constexpr uint32_t kFormatLevelPairs = 48;
+constexpr uint32_t kNoticeBlockLimit = 65535;
+constexpr int16_t kPerMeasureKeys = 16;   // KeySig when every measure has its key byte
+constexpr uint16_t kMinorKeyBit = 0x0008; // bit 3 of header byte 206
+constexpr uint8_t kTrackRecMark = 99;     // track record byte 4
+constexpr uint32_t kMergedNameKept = 16;  // characters a merged track keeps behind its '*'
+constexpr uint16_t kMarkerLow = 0xFFFC;   // low position bits of a page marker
+constexpr uint8_t kPageMarker[kRecordSize] = {0xFC, 0xFF, 0, 0, 0, 0};
+constexpr uint8_t kMeasureRecLow = 0x1B;  // low bits of a measure record's first data byte
+constexpr uint8_t kHeldBackBit = 0x04;    // a held-back measure record sits 4 positions on
+
+// A refused append is reported by AppendOut and remembered there; the writer goes on,
+// and the final size check fails the conversion.
+void Put(const void* bytes, uint32_t n) { static_cast<void>(AppendOut(bytes, n)); }
+
+bool IsWritten(const TrackState* t) { return t->Excluded == 0; }
+
+bool HasOwnRecord(const TrackState* t) { return IsWritten(t) && !t->Merged; }
+
+bool HasOwnSignature(const MeasureInfo& m) {
+  return m.Num != pP->Hdr.SigNum || m.Den != pP->Hdr.SigDen;
+}
+
+uint32_t TrackRecordCount() {
+  uint32_t n = 0;
+  for (const TrackState* t = pP->ActiveList; t; t = t->NextActive) n += HasOwnRecord(t);
+  return n;
+}
+
+uint8_t MeasureNumberWidth() { return pP->Hdr.MeasureCount < kOneByteMeasures ? 1 : 2; }
+
+// A record that is planned but turns out not to be written (a page step taken by a
+// record on 0xFFFC, a held-back measure record that a slot record lands on).
+void DropPlannedRecord() {
+  --pP->RecordCount;
+  pP->SvfSz -= kRecordSize;
+}
+
+// ---- size planning
+
+[[nodiscard]] uint16_t PlanDocument() {
+  pP->SvfSz = kHeaderBlockSize;
+
+  // records: every entry the readers and the arrangement counted, page markers, measure records
+  uint16_t records = 0;
+  for (const TrackState* t = pP->ActiveList; t; t = t->NextActive) {
+    if (!IsWritten(t)) continue;
+    uint16_t own = static_cast<uint16_t>(t->NoteCnt + t->RestCnt + t->TextCnt + t->InstrCnt + t->TempoCnt);
+    records = static_cast<uint16_t>(records + own);
+  }
+  uint32_t span = static_cast<uint32_t>(pP->Hdr.StringCount) * pP->Hdr.MeasureCount * pP->LongestMeas256;
+  records = static_cast<uint16_t>(records + (span >> 16));
+  pP->RecordCount = records;
+
+  // playing order
+  if (pP->RepNb > 1 && pP->ElementTally[TallyTooManyRepetitions] == 0) {
+    int32_t pairs = BuildPlayOrder(false);
+    pP->SvfSz += static_cast<uint32_t>(pairs) * 2u * MeasureNumberWidth();
+  }
+
+  // texts
+  if (pP->Hdr.TextCount) pP->SvfSz += pP->TextPoolUsed + 2u * pP->Hdr.TextCount;
+
+  // measure records
+  for (uint32_t m = 0; m < pP->Hdr.MeasureCount; ++m) {
+    if (HasOwnSignature(pP->Measures[m])) ++pP->RecordCount;
+  }
+  pP->SvfSz += kRecordSize * pP->RecordCount;
+
+  // notice block
+  uint32_t notice = pP->NoticeLen + pP->Notice2Len;
+  if (notice) {
+    uint32_t total = notice + 3;
+    if (total > kNoticeBlockLimit) return ReportFailure("Notice too long\r\n");
+    pP->SvfSz += total;
+    pP->Hdr.HasNotice = 1;
+  }
+
+  // track records
+  pP->SvfSz += kTrackRecSize * TrackRecordCount();
+
+  // key bytes
+  if (pP->KeyChange) {
+    pP->MinorNb = pP->MinorNb >= pP->Hdr.MeasureCount / 2 ? 1 : 0;
+    pP->SvfSz += pP->Hdr.MeasureCount;
+    pP->Hdr.KeySig = kPerMeasureKeys;
+  }
+  uint16_t key = static_cast<uint16_t>(pP->Hdr.KeySig);
+  key = pP->MinorNb ? (key | kMinorKeyBit) : (key & ~kMinorKeyBit);
+  pP->Hdr.KeySig = static_cast<int16_t>(key);
+
+  pP->SvfBuf = static_cast<uint8_t*>(AllocMem(pP->SvfSz));
+  if (!pP->SvfBuf) return ReportFailure("Can't alloc Svf memory");
+  pP->SvfEnd = kHeaderBlockSize;
+  ResetCursors();
+  return 0;
+}
+
+// ---- records
+
+// Works out the position of a point, appends what must come before a record there (the
+// held-back measure record, page markers), and stores the low 16 bits in `out`.
+uint32_t EncodePosition(uint8_t* out, uint32_t m, uint32_t s, uint32_t off) {
+  uint32_t p = (m * pP->Hdr.StringCount + s) * pP->LongestMeas256 + off;
+  if (pP->PendingMeasurePos && p >= pP->PendingMeasurePos) {
+    if (p > pP->PendingMeasurePos) {
+      Put(pP->MeasStage, kRecordSize);
+    } else {
+      DropPlannedRecord();
+    }
+    pP->PendingMeasurePos = 0;
+  }
+  while ((p >> 16) > pP->CurPage) {
+    if (pP->MarkerTaken) {
+      DropPlannedRecord();
+    } else {
+      Put(kPageMarker, kRecordSize);
+    }
+    ++pP->CurPage;
+    pP->MarkerTaken = 0;
+  }
+  // The target reads a record on 0xFFFC as the opening of the next page: it stands in
+  // for the next page marker. Only for a page step after it: the steps up to its own
+  // page come before it, or it would be read a page too early.
+  if ((p & 0xFFFF) == kMarkerLow) pP->MarkerTaken = 1;
+  Put16(out, static_cast<uint16_t>(p));
+  return p;
+}
+
+void WriteMeasureRecord(uint32_t m) {
+  const MeasureInfo& mi = pP->Measures[m];
+  uint32_t p = EncodePosition(pP->MeasStage, m, 0, 0);
+  pP->MeasStage[2] = static_cast<uint8_t>(((mi.DenLog2 + 1) << 5) | kMeasureRecLow);
+  pP->MeasStage[3] = static_cast<uint8_t>((pP->LongestMeas - mi.Length) / kSixtyFourthTicks);
+  pP->MeasStage[4] = 0;
+  pP->MeasStage[5] = 0;
+  if (mi.Length == pP->LongestMeas) {
+    // A full-length measure with another signature is marked a little later, so that
+    // the target sees it after the notes on the very first positions.
+    pP->MeasStage[0] |= kHeldBackBit;
+    pP->PendingMeasurePos = p | kHeldBackBit;
+  } else {
+    Put(pP->MeasStage, kRecordSize);
+  }
+}
+
+// Offset of a slot inside its measure's slot of L positions; a short measure's notes lie
+// at its end.
+uint32_t SlotOffset(const MeasureInfo& mi, const BeatEvent* ev, const NoteSlot& slot) {
+  return (pP->LongestMeas - slot.TupletShift - mi.Length + ev->Start) / kTicksPerPosition;
+}
+
+void WriteSlot(uint32_t m, uint32_t docString, const MeasureInfo& mi, const BeatEvent* ev,
+               const NoteSlot& slot) {
+  EncodePosition(pP->SlotStage, m, docString, SlotOffset(mi, ev, slot));
+  pP->SlotStage[2] = slot.Code;
+  pP->SlotStage[3] = slot.DurDyn;
+  pP->SlotStage[4] = slot.Eff;
+  pP->SlotStage[5] = slot.Xtra;
+  Put(pP->SlotStage, kRecordSize);
+}
+
+// The strings on which the track has slots in this measure, and among them those whose
+// slots do not come in order of position (a beat item at a tuplet beat's unshifted
+// start, an event split off past its successor), one bit per string.
+struct StringScan {
+  uint32_t Used;
+  uint32_t Disorder;
+};
+
+StringScan ScanStrings(const TrackState* t, uint32_t m, const MeasureInfo& mi) {
+  uint32_t last[kSlotsPerEvent] = {};
+  StringScan scan{0, 0};
+  for (const BeatEvent* ev = t->Cursor; ev && ev->Measure == m; ev = ev->Next) {
+    for (uint32_t s = 0; s < t->Rec.Strings; ++s) {
+      const NoteSlot& slot = ev->Slots[s];
+      if (!slot.Code) continue;
+      uint32_t off = SlotOffset(mi, ev, slot);
+      if ((scan.Used >> s & 1) && off < last[s]) scan.Disorder |= 1u << s;
+      scan.Used |= 1u << s;
+      last[s] = off;
+    }
+  }
+  return scan;
+}
+
+// One string of one track in one measure, in order of position; slots on the same
+// position keep the order of their events.
+void WriteStringSorted(const TrackState* t, uint32_t m, uint32_t s, const MeasureInfo& mi) {
+  uint32_t lastOff = 0;
+  uint32_t lastIdx = 0;
+  bool any = false;
+  for (;;) {
+    const BeatEvent* best = nullptr;
+    uint32_t bestOff = 0;
+    uint32_t bestIdx = 0;
+    uint32_t idx = 0;
+    for (const BeatEvent* ev = t->Cursor; ev && ev->Measure == m; ev = ev->Next, ++idx) {
+      const NoteSlot& slot = ev->Slots[s];
+      if (!slot.Code) continue;
+      uint32_t off = SlotOffset(mi, ev, slot);
+      bool after = !any || off > lastOff || (off == lastOff && idx > lastIdx);
+      if (after && (!best || off < bestOff)) {
+        best = ev;
+        bestOff = off;
+        bestIdx = idx;
+      }
+    }
+    if (!best) return;
+    WriteSlot(m, t->Rec.FirstString + s, mi, best, best->Slots[s]);
+    any = true;
+    lastOff = bestOff;
+    lastIdx = bestIdx;
+  }
+}
+
+void WriteTrackMeasure(TrackState* t, uint32_t m, const MeasureInfo& mi) {
+  pP->CurMeas = static_cast<uint16_t>(m);
+  pP->CurTrk = t->SrcIndex;
+  StringScan scan = ScanStrings(t, m, mi);
+  for (uint32_t s = 0; s < t->Rec.Strings; ++s) {
+    pP->CurStr = static_cast<uint8_t>(s);
+    if (!(scan.Used >> s & 1)) continue;
+    if (scan.Disorder >> s & 1) {
+      WriteStringSorted(t, m, s, mi);
+      continue;
+    }
+    for (const BeatEvent* ev = t->Cursor; ev && ev->Measure == m; ev = ev->Next) {
+      if (ev->Slots[s].Code) WriteSlot(m, t->Rec.FirstString + s, mi, ev, ev->Slots[s]);
+    }
+  }
+  BeatEvent* stop = t->Cursor;
+  // Every string's walk stops at the first event of a later measure.
+  while (stop && stop->Measure == m) stop = stop->Next;
+  t->Cursor = stop;
+}
+
+void WriteRecords() {
+  for (uint32_t m = 0; m < pP->Hdr.MeasureCount; ++m) {
+    const MeasureInfo& mi = pP->Measures[m];
+    if (HasOwnSignature(mi)) WriteMeasureRecord(m);
+    for (TrackState* t = pP->ActiveList; t; t = t->NextActive) {
+      if (IsWritten(t)) WriteTrackMeasure(t, m, mi);
+    }
+  }
+  // The closing position: the remaining page markers and a held-back measure record.
+  EncodePosition(pP->SlotStage, pP->Hdr.MeasureCount, 0, 0);
+}
+
+// ---- the parts after the records
+
+void WriteTexts() {
+  const char* text = pP->TextPool;
+  for (uint32_t i = 0; i < pP->Hdr.TextCount; ++i) {
+    uint16_t n = static_cast<uint16_t>(std::strlen(text) + 1);
+    uint8_t len[2];
+    Put16(len, n);
+    Put(len, 2);
+    Put(text, n);
+    text += n;
+  }
+}
+
+void WriteNotice() {
+  uint8_t len[2];
+  Put16(len, static_cast<uint16_t>(pP->NoticeLen + pP->Notice2Len + 1));
+  Put(len, 2);
+  Put(pP->NoticeText, pP->NoticeLen);
+  if (pP->Notice2Len) Put(pP->Notice2, pP->Notice2Len);
+  const uint8_t zero = 0;
+  Put(&zero, 1);
+}
+
+// A percussion track merged into an instrument track adds its strings, with its own
+// tuning, behind the track's own, and the track's name is marked with '*'.
+void FoldInPartner(TrackRec* rec, const TrackRec& partner) {
+  for (uint32_t i = 0; i < partner.Strings && rec->Strings + i < sizeof rec->Tuning; ++i) {
+    rec->Tuning[rec->Strings + i] = partner.Tuning[i];
+  }
+  rec->Strings = static_cast<uint16_t>(rec->Strings + partner.Strings);
+  std::memmove(rec->Name + 1, rec->Name, kMergedNameKept);
+  rec->Name[0] = '*';
+}
+
+uint32_t WriteTrackRecords() {
+  uint32_t written = 0;
+  for (const TrackState* t = pP->ActiveList; t; t = t->NextActive) {
+    if (!HasOwnRecord(t)) continue;
+    TrackRec rec = t->Rec;
+    rec.Always99 = kTrackRecMark;
+    if (t->HasMerged && t->NextActive) FoldInPartner(&rec, t->NextActive->Rec);
+    uint8_t bytes[kTrackRecSize];
+    EncodeTrackRec(rec, bytes);
+    Put(bytes, kTrackRecSize);
+    ++written;
+  }
+  return written;
+}
+
+void WriteKeys() {
+  for (uint32_t m = 0; m < pP->Hdr.MeasureCount; ++m) {
+    uint8_t key = static_cast<uint8_t>(pP->Measures[m].Key);
+    Put(&key, 1);
+  }
+}
+
+}  // namespace
+
+uint16_t WriteDocument() {
+  if (PlanDocument()) return 1;
+
+  WriteRecords();
+
+  if (pP->RepNb > 1 && pP->ElementTally[TallyTooManyRepetitions] == 0) {
+    int32_t pairs = BuildPlayOrder(true);
+    if (pairs < 0) return 1;
+    if (static_cast<uint32_t>(pairs) > pP->PairLimit) {
+      pP->ResultCode = ResRepeats;
+      return ReportFailure("TotRepNb");
+    }
+    pP->Hdr.RepPairs = static_cast<uint8_t>(pairs);
+  }
+  bool large = TrackRecordCount() > kFormatLevelTracks || pP->Hdr.RepPairs > kFormatLevelPairs;
+  pP->Hdr.FormatLevel = large ? kFormatLevelLarge : kFormatLevel;
+
+  if (pP->Hdr.TextCount) WriteTexts();
+  if (pP->Hdr.HasNotice) WriteNotice();
+  uint32_t tracks = WriteTrackRecords();
+  if (pP->KeyChange) WriteKeys();
+
+  pP->Hdr.LastTrack = static_cast<uint8_t>(tracks - 1);
+  EncodeHeaderBlock(pP->SvfBuf);
+  return 0;
+}
 
 }  // namespace lorvane

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion.h"
+#include "core/job.h"
 #include "gp_file.h"
 #include "temp_dir.h"
 
@@ -135,6 +136,7 @@ TEST(BatchCommandTest, ExitStatusSaysWhetherAnythingFailedOrWasRefused) {
   fs::create_directories(dir.Path() / "empty tree/sub");
   fs::create_directories(dir.Path() / "out");
   WriteFile(dir / "notes.txt", kNotATab);
+  WriteFile(dir / "song.gp4", BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06")));
   const std::string out = dir / "out";
   struct Row {
     const char* Name;
@@ -143,6 +145,7 @@ TEST(BatchCommandTest, ExitStatusSaysWhetherAnythingFailedOrWasRefused) {
     std::string Out;
   };
   const Row rows[] = {
+      {"every file converted", "'" + (dir / "song.gp4") + "'", 0, out + "/song.svf OK\r\n"},
       {"nothing to convert in a tree", "'" + (dir / "empty tree") + "'", 0, "\r\n" + (dir / "empty tree") + " OK\r\n"},
       {"a failed conversion", "'" + (dir / "notes.txt") + "'", 1, BadFileType(dir / "notes.txt")},
       {"a missing file", "'" + (dir / "none.gp4") + "'", 1, "Can't open " + (dir / "none.gp4") + "\n"},
@@ -236,6 +239,73 @@ TEST(BatchCommandTest, ProgressIsOverwrittenInPlaceOnATerminal) {
 
   CliRun quiet = RunBatchOnTerminal({"--quiet", "-o", out, a}, 300, false);
   EXPECT_EQ(quiet.Err, "");
+}
+
+// Eight tracks: one more than the target holds without the limits of Scrivane 2.62.
+SongSpec EightTracks() {
+  SongSpec song = SimpleSong();
+  for (int i = 2; i <= 8; ++i) {
+    song.Tracks.push_back(TrackSpec{.Name = "Track " + std::to_string(i)});
+    song.Beats[0].push_back(song.Beats[0][0]);
+  }
+  return song;
+}
+
+// A percussion track, which becomes drum tablature only with -d.
+SongSpec Drums() {
+  SongSpec song = SimpleSong();
+  song.Tracks[0].Flags = 0x01;
+  song.Tracks[0].Channel = 10;
+  return song;
+}
+
+TEST(BatchCommandTest, TheOptionsReachEveryConversion) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "Chansons été");
+  const std::vector<uint8_t> eight = BuildSong(EightTracks());
+  const std::vector<uint8_t> drums = BuildSong(Drums());
+  const std::string eightPath = dir / "Chansons été/huit pistes.GP3";
+  const std::string drumsPath = dir / "drums.gp3";
+  WriteFile(eightPath, eight);
+  WriteFile(drumsPath, drums);
+  struct Row {
+    const char* Flags;
+    uint32_t Bits;
+    int Status;
+    bool EightRefused;
+  };
+  const Row rows[] = {
+      {"", 0, 0, false},
+      {"-x", OptSv262, 0, false},
+      {"-d", OptDrumsTab, 0, false},
+      {"--drums-tab --sv262", OptDrumsTab | OptSv262, 0, false},
+      {"-dx --options F", OptDrumsTab | OptSv262 | OptForce, 0, false},
+      {"--options c", OptNoChange, 1, true},   // the eighth track would be dropped
+      {"-x --options C", OptSv262 | OptNoChange, 0, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Flags);
+    TempDir out;
+    CliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + out.Path().string() + "' '" + (dir / "Chansons été") +
+                             "' '" + drumsPath + "'");
+    EXPECT_EQ(run.Status, r.Status);
+    Conversion eightDirect = Convert(eight, r.Bits, eightPath.c_str());
+    Conversion drumsDirect = Convert(drums, r.Bits, drumsPath.c_str());
+    ASSERT_EQ(drumsDirect.Result, 0);
+    EXPECT_EQ(run.Out, eightDirect.Report + "\r\n" + (dir / "Chansons été") + " OK\r\n" + (out / "drums.svf") +
+                           " OK\r\n");
+    EXPECT_EQ(ReadFile(out / "drums.svf"), drumsDirect.Document);
+    if (r.EightRefused) {
+      EXPECT_EQ(eightDirect.Result, ResChanged);
+      EXPECT_FALSE(fs::exists(out / "Chansons été/huit pistes.svf"));
+    } else {
+      ASSERT_EQ(eightDirect.Result, 0);
+      EXPECT_EQ(ReadFile(out / "Chansons été/huit pistes.svf"), eightDirect.Document);
+    }
+  }
+  // The two options do change these documents, so the rows above tell them apart.
+  EXPECT_NE(Convert(eight, 0).Document, Convert(eight, OptSv262).Document);
+  EXPECT_NE(Convert(drums, 0).Document, Convert(drums, OptDrumsTab).Document);
 }
 
 TEST(BatchCommandTest, OptionLettersReachTheConversion) {

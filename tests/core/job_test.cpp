@@ -1,6 +1,7 @@
 #include "core/job.h"
 
 #include "context_fixture.h"
+#include "core/memory.h"
 #include "conversion.h"
 #include "gp_file.h"
 
@@ -37,6 +38,7 @@ TEST(TranslateTest, StartStepsSetLimitsAndClearTheContext) {
   job.Options = OptSv262 | OptVerLine | OptUnused10;  // no OptReport: silent
   ReportCapture capture;
   TranslateJob(&job);
+  FreeMem(job.OutBuf);  // the song converts: the document is the caller's
   EXPECT_EQ(pP->ElementTally[5], 0u);
   EXPECT_EQ(pP->KeptEffects, ~0x00200000u);
   EXPECT_STREQ(pP->SrcName, "(unknown file name)");
@@ -50,6 +52,7 @@ TEST(TranslateTest, StartStepsSetLimitsAndClearTheContext) {
 
   job.Options = OptDrumsTab | OptReport;
   TranslateJob(&job);
+  FreeMem(job.OutBuf);
   EXPECT_EQ(pP->TrackLimit, 7);
   EXPECT_EQ(pP->PairLimit, 48);
   EXPECT_EQ(pP->DrumsTab, 1);

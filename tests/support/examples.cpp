@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "gp_file.h"
+#include "gp_file_v1.h"
 
 namespace lorvane::test {
 
@@ -74,12 +75,120 @@ SongSpec Riff() {
   return song;
 }
 
+V1BeatSpec Beat(int8_t duration, std::vector<V1NoteSpec> notes) {
+  V1BeatSpec beat;
+  beat.Duration = duration;
+  beat.Notes = std::move(notes);
+  return beat;
+}
+
+V1NoteSpec Fret(int string, uint8_t fret) { return V1NoteSpec{.String = string, .Fret = fret}; }
+
+// Version 1.00 (a one-digit version): one guitar, lengths in 1/384 whole notes, a
+// dotted quarter, a triplet run and a rest.
+V1SongSpec Lullaby() {
+  V1SongSpec song;
+  song.Ident = "FICHIER GUITARE PRO v1";
+  song.Title = "Lullaby";
+  song.Author = "lorvane examples";
+  song.Instructions = "Slowly";
+  song.Tempo = 72;
+  song.Tracks = DefaultTracksV1(LayoutOf(song.Ident));
+  song.Measures = {V1MeasureSpec{3, 4}, V1MeasureSpec{3, 4}};
+  V1BeatSpec dotted = Beat(0, {Fret(2, 1)});
+  dotted.Flags = 0x10;
+  V1BeatSpec triplet = Beat(1, {Fret(1, 0)});
+  triplet.Flags = 0x20;
+  V1BeatSpec rest = Beat(0, {});
+  rest.Flags = 0x08;
+  song.Beats = {
+      {{dotted, Beat(1, {Fret(3, 0)}), Beat(0, {Fret(2, 3), Fret(5, 3)})}},
+      {{triplet, triplet, triplet, Beat(0, {Fret(3, 2)}), rest}},
+  };
+  return song;
+}
+
+// Version 1.03: eight tracks, of which guitar, bass and the drum track play; a repeated
+// measure, a text with its own length byte and a chord of the older layout.
+V1SongSpec Quartet() {
+  V1SongSpec song;
+  song.Ident = "FICHIER GUITARE PRO v1.03";
+  song.Title = "Quartet";
+  song.Author = "lorvane examples";
+  song.Tempo = 110;
+  song.TripletFeel = 0;
+  song.Key = 1;
+  song.Tracks = DefaultTracksV1(LayoutOf(song.Ident));
+  song.Tracks[0].Name = "Guitar";
+  song.Tracks[0].Chorus = 20;
+  song.Tracks[0].Reverb = 40;
+  song.Tracks[1].Name = "Bass";
+  song.Tracks[1].Strings = 4;
+  song.Tracks[1].Tuning = {43, 38, 33, 28, 0, 0};
+  song.Tracks[1].Instrument = 33;
+  song.Tracks[1].Pan = 32;
+  song.Measures = {V1MeasureSpec{.Flags = 0x01}, V1MeasureSpec{.Flags = 0x02, .RepCount = 1}};
+  V1BeatSpec intro = Beat(0, {Fret(3, 0), Fret(4, 2), Fret(5, 2)});
+  intro.Flags = 0x03;
+  intro.Text = "Intro";
+  intro.Chord = V1ChordSpec{.Name = "Am", .Padding = 3};
+  std::vector<V1BeatSpec> guitar = {intro, Beat(0, {Fret(2, 1)}), Beat(0, {Fret(3, 2)}), Beat(0, {Fret(2, 1)})};
+  std::vector<V1BeatSpec> bass = {Beat(-1, {Fret(2, 0)}), Beat(-1, {Fret(3, 3)})};
+  std::vector<V1BeatSpec> drums = {Beat(0, {Fret(1, 36)}), Beat(0, {Fret(2, 38)}), Beat(0, {Fret(1, 36)}),
+                                   Beat(0, {Fret(2, 38), Fret(3, 42)})};
+  std::vector<std::vector<V1BeatSpec>> measure(8);
+  measure[0] = guitar;
+  measure[1] = bass;
+  measure[7] = drums;
+  song.Beats = {measure, measure};
+  return song;
+}
+
+// Version 2.21: a tempo change, a down stroke, a grace note, a bend, a dead note,
+// vibrato, dynamics, a chord of the newer layout and a first and second ending.
+V1SongSpec Strokes() {
+  V1SongSpec song;
+  song.Ident = "FICHIER GUITAR PRO v2.21";
+  song.Title = "Strokes";
+  song.Author = "lorvane examples";
+  song.Tempo = 100;
+  song.Tracks = DefaultTracksV1(LayoutOf(song.Ident));
+  song.Tracks[0].Name = "Rhythm";
+  song.Measures = {V1MeasureSpec{.Flags = 0x01}, V1MeasureSpec{.Flags = 0x06, .RepCount = 1, .Ending = 1},
+                   V1MeasureSpec{.Flags = 0x04, .Ending = 2}};
+  V1BeatSpec chord = Beat(0, {Fret(2, 1), Fret(3, 0), Fret(4, 2), Fret(5, 3)});
+  chord.Flags = 0x02;
+  chord.Flags2 = 0x03;
+  chord.Mix = V1MixSpec{.Flags = 0x20, .Tempo = 120};
+  chord.Stroke = 1;
+  chord.Chord = V1ChordSpec{.Name = "C", .Frets = 0, .Barres = 1};
+  V1NoteSpec grace = Fret(3, 2);
+  grace.Grace = V1GraceSpec{.Fret = 0, .Dynamic = 5, .Duration = 2};
+  V1NoteSpec bend = Fret(2, 3);
+  bend.Effect = 5;
+  bend.Dynamic = 7;
+  V1BeatSpec vibrato = Beat(0, {Fret(1, 5)});
+  vibrato.Flags = 0x04;
+  vibrato.Effect = 1;
+  V1BeatSpec first = Beat(-2, {Fret(5, 3), Fret(4, 100)});
+  V1BeatSpec second = Beat(-2, {Fret(6, 3), Fret(5, 2)});
+  song.Beats = {
+      {{chord, Beat(0, {grace}), Beat(0, {bend}), vibrato}},
+      {{first}},
+      {{second}},
+  };
+  return song;
+}
+
 }  // namespace
 
 std::vector<Example> BundledExamples() {
   return {
       {"first-steps.gp3", BuildSong(FirstSteps())},
       {"riff.gp4", BuildSong(Riff())},
+      {"lullaby.gtp", BuildSongV1(Lullaby())},
+      {"quartet.gtp", BuildSongV1(Quartet())},
+      {"strokes.gtp", BuildSongV1(Strokes())},
   };
 }
 

@@ -50,6 +50,9 @@ TEST_F(RecordsTest, AppendOutUpToThePlannedSize) {
   EXPECT_EQ(pP->AppendRefused, 1);
   EXPECT_EQ(Report().rfind("Output:passed EOF in t.gp4\r\n", 0), 0u);
   EXPECT_EQ(pP->SvfBuf[5], 2);
+  capture_.Clear();
+  EXPECT_EQ(AppendOut(bytes, 1), 1);  // a refusal after the first is not reported again
+  EXPECT_EQ(Report(), "");
 }
 
 TEST_F(RecordsTest, HeaderBlockIsLittleEndian) {

@@ -39,7 +39,8 @@ bool IsGuitarProName(const char* name, size_t length) {
   return false;
 }
 
-// Appends a separator (unless the path ends with one, as the root does) and the name.
+// Appends a separator, unless the path already ends with one (the root, or a tree given
+// with a trailing separator), and the name.
 size_t Extend(char* path, size_t length, const char* name, size_t nameLength) {
   if (length == 0 || path[length - 1] != kSeparator) path[length++] = kSeparator;
   std::memcpy(path + length, name, nameLength + 1);

@@ -7,6 +7,7 @@
 
 #include "batch_fixture.h"
 #include "core/job.h"
+#include "gp_file.h"
 
 namespace lorvane::test {
 namespace {
@@ -64,6 +65,35 @@ TEST(BatchTest, ReportsEachEntryInListOrder) {
   EXPECT_EQ(run.Tally.Failed, 4u);
   EXPECT_EQ(run.Tally.Refused, 0u);
   EXPECT_FALSE(run.Tally.Halted);
+}
+
+TEST(BatchTest, AConvertedFileEntryGetsItsOkLine) {
+  TempDir dir;
+  const std::vector<uint8_t> song = BuildSong(SimpleSong());
+  MakeTree(dir.Path(), {"tabs/", "rock/", "out/"});
+  WriteFile(dir / "tabs/song.gp3", song);
+  WriteFile(dir / "tabs/any name", song);  // a file entry needs no Guitar Pro extension
+  WriteFile(dir / "rock/c.gp4", song);
+  WriteFile(dir / "out/song.svf", std::string("an older document, overwritten"));
+  const std::vector<std::string> entries = {dir / "tabs/song.gp3", dir / "rock", dir / "tabs/any name"};
+  BatchRun run = RunList(entries, dir / "out", nullptr, "dx");
+  EXPECT_EQ(run.Report, (dir / "out/song.svf") + " OK\r\n" + TreeOk(dir / "rock") + (dir / "out/any name.svf") +
+                            " OK\r\n");
+  EXPECT_EQ(run.Tally.Converted, 3u);
+  EXPECT_EQ(run.Tally.Failed + run.Tally.Refused, 0u);
+  struct Expected {
+    const char* Source;
+    const char* Output;
+  };
+  const Expected expected[] = {
+      {"tabs/song.gp3", "out/song.svf"}, {"rock/c.gp4", "out/rock/c.svf"}, {"tabs/any name", "out/any name.svf"}};
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.Output);
+    // The option string reaches every conversion, single or in a tree.
+    Conversion direct = Convert(song, OptDrumsTab | OptSv262, (dir / e.Source).c_str());
+    ASSERT_EQ(direct.Result, 0) << direct.Report;
+    EXPECT_EQ(ReadFile(dir / e.Output), direct.Document);
+  }
 }
 
 TEST(BatchTest, AFileEntryIsNamedAfterItsFileInTheDestination) {

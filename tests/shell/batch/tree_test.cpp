@@ -11,6 +11,7 @@
 
 #include "batch_fixture.h"
 #include "core/job.h"
+#include "gp_file.h"
 
 namespace lorvane::test {
 namespace {
@@ -98,6 +99,42 @@ TEST(TreeTest, TheMirrorFolderIsNamedAfterTheLastPart) {
   MakeTree(dir.Path(), {"music/rock/", "out/"});
   ASSERT_EQ(RunTree(dir / "music", dir / "out").Result, 0);
   EXPECT_EQ(TreeOf(dir.Path() / "out"), (std::vector<std::string>{"music/", "music/rock/"}));
+}
+
+TEST(TreeTest, ConvertsEveryGuitarProFileIntoItsMirroredPlace) {
+  TempDir dir;
+  const std::vector<uint8_t> v3 = BuildSong(SimpleSong());
+  const std::vector<uint8_t> v4 = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
+  MakeTree(dir.Path(), {"rock/sub/deeper/", "rock/sub/broken.gp4", "out/"});
+  WriteFile(dir / "rock/Song.GP4", v4);
+  WriteFile(dir / "rock/sub/b.gp3", v3);
+  WriteFile(dir / "rock/sub/deeper/c d.gtp", v3);
+  TreeRun run = RunTree(dir / "rock", dir / "out");
+  EXPECT_EQ(run.Result, 0);
+  // A converted file of a tree adds nothing to the report; only the failure shows.
+  EXPECT_EQ(run.Report, BadFileType(dir / "rock/sub/broken.gp4"));
+  EXPECT_EQ(TreeOf(dir.Path() / "out"), (std::vector<std::string>{"rock/", "rock/Song.svf", "rock/sub/",
+                                                                   "rock/sub/b.svf", "rock/sub/deeper/",
+                                                                   "rock/sub/deeper/c d.svf"}));
+  struct Expected {
+    const char* Source;
+    const char* Output;
+    const std::vector<uint8_t>& Bytes;
+  };
+  const Expected expected[] = {
+      {"rock/Song.GP4", "out/rock/Song.svf", v4},
+      {"rock/sub/b.gp3", "out/rock/sub/b.svf", v3},
+      {"rock/sub/deeper/c d.gtp", "out/rock/sub/deeper/c d.svf", v3},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.Output);
+    Conversion direct = Convert(e.Bytes, 0, (dir / e.Source).c_str());
+    ASSERT_EQ(direct.Result, 0) << direct.Report;
+    EXPECT_EQ(ReadFile(dir / e.Output), direct.Document);
+  }
+  EXPECT_EQ(run.Tally.Converted, 3u);
+  EXPECT_EQ(run.Tally.Failed, 1u);
+  EXPECT_EQ(run.Tally.Refused, 0u);
 }
 
 TEST(TreeTest, TakesGuitarProExtensionsInAnyCase) {

@@ -1,0 +1,285 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "target/inspect.h"
+
+namespace lorvane::cli {
+
+namespace {
+
+void PrintInspectUsage(FILE* out) {
+  std::fprintf(out,
+               "Usage: lorvane-cli inspect [--json] FILE.svf...\n\n"
+               "Decodes Scrivane documents and checks their structure: the header, the track\n"
+               "records, the playing order, the texts, the notice, the key bytes and every\n"
+               "record with its measure, track, string (counted from 1) and offset.\n\n"
+               "  --json   one JSON object per line instead of text\n"
+               "  --help   show this help\n\n"
+               "Exit status: 0 every document is sound, 1 a document is malformed or cannot\n"
+               "be read, 2 usage error.\n");
+}
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->insert(bytes->end(), buf, buf + n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// Text with control characters and non-ASCII bytes written as escapes.
+std::string Quoted(const char* text, size_t n, bool json) {
+  std::string out = "\"";
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    char esc[8];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c >= 0x7F) {
+      std::snprintf(esc, sizeof esc, json ? "\\u%04x" : "\\x%02x", c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string Quoted(const char* text, bool json) { return Quoted(text, std::strlen(text), json); }
+
+// One line of output: text "name: a b, c d" or JSON {"file":..,"part":name,"a":b,...}.
+class Line {
+ public:
+  Line(bool json, const std::string& file, const char* part) : json_(json) {
+    if (json_) {
+      text_ = "{\"file\":";
+      text_ += Quoted(file.c_str(), true);
+      text_ += ",\"part\":\"";
+      text_ += part;
+      text_ += '"';
+    } else {
+      text_ = part;
+      text_ += ":";
+    }
+  }
+  Line& Num(const char* name, long value) {
+    Sep(name);
+    text_ += std::to_string(value);
+    return *this;
+  }
+  Line& Str(const char* name, const char* value, size_t n) {
+    Sep(name);
+    text_ += Quoted(value, n, json_);
+    return *this;
+  }
+  Line& Str(const char* name, const char* value) { return Str(name, value, std::strlen(value)); }
+  Line& Word(const char* name, const char* value) {
+    Sep(name);
+    if (json_) text_ += '"';
+    text_ += value;
+    if (json_) text_ += '"';
+    return *this;
+  }
+  Line& List(const char* name, const std::vector<long>& values) {
+    Sep(name);
+    text_ += json_ ? "[" : "";
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (i) text_ += json_ ? "," : " ";
+      text_ += std::to_string(values[i]);
+    }
+    text_ += json_ ? "]" : "";
+    return *this;
+  }
+  void Print() {
+    std::printf("%s%s\n", text_.c_str(), json_ ? "}" : "");
+  }
+
+ private:
+  void Sep(const char* name) {
+    if (json_) {
+      text_ += ",\"";
+      text_ += name;
+      text_ += "\":";
+    } else {
+      text_ += first_ ? " " : ", ";
+      text_ += name;
+      text_ += " ";
+    }
+    first_ = false;
+  }
+  bool json_;
+  bool first_ = true;
+  std::string text_;
+};
+
+void PrintDocument(const std::string& file, const SvfDocument& d, bool json) {
+  Line(json, file, "header")
+      .Num("bytes", d.Size)
+      .Num("measures", d.MeasureCount)
+      .Num("signature_num", d.SigNum)
+      .Num("signature_den", d.SigDen)
+      .Num("positions_per_measure", d.MeasureLen)
+      .Num("format", d.FormatLevel)
+      .Num("key", static_cast<int16_t>(d.KeySig & ~0x0008))
+      .Num("minor", d.Minor)
+      .Num("per_measure_keys", d.PerMeasureKeys)
+      .Num("tempo", d.Tempo)
+      .Num("triplet_feel", d.TripletFeel)
+      .Num("chorus", d.Chorus)
+      .Num("reverb", d.Reverb)
+      .Num("strings", d.StringCount)
+      .Num("tracks", d.TrackCount)
+      .Num("records", d.RecordCount)
+      .Num("page_steps", d.PageSteps)
+      .Num("pairs", d.RepPairs)
+      .Num("texts", d.TextCount)
+      .Num("notice", d.HasNotice)
+      .Print();
+  for (int i = 0; i < 3; ++i) Line(json, file, "info").Num("number", i + 1).Str("text", d.InfoTexts[i]).Print();
+  for (uint32_t i = 0; i < d.TrackCount; ++i) {
+    const SvfTrackInfo& t = d.Tracks[i];
+    std::vector<long> tuning;
+    for (uint32_t s = 0; s < t.Strings && s < sizeof t.Tuning; ++s) tuning.push_back(t.Tuning[s]);
+    Line(json, file, "track")
+        .Num("number", i + 1)
+        .Num("strings", t.Strings)
+        .Num("first_string", t.FirstString + 1)
+        .Num("instrument", t.Instrument)
+        .Num("drum_tab", t.DrumTab)
+        .Num("capo", t.Capo)
+        .Num("pan", t.Pan)
+        .Num("volume", t.Volume)
+        .Num("flags", t.Flags)
+        .List("tuning", tuning)
+        .Str("name", t.Name)
+        .Print();
+  }
+  for (uint32_t i = 0; i < d.RepPairs; ++i) {
+    uint32_t first, last;
+    PlayPairAt(d, i, &first, &last);
+    Line(json, file, "play").Num("number", i + 1).Num("first", first).Num("last", last).Print();
+  }
+  for (uint32_t i = 0; i < d.TextCount; ++i) {
+    Line(json, file, "text")
+        .Num("number", i + 1)
+        .Str("text", reinterpret_cast<const char*>(d.Bytes + d.TextOffset[i]), d.TextLen[i])
+        .Print();
+  }
+  if (d.HasNotice) {
+    Line(json, file, "notice").Str("text", reinterpret_cast<const char*>(d.Bytes + d.NoticeAt), d.NoticeLen).Print();
+  }
+  if (d.PerMeasureKeys) {
+    std::vector<long> keys;
+    for (uint32_t m = 0; m < d.MeasureCount; ++m) keys.push_back(static_cast<int8_t>(d.Bytes[d.KeysAt + m]));
+    Line(json, file, "keys").List("keys", keys).Print();
+  }
+  SvfWalk walk{};
+  SvfRecord r;
+  while (NextRecord(d, &walk, &r)) {
+    Line line(json, file, "record");
+    line.Num("number", r.Index + 1).Word("kind", kSvfRecordKindNames[r.Kind]);
+    if (r.Kind == SvfPageMarker) {
+      line.Num("page", walk.Page).Print();
+      continue;
+    }
+    line.Num("measure", r.Measure + 1)
+        .Num("track", r.Track + 1)
+        .Num("string", r.TrackString + 1)
+        .Num("offset", r.Offset);
+    switch (r.Kind) {
+      case SvfNote:
+        line.Num("fret", r.Fret).Num("duration", r.Duration).Num("dynamic", r.Dynamic).Num("effect", r.Effect);
+        if (r.Bytes[2] & 0x80 && r.Bytes[2] != 185) line.Num("marks", r.Marks);
+        if (r.GraceFret >= 0) line.Num("grace_fret", r.GraceFret).Num("grace_transition", r.GraceTransition);
+        break;
+      case SvfRest:
+        line.Num("duration", r.Duration);
+        break;
+      case SvfText:
+        line.Num("text", r.Value + 1);
+        break;
+      case SvfInstrument:
+        line.Num("program", r.Value);
+        break;
+      case SvfTempo:
+        line.Num("tempo", r.Value);
+        break;
+      case SvfDrum:
+        line.Num("drum_note", r.Value).Num("velocity", r.Velocity);
+        break;
+      case SvfMeasure:
+        line.Num("denominator", r.Value).Num("sixty_fourths_short", r.Velocity);
+        break;
+      case SvfPageMarker:
+        break;
+    }
+    if (r.StandsIn) line.Num("opens_page", walk.Page);
+    line.Print();
+  }
+}
+
+}  // namespace
+
+int RunInspectCommand(int argc, char** argv) {
+  bool json = false;
+  std::vector<const char*> files;
+  bool onlyPaths = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!onlyPaths && std::strcmp(a, "--") == 0) {
+      onlyPaths = true;
+    } else if (!onlyPaths && (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)) {
+      PrintInspectUsage(stdout);
+      return 0;
+    } else if (!onlyPaths && std::strcmp(a, "--json") == 0) {
+      json = true;
+    } else if (!onlyPaths && a[0] == '-' && a[1] != '\0') {
+      std::fprintf(stderr, "lorvane-cli inspect: unknown option '%s'\n", a);
+      PrintInspectUsage(stderr);
+      return 2;
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.empty()) {
+    PrintInspectUsage(stderr);
+    return 2;
+  }
+  int status = 0;
+  for (const char* path : files) {
+    if (!json) std::printf("%s\n", path);
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, &bytes)) {
+      Line(json, path, "error").Str("message", "cannot be read").Print();
+      std::fprintf(stderr, "%s: cannot be read\n", path);
+      status = 1;
+      continue;
+    }
+    // The decoded document is large; one per run is enough.
+    static SvfDocument doc;
+    char message[kInspectMessageSize];
+    if (InspectDocument(bytes.data(), static_cast<uint32_t>(bytes.size()), &doc, message)) {
+      Line(json, path, "error").Str("message", message).Print();
+      std::fprintf(stderr, "%s: malformed document: %s\n", path, message);
+      status = 1;
+      continue;
+    }
+    PrintDocument(path, doc, json);
+  }
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace lorvane::cli

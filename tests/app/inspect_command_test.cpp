@@ -1,0 +1,147 @@
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "context_fixture.h"
+#include "event_song.h"
+#include "target/records.h"
+#include "target/writer.h"
+#include "temp_dir.h"
+
+namespace lorvane::test {
+namespace {
+
+struct CliRun {
+  int Status;
+  std::string Out;
+};
+
+CliRun RunCli(const std::string& args) {
+  std::string command = std::string(LORVANE_CLI) + " " + args + " 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class InspectCommandTest : public ContextTest {
+ protected:
+  // One measure of 4/4 and one of 3/4, a two-string track with a note, a text and a
+  // rest, and the notice.
+  std::vector<uint8_t> SmallDocument() {
+    pP->TrackLimit = 7;
+    pP->PairLimit = 48;
+    pP->Hdr.Tempo = 90;
+    SetMeasures({{4, 4}, {3, 4}});
+    AddPoolText("Go");
+    TrackState& t = AddTrack(2, {32, 37}, "Bass \"B\"");
+    BeatEvent* a = AddEvent(t, 0, 0, kQuarter);
+    PutNote(t, a, 0, 4, 0x49);
+    a->Slots[1] = NoteSlot{kCodeText, 0, 0, 0, 0, 0};
+    ++t.TextCnt;
+    PutRest(t, AddEvent(t, 1, 0, kQuarter), 6);
+    Activate({&t});
+    NoticeAppend("Hello\r\n");
+    EXPECT_EQ(WriteDocument(), 0);
+    std::vector<uint8_t> doc(pP->SvfBuf, pP->SvfBuf + pP->SvfSz);
+    FreeContext();
+    return doc;
+  }
+};
+
+TEST_F(InspectCommandTest, PrintsEveryPart) {
+  TempDir dir;
+  std::string path = dir / "small.svf";
+  WriteFile(path, SmallDocument());
+  CliRun run = RunCli("inspect '" + path + "'");
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out,
+            path + "\n"
+            "header: bytes 347, measures 2, signature_num 4, signature_den 4, positions_per_measure 256, format 3, "
+            "key 0, minor 0, per_measure_keys 0, tempo 90, triplet_feel 0, chorus 0, reverb 0, strings 2, "
+            "tracks 1, records 4, page_steps 0, pairs 0, texts 1, notice 1\n"
+            "info: number 1, text \"\"\n"
+            "info: number 2, text \"\"\n"
+            "info: number 3, text \"\"\n"
+            "track: number 1, strings 2, first_string 1, instrument 0, drum_tab 0, capo 0, pan 0, volume 0, "
+            "flags 0, tuning 32 37, name \"Bass \\\"B\\\"\"\n"
+            "text: number 1, text \"Go\"\n"
+            "notice: text \"Hello\\r\\n\"\n"
+            "record: number 1, kind note, measure 1, track 1, string 1, offset 0, fret 3, duration 9, dynamic 2, "
+            "effect 0\n"
+            "record: number 2, kind text, measure 1, track 1, string 2, offset 0, text 1\n"
+            "record: number 3, kind measure, measure 2, track 1, string 1, offset 0, denominator 4, "
+            "sixty_fourths_short 16\n"
+            "record: number 4, kind rest, measure 2, track 1, string 2, offset 64, duration 6\n");
+}
+
+TEST_F(InspectCommandTest, JsonLines) {
+  TempDir dir;
+  std::string path = dir / "small.svf";
+  WriteFile(path, SmallDocument());
+  CliRun run = RunCli("inspect --json '" + path + "'");
+  EXPECT_EQ(run.Status, 0);
+  std::string f = "{\"file\":\"" + path + "\",";
+  EXPECT_EQ(run.Out,
+            f + "\"part\":\"header\",\"bytes\":347,\"measures\":2,\"signature_num\":4,\"signature_den\":4,"
+                "\"positions_per_measure\":256,\"format\":3,\"key\":0,\"minor\":0,\"per_measure_keys\":0,"
+                "\"tempo\":90,\"triplet_feel\":0,\"chorus\":0,\"reverb\":0,\"strings\":2,\"tracks\":1,"
+                "\"records\":4,\"page_steps\":0,\"pairs\":0,\"texts\":1,\"notice\":1}\n" +
+            f + "\"part\":\"info\",\"number\":1,\"text\":\"\"}\n" +
+            f + "\"part\":\"info\",\"number\":2,\"text\":\"\"}\n" +
+            f + "\"part\":\"info\",\"number\":3,\"text\":\"\"}\n" +
+            f + "\"part\":\"track\",\"number\":1,\"strings\":2,\"first_string\":1,\"instrument\":0,"
+                "\"drum_tab\":0,\"capo\":0,\"pan\":0,\"volume\":0,\"flags\":0,\"tuning\":[32,37],"
+                "\"name\":\"Bass \\\"B\\\"\"}\n" +
+            f + "\"part\":\"text\",\"number\":1,\"text\":\"Go\"}\n" +
+            f + "\"part\":\"notice\",\"text\":\"Hello\\r\\n\"}\n" +
+            f + "\"part\":\"record\",\"number\":1,\"kind\":\"note\",\"measure\":1,\"track\":1,\"string\":1,"
+                "\"offset\":0,\"fret\":3,\"duration\":9,\"dynamic\":2,\"effect\":0}\n" +
+            f + "\"part\":\"record\",\"number\":2,\"kind\":\"text\",\"measure\":1,\"track\":1,\"string\":2,"
+                "\"offset\":0,\"text\":1}\n" +
+            f + "\"part\":\"record\",\"number\":3,\"kind\":\"measure\",\"measure\":2,\"track\":1,\"string\":1,"
+                "\"offset\":0,\"denominator\":4,\"sixty_fourths_short\":16}\n" +
+            f + "\"part\":\"record\",\"number\":4,\"kind\":\"rest\",\"measure\":2,\"track\":1,\"string\":2,"
+                "\"offset\":64,\"duration\":6}\n");
+}
+
+TEST_F(InspectCommandTest, MalformedOrMissingDocumentsFail) {
+  TempDir dir;
+  std::string good = dir / "good.svf";
+  std::string bad = dir / "bad.svf";
+  std::string none = dir / "none.svf";
+  std::vector<uint8_t> bytes = SmallDocument();
+  WriteFile(good, bytes);
+  bytes.push_back(0);
+  WriteFile(bad, bytes);
+  CliRun run = RunCli("inspect --json '" + bad + "' '" + none + "' '" + good + "'");
+  EXPECT_EQ(run.Status, 1);
+  std::string first = run.Out.substr(0, run.Out.find('\n') + 1);
+  EXPECT_EQ(first, "{\"file\":\"" + bad +
+                       "\",\"part\":\"error\",\"message\":\"the document is 348 bytes, its parts end at 347\"}\n");
+  EXPECT_NE(run.Out.find("{\"file\":\"" + none + "\",\"part\":\"error\",\"message\":\"cannot be read\"}\n"),
+            std::string::npos);
+  EXPECT_NE(run.Out.find("{\"file\":\"" + good + "\",\"part\":\"header\""), std::string::npos);
+
+  CliRun text = RunCli("inspect '" + bad + "'");
+  EXPECT_EQ(text.Status, 1);
+  EXPECT_EQ(text.Out, bad + "\nerror: message \"the document is 348 bytes, its parts end at 347\"\n");
+}
+
+TEST_F(InspectCommandTest, UsageErrors) {
+  EXPECT_EQ(RunCli("inspect").Status, 2);
+  EXPECT_EQ(RunCli("inspect --bogus a.svf").Status, 2);
+  CliRun help = RunCli("inspect --help");
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_EQ(help.Out.rfind("Usage: lorvane-cli inspect [--json] FILE.svf...\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace lorvane::test
