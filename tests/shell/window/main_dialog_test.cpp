@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "core/job.h"
+#include "gp_file.h"
 #include "shell/window/settings.h"
 #include "window_fixture.h"
 
@@ -724,6 +726,86 @@ TEST_F(ConvertTest, ACloseAskedForDuringTheBatchEndsTheWindowAfterIt) {
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(window->result(), QDialog::Rejected);
   EXPECT_EQ(hides.DuringBatch, std::vector<bool>{false});
+}
+
+// A song that both options change: eight guitar tracks, one more than the target holds
+// without "x", and a drum track, which "d" writes as drum tablature.
+std::vector<uint8_t> GuitarsAndDrums() {
+  SongSpec song = SimpleSong();
+  for (int i = 2; i <= 8; ++i) {
+    TrackSpec guitar;
+    guitar.Name = "Track " + std::to_string(i);
+    song.Tracks.push_back(guitar);
+    song.Beats[0].push_back(song.Beats[0][0]);
+  }
+  TrackSpec drums;
+  drums.Flags = 0x01;  // drums
+  drums.Name = "Drums";
+  drums.Channel = 10;
+  drums.EffectChannel = 10;
+  song.Tracks.push_back(drums);
+  std::vector<BeatSpec> beats;
+  for (uint8_t note : {36, 38, 42, 38}) {
+    BeatSpec beat;
+    beat.Notes = {NoteSpec{.String = 1, .Fret = note}};
+    beats.push_back(beat);
+  }
+  song.Beats[0].push_back(beats);
+  return BuildSong(song);
+}
+
+TEST_F(MainDialogTest, ConvertsFilesAndTreesWithTheOptionsTicked) {
+  const std::vector<uint8_t> song = GuitarsAndDrums();
+  fs::create_directories(temp_ / "tabs");
+  fs::create_directories(temp_ / "rock/live");
+  fs::create_directories(temp_ / "out");
+  WriteFile(temp_ / "tabs/song.gp3", song);
+  WriteFile(temp_ / "rock/live/c.gp3", song);
+  struct File {
+    const char* Source;
+    const char* Output;
+  };
+  const File files[] = {{"tabs/song.gp3", "out/song.svf"}, {"rock/live/c.gp3", "out/rock/live/c.svf"}};
+  struct Row {
+    bool DrumsTab;
+    bool Sv262;
+    uint32_t Options;
+    std::vector<std::vector<uint8_t>> Documents;  // each file converted directly
+  };
+  std::vector<Row> rows = {
+      {false, false, 0, {}}, {true, false, OptDrumsTab, {}}, {false, true, OptSv262, {}},
+      {true, true, OptDrumsTab | OptSv262, {}}};
+  // Converted before the window opens: a direct conversion takes the report for itself.
+  for (Row& row : rows) {
+    for (const File& file : files) {
+      Conversion direct = Convert(song, row.Options, (temp_ / file.Source).c_str());
+      ASSERT_EQ(direct.Result, 0) << direct.Report;
+      row.Documents.push_back(direct.Document);
+    }
+  }
+  // Each option changes the document, so the test can tell that each reached the conversion.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t j = i + 1; j < rows.size(); ++j) ASSERT_NE(rows[i].Documents[0], rows[j].Documents[0]) << i << " " << j;
+  }
+
+  WriteSettings(SettingsFile(), (temp_ / "out").c_str(), "");
+  auto window = Open();
+  AddFiles(*window, {temp_ / "tabs/song.gp3"});
+  dialogs_.BrowseAnswers.push_back(temp_ / "rock");
+  Click(*window, kIdAddTree);
+  const std::string out = temp_ / "out/";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Options);
+    Tick(*window, kIdDrumsTab, row.DrumsTab);
+    Tick(*window, kIdSv262, row.Sv262);
+    Click(*window, kIdConvert);
+    EXPECT_EQ(window->ReportText(), out + "song.svf OK\r\n\r\n" + (temp_ / "rock/") + " OK\r\n");
+    EXPECT_EQ(window->StatusText(), " 2\t" + out + "rock/live/c.svf");
+    for (size_t i = 0; i < std::size(files); ++i) {
+      SCOPED_TRACE(files[i].Output);
+      EXPECT_EQ(ReadFile(temp_ / files[i].Output), row.Documents[i]);
+    }
+  }
 }
 
 // ---- ending
