@@ -26,8 +26,9 @@ inline constexpr size_t kOpenFileRoom = 4096;
 // The characters an open-file result takes in that room.
 size_t OpenFileResultSize(const std::vector<std::string>& result);
 
-// An open-file result made from the full paths chosen (all in one folder): the path
-// itself for one file; for several, the folder followed by each file's name.
+// An open-file result made from the full paths chosen: the path itself for one file; for
+// several, their folder followed by each file's name (its path from that folder on, when
+// they lie in different folders).
 std::vector<std::string> OpenFileResultOf(const std::vector<std::string>& paths);
 
 class WindowDialogs {

@@ -242,11 +242,7 @@ void MainDialog::AddFiles() {
       return;
     }
   }
-  if (first.size() > kMaxPath) {
-    SetStatus(kTooLongPrefix + first);
-    return;
-  }
-
+  // Every path begins with the first string, so that fits too.
   std::memcpy(szSourceDir, first.c_str(), first.size() + 1);
   if (result.size() == 1) {
     char* last = std::strrchr(szSourceDir, '/');

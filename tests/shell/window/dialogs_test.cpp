@@ -22,6 +22,12 @@ TEST(OpenFileResultOf, OnePathAsItIsSeveralAsFolderAndNames) {
       {"several files", {"/music/rock/b.gp3", "/music/rock/a.GP4", "/music/rock/c"},
        {"/music/rock", "b.gp3", "a.GP4", "c"}},
       {"several files in the root", {"/a.gp3", "/b.gtp"}, {"/", "a.gp3", "b.gtp"}},
+      {"files of different folders: the folder of them all", {"/music/rock/a.gp4", "/music/jazz/b.gp4"},
+       {"/music", "rock/a.gp4", "jazz/b.gp4"}},
+      {"a folder whose name begins like another's", {"/music/rock/a", "/music/rockabilly/b"},
+       {"/music", "rock/a", "rockabilly/b"}},
+      {"a file above the others", {"/music/rock/a", "/music/b"}, {"/music", "rock/a", "b"}},
+      {"nothing in common but the root", {"/a/x.gp3", "/b/y.gp3"}, {"/", "a/x.gp3", "b/y.gp3"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);

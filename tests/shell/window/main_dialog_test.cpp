@@ -251,6 +251,17 @@ TEST_F(MainDialogTest, StartsWithTheCurrentDirectoryWhenNoDestinationIsSaved) {
   }
 }
 
+TEST_F(MainDialogTest, StartsWithAnEmptyDestinationWhenTheCurrentDirectoryIsTooLong) {
+  CurrentDirGuard cwd;
+  std::string deep = temp_ / "";
+  while (deep.size() <= kMaxPath) deep += std::string(100, 'd') + "/";
+  fs::create_directories(deep);
+  fs::current_path(deep);
+  auto window = Open();
+  EXPECT_EQ(BoxText(*window, kIdDestDir), "");
+  EXPECT_EQ(std::string(window->DestDir()), "");
+}
+
 // ---- Add files
 
 TEST_F(MainDialogTest, AddFilesOpensTheDialogInTheSourceFolder) {

@@ -119,6 +119,14 @@ TEST_F(QtDialogsTest, OpenFilesGivesOneFileAsItsFullPath) {
   EXPECT_EQ(result, Texts{temp_ / "B.GP3"});
 }
 
+TEST_F(QtDialogsTest, OpenFilesGivesFilesTypedWithTheirFoldersFromTheFolderOfThemAll) {
+  WriteFile(temp_ / "sub/x.gp4", kNotATab);
+  WhenOpen([&](QFileDialog* dialog) { Choose(dialog, QStringLiteral("\"sub/x.gp4\" \"a.gp4\"")); });
+  std::vector<std::string> result;
+  ASSERT_TRUE(dialogs_.OpenFiles(nullptr, Request(), &result));
+  EXPECT_EQ(result, (Texts{temp_.Path().string(), "sub/x.gp4", "a.gp4"}));
+}
+
 TEST_F(QtDialogsTest, OpenFilesTakesNoFileThatDoesNotExist) {
   bool stillOpen = false;
   bool warned = false;
