@@ -39,17 +39,12 @@ bool IsGuitarProName(const char* name, size_t length) {
   return false;
 }
 
-// Appends a separator, unless the path already ends with one (the root, or a tree given
-// with a trailing separator), and the name.
+// Appends a separator and the name. A source given with a trailing separator (as the
+// window adds trees, and the root) gets a doubled one, which names the same file.
 size_t Extend(char* path, size_t length, const char* name, size_t nameLength) {
-  if (length == 0 || path[length - 1] != kSeparator) path[length++] = kSeparator;
+  path[length++] = kSeparator;
   std::memcpy(path + length, name, nameLength + 1);
   return length + nameLength;
-}
-
-size_t ExtendedLength(const char* path, size_t length, size_t nameLength) {
-  bool join = length == 0 || path[length - 1] != kSeparator;
-  return length + (join ? 1 : 0) + nameLength;
 }
 
 uint16_t ConvertListedFile(const char* source, char* dest, size_t destLength, const char* options,
@@ -107,9 +102,8 @@ uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLeng
       ++tally->Refused;
       continue;
     }
-    if (ExtendedLength(source, sourceLength, nameLength) >= kMaxPath) {
-      DiagnosticPrintf("Pathname too long : %s%s%s\n", source,
-                       source[sourceLength - 1] == kSeparator ? "" : "/", name);
+    if (sourceLength + 1 + nameLength >= kMaxPath) {
+      DiagnosticPrintf("Pathname too long : %s/%s\n", source, name);
       ++tally->Refused;
       continue;
     }

@@ -47,7 +47,9 @@ TEST(BatchTest, ReportsEachEntryInListOrder) {
   ProgressRecorder progress;
   BatchRun run = RunList(entries, dir / "out", &progress);
   EXPECT_EQ(run.Report, BadFileType(dir / "rock/a.gp4") + TreeOk(dir / "rock") + CantOpen(dir / "missing.gp4") +
-                            BadFileType(dir / "notes.txt") + BadFileType(dir / "rock/a.gp4") + TreeOk(dir / "rock/"));
+                            BadFileType(dir / "notes.txt") + BadFileType(dir / "rock//a.gp4") + TreeOk(dir / "rock/"));
+  // A tree given with a trailing separator, as the window adds trees, names its files
+  // with a doubled one: the walk appends a separator and the name.
   EXPECT_EQ(run.Diagnostics, "");
   const std::vector<ProgressCall> calls = {
       {kProgressFolder, dir / "out/rock/empty"}, {kProgressFile, dir / "out/rock/a.svf"},
