@@ -555,10 +555,11 @@ class ConvertTest : public WindowTest {
     return window;
   }
 
-  // The batch's report: no output is named, as every file fails.
+  // The batch's report: no output is named, as every file fails. The tree's entry ends
+  // with a separator, and the walk adds its own before each name.
   std::string Report() const {
     return BadFileType(temp_ / "music/a.gp4") + CantOpen(temp_ / "music/b.gp3") +
-           BadFileType(temp_ / "tree/sub/y.GTP") + "\r\n" + (temp_ / "tree/") + " OK\r\n";
+           BadFileType(temp_ / "tree//sub/y.GTP") + "\r\n" + (temp_ / "tree/") + " OK\r\n";
   }
 
   std::string FinalStatus(const std::string& dest) const { return " 3\t" + dest + "tree/sub/y.svf"; }
