@@ -30,7 +30,7 @@ namespace lorvane {
 
 namespace {
 
-constexpr const char* kCaptionFormat = "Scrivane <- Guitar Pro converter ";
+constexpr const char* kCaptionPrefix = "Scrivane <- Guitar Pro converter ";
 constexpr const char* kTooLongPrefix = "Path too long: ";
 
 // Where each control stands, in dialog units.
@@ -93,6 +93,7 @@ void Place(QWidget* widget, const DialogBaseUnits& units, const Placement& at) {
   widget->setGeometry(MapDialogRect(units, at.X, at.Y, at.Width, at.Height));
 }
 
+// 8-point Helvetica, or whatever sans-serif face the desktop gives for that name.
 QFont DialogFont() {
   QFont font(QStringLiteral("Helvetica"), 8);
   font.setStyleHint(QFont::SansSerif);
@@ -105,7 +106,7 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       dialogs_(dialogs),
-      units_(BaseUnitsOf(DialogFont())),
+      units_{0, 0},
       addFiles_(new QPushButton(QStringLiteral("Add &files..."), this)),
       addTree_(new QPushButton(QStringLiteral("Add &Tree..."), this)),
       clear_(new QPushButton(QStringLiteral("&Clear"), this)),
@@ -182,7 +183,7 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
   SetReportSink(&MainDialog::AppendReport, this);
 
   // Start-up.
-  setWindowTitle(QString::fromStdString(std::string(kCaptionFormat) + kConverterVersion));
+  setWindowTitle(QString::fromStdString(std::string(kCaptionPrefix) + kConverterVersion));
   openFile_ = {kOpenFileTitle, kOpenFileFilterName, kOpenFileFilterPattern, ""};
   ReadSettings(settingsPath, szDestDir, szSourceDir);
   if (!szDestDir[0] && !getcwd(szDestDir, sizeof szDestDir)) szDestDir[0] = '\0';
