@@ -2,7 +2,9 @@
 
 #include "core/context.h"
 #include "core/job.h"
+#include "core/memory.h"
 #include "core/report.h"
+#include "gpread/cursor.h"
 #include "notation/fields.h"
 
 namespace lorvane {
@@ -33,6 +35,15 @@ void SwapEndingBeforeRepeatEnd() {
   RepEntry keep = end;
   end = ending;
   ending = keep;
+}
+
+uint16_t ReadMeasureCount() {
+  uint32_t count;
+  if (ReadLong(&count, kUnsigned, 1, 65535)) return 1;
+  pP->Hdr.MeasureCount = static_cast<uint16_t>(count);
+  pP->Measures = static_cast<MeasureInfo*>(AllocZeroed(count * sizeof(MeasureInfo)));
+  if (!pP->Measures) return ReportFailure("Can't get memory for measures");
+  return 0;
 }
 
 uint16_t SettleTimeSignature(MeasureInfo* m) {

@@ -45,6 +45,9 @@ bool AddRepeatMark(uint16_t measure, uint8_t kind, uint8_t value);
 // an alternate ending lists the ending first.
 void SwapEndingBeforeRepeatEnd();
 
+// The measure count (1..65535) into the header, and the measure array for it.
+[[nodiscard]] uint16_t ReadMeasureCount();
+
 // Checks the measure's signature and sets its DenLog2 and Length; a signature the
 // target cannot hold fails with result 256. Then updates the longest measure.
 [[nodiscard]] uint16_t SettleTimeSignature(MeasureInfo* m);

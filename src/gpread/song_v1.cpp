@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/context.h"
-#include "core/memory.h"
 #include "core/report.h"
 #include "gpread/beats_v1.h"
 #include "gpread/cursor.h"
@@ -120,15 +119,6 @@ uint16_t ReadStringDefinitions() {
     }
     if (ReadStringDefinition(track)) return 1;
   }
-  return 0;
-}
-
-uint16_t ReadMeasureCount() {
-  uint32_t count;
-  if (ReadLong(&count, kUnsigned, 1, 65535)) return 1;
-  pP->Hdr.MeasureCount = static_cast<uint16_t>(count);
-  pP->Measures = static_cast<MeasureInfo*>(AllocZeroed(count * sizeof(MeasureInfo)));
-  if (!pP->Measures) return ReportFailure("Can't get memory for measures");
   return 0;
 }
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/context.h"
-#include "core/memory.h"
 #include "core/report.h"
 #include "gpread/cursor.h"
 #include "gpread/song.h"
@@ -68,15 +67,6 @@ uint16_t ReadMidiTable() {
 }
 
 // ---- measure count, track count
-
-uint16_t ReadMeasureCount() {
-  uint32_t count;
-  if (ReadLong(&count, kUnsigned, 1, 65535)) return 1;
-  pP->Hdr.MeasureCount = static_cast<uint16_t>(count);
-  pP->Measures = static_cast<MeasureInfo*>(AllocZeroed(count * sizeof(MeasureInfo)));
-  if (!pP->Measures) return ReportFailure("Can't get memory for measures");
-  return 0;
-}
 
 uint16_t ReadTrackCount() { return ReadLong(&pP->TrkNb, kSigned, 1, kMaxTracks); }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli_run.h"
 #include "conversion.h"
 #include "core/job.h"
 #include "gp_file.h"
@@ -27,22 +28,9 @@ std::string BadFileType(const std::string& source) {
   return "Bad file type in " + source + "\r\n" + kNotTranslated;
 }
 
-struct CliRun {
-  int Status;
-  std::string Out;
-  std::string Err;
-};
-
-// Runs "lorvane-cli batch" with the arguments (a shell-quoted text) in `cwd`, with both
-// output streams taken into files: neither is a terminal.
-CliRun RunBatchCli(const std::string& args, const std::string& cwd = ".") {
-  TempDir io;
-  std::string command = "cd '" + cwd + "' && " + LORVANE_CLI + " batch " + args + " >'" + (io / "out") + "' 2>'" +
-                        (io / "err") + "' </dev/null";
-  int status = std::system(command.c_str());
-  auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(ReadFile(io / "out")), text(ReadFile(io / "err"))};
-}
+// Runs "lorvane-cli batch" with the arguments (a shell-quoted text) in `cwd`; neither
+// output stream is a terminal.
+CliRun RunBatchCli(const std::string& args, const std::string& cwd = ".") { return RunCli("batch " + args, cwd); }
 
 // Runs it with standard error on a terminal of `columns` columns and standard output
 // into a file (or onto the terminal too); hands back what the terminal showed.

@@ -1,32 +1,13 @@
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "cli_run.h"
 #include "conversion.h"
 #include "temp_dir.h"
 
 namespace lorvane::test {
 namespace {
-
-struct CliRun {
-  int Status;
-  std::string Out;
-};
-
-// Runs lorvane-cli with the arguments (a shell-quoted text) and takes its standard output.
-CliRun RunCli(const std::string& args) {
-  std::string command = std::string(LORVANE_CLI) + " " + args + " 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 TEST(CliTest, VersionHelpAndUsageErrors) {
   EXPECT_EQ(RunCli("--version").Out, "V1.61\n");

@@ -1,11 +1,10 @@
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cli_run.h"
 #include "context_fixture.h"
 #include "event_song.h"
 #include "target/records.h"
@@ -14,22 +13,6 @@
 
 namespace lorvane::test {
 namespace {
-
-struct CliRun {
-  int Status;
-  std::string Out;
-};
-
-CliRun RunCli(const std::string& args) {
-  std::string command = std::string(LORVANE_CLI) + " " + args + " 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 class InspectCommandTest : public ContextTest {
  protected:

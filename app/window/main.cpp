@@ -1,0 +1,13 @@
+// lorvane: the desktop window of the converter.
+#include <QApplication>
+
+#include "shell/window/program.h"
+#include "shell/window/qt_dialogs.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("lorvane"));
+  QApplication::setDesktopFileName(QStringLiteral("lorvane"));
+  lorvane::QtDialogs dialogs;
+  return lorvane::RunProgram(dialogs);
+}

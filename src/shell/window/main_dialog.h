@@ -1,0 +1,118 @@
+// The main window MAINDLG: the list of files and trees to convert, the destination
+// folder, the two options, the report pane and the status line, and the commands that
+// work them. A batch runs inside the Convert command.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/convert_file.h"
+#include "shell/window/dialog_units.h"
+#include "shell/window/dialogs.h"
+#include "shell/window/report_pane.h"
+
+class QCheckBox;
+class QCloseEvent;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace lorvane {
+
+// Control ids.
+inline constexpr int kIdConvert = 1;
+inline constexpr int kIdStatus = 101;
+inline constexpr int kIdDestDir = 102;
+inline constexpr int kIdList = 103;
+inline constexpr int kIdReport = 104;
+inline constexpr int kIdAddFiles = 201;
+inline constexpr int kIdClear = 202;
+inline constexpr int kIdBrowseDest = 203;
+inline constexpr int kIdAddTree = 204;
+inline constexpr int kIdDrumsTab = 140;
+inline constexpr int kIdSv262 = 141;
+
+// The window's size in dialog units.
+inline constexpr int kDialogWidth = 308;
+inline constexpr int kDialogHeight = 209;
+
+inline constexpr const char* kOpenFileTitle = "Files to convert";
+inline constexpr const char* kOpenFileFilterName = "Guitar Pro Files (*.gtp;*.gp3;*.gp4)";
+inline constexpr const char* kOpenFileFilterPattern = "*.gtp;*.gp3;*.gp4";
+
+class MainDialog : public QDialog {
+ public:
+  // Opens the window: the caption, the open-file settings, and the two folders read from
+  // the settings file at `settingsPath` (none when it is empty).
+  MainDialog(WindowDialogs& dialogs, const std::string& settingsPath);
+  ~MainDialog() override;
+  MainDialog(const MainDialog&) = delete;
+  MainDialog& operator=(const MainDialog&) = delete;
+
+  // The control of an id; null for an id the window does not have.
+  QWidget* Control(int id) const;
+  QGroupBox* DestinationGroup() const { return destGroup_; }
+  QLabel* ReportLabel() const { return reportLabel_; }
+  DialogBaseUnits BaseUnits() const { return units_; }
+
+  const char* DestDir() const { return szDestDir; }
+  const char* SourceDir() const { return szSourceDir; }
+  const std::vector<std::string>& Entries() const { return entries_; }
+  const std::string& ReportText() const { return report_.Text(); }
+  const std::string& StatusText() const { return status_; }
+  const std::string& Options() const { return options_; }  // of the last batch
+  bool BatchRunning() const { return batchRunning_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void AddFiles();
+  void AddTree();
+  void Clear();
+  void BrowseDestination();
+  void Convert();
+
+  void AddEntry(const std::string& path);
+  void SetStatus(const std::string& text);
+  void ShowProgress();
+
+  static uint16_t ProgressCallback(void* user, uint16_t kind, const char* text);
+  static void AppendReport(void* user, const char* text);
+
+  WindowDialogs& dialogs_;
+  DialogBaseUnits units_;
+  OpenFileRequest openFile_;
+
+  QPushButton* addFiles_;
+  QPushButton* addTree_;
+  QPushButton* clear_;
+  QListWidget* list_;
+  QPushButton* convert_;
+  QGroupBox* destGroup_;
+  QLineEdit* destBox_;
+  QPushButton* browseDest_;
+  QLabel* reportLabel_;
+  QPlainTextEdit* reportEdit_;
+  QLabel* statusLine_;
+  QCheckBox* drumsTab_;
+  QCheckBox* sv262_;
+
+  ReportPane report_;
+  std::string status_;
+  std::vector<std::string> entries_;
+  std::string options_;
+  int counter_ = 0;
+  bool batchRunning_ = false;
+  bool closePending_ = false;
+
+  char szDestDir[kMaxPath + 1];
+  char szSourceDir[kMaxPath + 1];
+};
+
+}  // namespace lorvane

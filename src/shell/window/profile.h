@@ -1,0 +1,27 @@
+// The settings file's format: an INI file of "[section]" lines and "key=value" lines,
+// read and written as the private-profile functions do. Names are compared without
+// regard to case; a value is taken without its surrounding blanks and without one pair
+// of enclosing quotes; a write changes one key and keeps every other line of the file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace lorvane {
+
+// Copies the value of `key` in `section` of the file at `path` into `out`, which has room
+// for `room` characters, terminator included (room must not be 0). Empty when the file,
+// the section or the key is missing, and when the value does not fit: a path cut short
+// would name another folder.
+void ReadProfileString(const std::string& path, const char* section, const char* key, char* out,
+                       size_t room);
+
+// Sets `key` in `section` to `value`, adding the section at the end of the file and the
+// key at the end of its section when they are missing, and creating the file. The new
+// text replaces the file whole once it is written, so a failed write leaves the old file.
+// False, changing nothing, when the file cannot be read or written, and when the value
+// holds a line break, which one line cannot carry.
+[[nodiscard]] bool WriteProfileString(const std::string& path, const char* section, const char* key,
+                                      const char* value);
+
+}  // namespace lorvane

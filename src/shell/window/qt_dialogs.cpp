@@ -1,0 +1,60 @@
+#include "shell/window/qt_dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+
+namespace lorvane {
+
+namespace {
+
+QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+std::string QtNameFilter(const std::string& name, const std::string& pattern) {
+  std::string patterns = pattern;
+  for (char& c : patterns) {
+    if (c == ';') c = ' ';
+  }
+  return name + " (" + patterns + ")";
+}
+
+bool QtDialogs::OpenFiles(QWidget* owner, const OpenFileRequest& request, std::vector<std::string>* result) {
+  // Qt's own dialog, so that the filter shows its name as given on every desktop.
+  QFileDialog dialog(owner, QString::fromStdString(request.Title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilter(QString::fromStdString(QtNameFilter(request.FilterName, request.FilterPattern)));
+  if (!request.StartDir.empty()) dialog.setDirectory(PathText(request.StartDir));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  std::vector<std::string> paths;
+  for (const QString& path : dialog.selectedFiles()) paths.push_back(PathBytes(QDir::cleanPath(path)));
+  if (paths.empty()) return false;
+  *result = OpenFileResultOf(paths);
+  return true;
+}
+
+bool QtDialogs::BrowseForFolder(QWidget* owner, const std::string& title, const std::string& folder,
+                                std::string* chosen) {
+  QFileDialog dialog(owner, QString::fromStdString(title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // Opening in the folder chooses it as it stands: accepting at once takes it.
+  if (!folder.empty()) dialog.setDirectory(PathText(folder));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  QStringList selected = dialog.selectedFiles();
+  if (selected.isEmpty()) return false;
+  *chosen = PathBytes(QDir::cleanPath(QDir(selected.front()).absolutePath()));
+  return true;
+}
+
+}  // namespace lorvane

@@ -1,0 +1,20 @@
+// The window's dialogs as Qt's own file dialogs.
+#pragma once
+
+#include "shell/window/dialogs.h"
+
+namespace lorvane {
+
+class QtDialogs : public WindowDialogs {
+ public:
+  bool OpenFiles(QWidget* owner, const OpenFileRequest& request, std::vector<std::string>* result) override;
+  bool BrowseForFolder(QWidget* owner, const std::string& title, const std::string& folder,
+                       std::string* chosen) override;
+};
+
+// The filter given to Qt's dialog: Qt reads the patterns inside the last parentheses,
+// separated by blanks, and with the details hidden it shows the name before them; so the
+// dialog shows `name` as it is while it filters by the ";"-separated `pattern`.
+std::string QtNameFilter(const std::string& name, const std::string& pattern);
+
+}  // namespace lorvane

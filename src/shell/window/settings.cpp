@@ -1,0 +1,73 @@
+#include "shell/window/settings.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "shell/window/profile.h"
+
+namespace lorvane {
+
+namespace {
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  struct passwd entry{};
+  struct passwd* found = nullptr;
+  char buf[4096];
+  if (getpwuid_r(getuid(), &entry, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return "";
+}
+
+// The folder of the settings file and each folder above it, as the user alone may use
+// a configuration folder that did not exist.
+void MakeFolders(const std::string& file) {
+  size_t last = file.rfind('/');
+  if (last == std::string::npos || last == 0) return;
+  std::string folder = file.substr(0, last);
+  for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+    std::string part = folder.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+    if (at == std::string::npos) return;
+  }
+}
+
+}  // namespace
+
+std::string SettingsPath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config && config[0] == '/') {
+    folder = config;
+  } else {
+    std::string home = HomeFolder();
+    if (home.empty()) return "";
+    folder = home + (home.back() == '/' ? "" : "/") + ".config";
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder + kSettingsFileName;
+}
+
+void ReadSettings(const std::string& path, char* destDir, char* sourceDir) {
+  destDir[0] = '\0';
+  sourceDir[0] = '\0';
+  if (path.empty()) return;
+  ReadProfileString(path, kSettingsSection, kDestDirKey, destDir, kSettingRoom);
+  ReadProfileString(path, kSettingsSection, kSourceDirKey, sourceDir, kSettingRoom);
+}
+
+void WriteSettings(const std::string& path, const char* destDir, const char* sourceDir) {
+  if (path.empty()) return;
+  MakeFolders(path);
+  (void)WriteProfileString(path, kSettingsSection, kDestDirKey, destDir);
+  (void)WriteProfileString(path, kSettingsSection, kSourceDirKey, sourceDir);
+}
+
+}  // namespace lorvane

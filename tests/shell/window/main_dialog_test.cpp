@@ -1,0 +1,843 @@
+#include "shell/window/main_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "core/job.h"
+#include "gp_file.h"
+#include "shell/window/settings.h"
+#include "window_fixture.h"
+
+namespace lorvane::test {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+std::string TextOf(QWidget* widget) {
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text().toStdString();
+  if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->title().toStdString();
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) return line->text().toStdString();
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) return edit->toPlainText().toStdString();
+  return "";
+}
+
+Texts ListTexts(MainDialog& window) {
+  auto* list = static_cast<QListWidget*>(window.Control(kIdList));
+  Texts texts;
+  for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+  return texts;
+}
+
+std::string Shown(MainDialog& window, int id) { return TextOf(window.Control(id)); }
+
+// ---- the window and its controls
+
+constexpr int kGroup = -1;        // the destination group box, which has no id
+constexpr int kReportLabel = -2;  // the "&Report:" label, which has none either
+
+struct ControlRow {
+  int Id;
+  const char* Kind;
+  const char* Text;
+  int X;
+  int Y;
+  int Width;
+  int Height;
+};
+
+constexpr ControlRow kControls[] = {
+    {kIdAddFiles, "QPushButton", "Add &files...", 243, 8, 60, 13},
+    {kIdAddTree, "QPushButton", "Add &Tree...", 243, 24, 60, 13},
+    {kIdClear, "QPushButton", "&Clear", 243, 40, 60, 13},
+    {kIdList, "QListWidget", "", 5, 6, 234, 70},
+    {kIdConvert, "QPushButton", "&Convert", 243, 56, 60, 13},
+    {kGroup, "QGroupBox", "&Destination Folder:", 6, 78, 234, 29},
+    {kIdDestDir, "QLineEdit", "", 10, 89, 202, 12},
+    {kIdBrowseDest, "QPushButton", "...", 217, 89, 16, 12},
+    {kReportLabel, "QLabel", "&Report:", 7, 110, 60, 8},
+    {kIdReport, "QPlainTextEdit", "", 5, 120, 299, 70},
+    {kIdStatus, "QLabel", "", 5, 194, 299, 10},
+    {kIdDrumsTab, "QCheckBox", "Drums Tab", 243, 72, 60, 10},
+    {kIdSv262, "QCheckBox", "SV >= 2.62", 243, 84, 60, 10},
+};
+
+QWidget* WidgetOf(MainDialog& window, int id) {
+  if (id == kGroup) return window.DestinationGroup();
+  if (id == kReportLabel) return window.ReportLabel();
+  return window.Control(id);
+}
+
+class MainDialogTest : public WindowTest {};
+
+TEST_F(MainDialogTest, HasEveryControlWithItsKindTextAndPlace) {
+  // A destination from the settings, so that the box's text is known.
+  WriteSettings(SettingsFile(), "/out/", "");
+  auto window = Open();
+  const DialogBaseUnits units = window->BaseUnits();
+  for (const ControlRow& row : kControls) {
+    SCOPED_TRACE(row.Text[0] ? row.Text : row.Kind);
+    SCOPED_TRACE(row.Id);
+    QWidget* widget = WidgetOf(*window, row.Id);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->parentWidget(), window.get());
+    EXPECT_STREQ(widget->metaObject()->className(), row.Kind);
+    EXPECT_EQ(TextOf(widget), row.Id == kIdDestDir ? "/out/" : row.Text);
+    EXPECT_EQ(widget->geometry(), MapDialogRect(units, row.X, row.Y, row.Width, row.Height));
+    EXPECT_TRUE(widget->isVisible());
+  }
+  EXPECT_EQ(window->Control(999), nullptr);
+}
+
+TEST_F(MainDialogTest, IsAFixedDialogWithItsCaptionAndNoMinimiseOrMaximiseBox) {
+  auto window = Open();
+  EXPECT_EQ(window->windowTitle().toStdString(), "Scrivane <- Guitar Pro converter V1.61");
+  const QSize size = MapDialogRect(window->BaseUnits(), 0, 0, 308, 209).size();
+  EXPECT_EQ(window->size(), size);
+  EXPECT_EQ(window->minimumSize(), size);
+  EXPECT_EQ(window->maximumSize(), size);
+  const Qt::WindowFlags flags = window->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::Dialog));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
+  EXPECT_TRUE(window->isModal());
+  EXPECT_EQ(window->parentWidget(), nullptr);
+}
+
+TEST_F(MainDialogTest, LaysOutInUnitsOfTheDialogFont) {
+  auto window = Open();
+  EXPECT_EQ(window->font().pointSize(), 8);
+  const DialogBaseUnits units = window->BaseUnits();
+  const DialogBaseUnits own = BaseUnitsOf(window->font());
+  EXPECT_EQ(units.X, own.X);
+  EXPECT_EQ(units.Y, own.Y);
+  EXPECT_GT(units.X, 0);
+  EXPECT_GT(units.Y, 0);
+}
+
+TEST_F(MainDialogTest, ControlsBehaveAsTheirKinds) {
+  auto window = Open();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // A button that has the focus is the default while it has it, as in any dialog;
+  // elsewhere the default is Convert.
+  EXPECT_TRUE(static_cast<QPushButton*>(window->Control(kIdAddFiles))->isDefault());
+  window->Control(kIdDestDir)->setFocus();
+  auto* convert = static_cast<QPushButton*>(window->Control(kIdConvert));
+  EXPECT_TRUE(convert->isDefault());
+  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(static_cast<QPushButton*>(window->Control(id))->isDefault());
+  }
+  auto* list = static_cast<QListWidget*>(window->Control(kIdList));
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_FALSE(list->isSortingEnabled());
+  EXPECT_NE(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  auto* report = static_cast<QPlainTextEdit*>(window->Control(kIdReport));
+  EXPECT_EQ(report->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(report->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_TRUE(report->isReadOnly());
+  auto* status = static_cast<QLabel*>(window->Control(kIdStatus));
+  EXPECT_EQ(status->frameShadow(), QFrame::Sunken);
+  EXPECT_EQ(status->textFormat(), Qt::PlainText);
+  EXPECT_EQ(window->ReportLabel()->buddy(), report);
+}
+
+TEST_F(MainDialogTest, OpensWithConvertDisabledAndAllElseEmpty) {
+  auto window = Open();
+  EXPECT_FALSE(Enabled(*window, kIdConvert));
+  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest, kIdReport, kIdDrumsTab,
+                 kIdSv262}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(Enabled(*window, id));
+  }
+  EXPECT_EQ(ListTexts(*window), Texts{});
+  EXPECT_EQ(Shown(*window, kIdReport), "");
+  EXPECT_EQ(Shown(*window, kIdStatus), "");
+  EXPECT_EQ(window->ReportText(), "");
+  EXPECT_EQ(window->StatusText(), "");
+  EXPECT_FALSE(static_cast<QCheckBox*>(window->Control(kIdDrumsTab))->isChecked());
+  EXPECT_FALSE(static_cast<QCheckBox*>(window->Control(kIdSv262))->isChecked());
+}
+
+TEST_F(MainDialogTest, TabVisitsTheControlsInTheOrderOfTheTable) {
+  auto window = Open();
+  AddFiles(*window, {"/music/a.gp4"});  // so that Convert takes the focus too
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  window->Control(kIdAddFiles)->setFocus();
+  const int order[] = {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdConvert, kIdDestDir, kIdBrowseDest,
+                       kIdReport, kIdDrumsTab, kIdSv262, kIdAddFiles};
+  for (int id : order) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(QApplication::focusWidget(), window->Control(id));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+}
+
+TEST_F(MainDialogTest, MnemonicsReachTheirControls) {
+  auto window = Open();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+  // A button's mnemonic presses it the way a click does, after a short press animation.
+  dialogs_.OpenAnswers.push_back(std::nullopt);
+  QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.OpenCalls.size() == 1; }));
+
+  dialogs_.BrowseAnswers.push_back(std::nullopt);
+  QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.BrowseCalls.size() == 1; }));
+
+  QTest::keyClick(window.get(), Qt::Key_D, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdDestDir));
+
+  QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdReport));
+}
+
+// ---- start-up
+
+TEST_F(MainDialogTest, StartsWithTheCurrentDirectoryWhenNoDestinationIsSaved) {
+  CurrentDirGuard cwd;
+  fs::current_path(temp_.Path());
+  struct Row {
+    const char* Name;
+    std::optional<std::string> File;  // none: no settings file
+    std::string Box;
+    std::string Source;
+  };
+  const std::string here = CurrentDir() + "/";
+  const Row rows[] = {
+      {"no settings file", std::nullopt, here, ""},
+      {"no section", "[other]\nszDestDir=/x/\n", here, ""},
+      {"an empty destination", "[lorvane]\nszDestDir=\nszSourceDir=/music/\n", here, "/music/"},
+      {"a destination with its separator", "[lorvane]\nszDestDir=/out/\nszSourceDir=/music\n", "/out/", "/music"},
+      {"a destination without it gets one", "[lorvane]\nszDestDir=/out\n", "/out/", ""},
+      {"the root", "[lorvane]\nszDestDir=/\nszSourceDir=/\n", "/", "/"},
+      {"a destination too long for its room", "[lorvane]\nszDestDir=/" + std::string(254, 'd') + "\n", here, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    fs::remove_all(temp_ / "config");
+    if (row.File) {
+      fs::create_directories(temp_ / "config");
+      WriteFile(SettingsFile(), *row.File);
+    }
+    auto window = Open();
+    EXPECT_EQ(BoxText(*window, kIdDestDir), row.Box);
+    EXPECT_EQ(std::string(window->DestDir()), row.Box);
+    EXPECT_EQ(std::string(window->SourceDir()), row.Source);
+  }
+}
+
+TEST_F(MainDialogTest, StartsWithAnEmptyDestinationWhenTheCurrentDirectoryIsTooLong) {
+  CurrentDirGuard cwd;
+  std::string deep = temp_ / "";
+  while (deep.size() <= kMaxPath) deep += std::string(100, 'd') + "/";
+  fs::create_directories(deep);
+  fs::current_path(deep);
+  auto window = Open();
+  EXPECT_EQ(BoxText(*window, kIdDestDir), "");
+  EXPECT_EQ(std::string(window->DestDir()), "");
+}
+
+// ---- Add files
+
+TEST_F(MainDialogTest, AddFilesOpensTheDialogInTheSourceFolder) {
+  WriteSettings(SettingsFile(), "/out/", "/music/rock/");
+  auto window = Open();
+  dialogs_.OpenAnswers.push_back(std::nullopt);
+  Click(*window, kIdAddFiles);
+  ASSERT_EQ(dialogs_.OpenCalls.size(), 1u);
+  const OpenFilesCall& call = dialogs_.OpenCalls[0];
+  EXPECT_EQ(call.Owner, window.get());
+  EXPECT_EQ(call.Request.Title, "Files to convert");
+  EXPECT_EQ(call.Request.FilterName, "Guitar Pro Files (*.gtp;*.gp3;*.gp4)");
+  EXPECT_EQ(call.Request.FilterPattern, "*.gtp;*.gp3;*.gp4");
+  EXPECT_EQ(call.Request.StartDir, "/music/rock/");
+}
+
+TEST_F(MainDialogTest, AddFilesTakesOneFileOrSeveral) {
+  struct Row {
+    const char* Name;
+    Texts Result;
+    Texts List;
+    std::string Source;
+  };
+  const Row rows[] = {
+      {"one file: its folder becomes the source folder", {"/music/rock/song.gp4"}, {"/music/rock/song.gp4"},
+       "/music/rock/"},
+      {"one file in the root", {"/song.gtp"}, {"/song.gtp"}, "/"},
+      {"several files: the folder as given", {"/music/rock", "b.gp3", "a.GP4", "c.gtp"},
+       {"/music/rock/b.gp3", "/music/rock/a.GP4", "/music/rock/c.gtp"}, "/music/rock"},
+      {"several files in the root", {"/", "a.gp4", "b.gp4"}, {"/a.gp4", "/b.gp4"}, "/"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto window = Open();
+    dialogs_.OpenAnswers.push_back(row.Result);
+    Click(*window, kIdAddFiles);
+    EXPECT_EQ(window->Entries(), row.List);
+    EXPECT_EQ(ListTexts(*window), row.List);
+    EXPECT_EQ(std::string(window->SourceDir()), row.Source);
+    EXPECT_TRUE(Enabled(*window, kIdConvert));
+    // The next dialog starts in the new source folder.
+    dialogs_.OpenAnswers.push_back(std::nullopt);
+    Click(*window, kIdAddFiles);
+    EXPECT_EQ(dialogs_.OpenCalls.back().Request.StartDir, row.Source);
+  }
+}
+
+TEST_F(MainDialogTest, AddFilesAppendsWithoutSortingOrDroppingDuplicates) {
+  auto window = Open();
+  AddFiles(*window, {"/music/z.gp4", "/music/a.gp4", "/music/z.gp4"});
+  dialogs_.OpenAnswers.push_back(Texts{"/other", "b.gp3", "a.gp3"});
+  Click(*window, kIdAddFiles);
+  const Texts list = {"/music/z.gp4", "/music/a.gp4", "/music/z.gp4", "/other/b.gp3", "/other/a.gp3"};
+  EXPECT_EQ(window->Entries(), list);
+  EXPECT_EQ(ListTexts(*window), list);
+}
+
+TEST_F(MainDialogTest, ACancelledOrOverfullAddFilesChangesNothing) {
+  // A result that fills its room exactly is taken; one character more is a cancel.
+  Texts fits = {"/m"};
+  while (OpenFileResultSize(fits) < kOpenFileRoom) {
+    size_t left = kOpenFileRoom - OpenFileResultSize(fits);
+    fits.push_back(std::string(std::min<size_t>(100, left - 1), 'a'));
+  }
+  ASSERT_EQ(OpenFileResultSize(fits), kOpenFileRoom);
+  Texts overfull = fits;
+  overfull.back() += "x";
+
+  struct Row {
+    const char* Name;
+    std::optional<Texts> Result;
+    bool Taken;
+  };
+  const Row rows[] = {
+      {"cancelled", std::nullopt, false},
+      {"more than the room", overfull, false},
+      {"as much as the room", fits, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    for (bool listed : {false, true}) {
+      SCOPED_TRACE(listed ? "with a list" : "with an empty list");
+      auto window = Open();
+      Texts list;
+      if (listed) {
+        AddFiles(*window, {"/music/a.gp4"});
+        list.push_back("/music/a.gp4");
+      }
+      std::string source = window->SourceDir();
+      dialogs_.OpenAnswers.push_back(row.Result);
+      Click(*window, kIdAddFiles);
+      if (row.Taken) {
+        EXPECT_EQ(window->Entries().size(), list.size() + fits.size() - 1);
+        EXPECT_EQ(std::string(window->SourceDir()), "/m");
+        EXPECT_TRUE(Enabled(*window, kIdConvert));
+      } else {
+        EXPECT_EQ(window->Entries(), list);
+        EXPECT_EQ(std::string(window->SourceDir()), source);
+        EXPECT_EQ(Enabled(*window, kIdConvert), listed);
+      }
+      EXPECT_EQ(window->StatusText(), "");
+    }
+  }
+}
+
+TEST_F(MainDialogTest, AddFilesRefusesAPathLongerThanTheWindowKeeps) {
+  const std::string folder = "/" + std::string(249, 'f');  // 250 characters
+  struct Row {
+    const char* Name;
+    Texts Result;
+    std::string Refused;  // empty: taken
+  };
+  const Row rows[] = {
+      {"one file of 260 characters", {folder + "/" + std::string(9, 'n')}, ""},
+      {"one file of 261", {folder + "/" + std::string(10, 'n')}, folder + "/" + std::string(10, 'n')},
+      {"several files, the longest 260", {folder, "a.gp4", std::string(9, 'n')}, ""},
+      {"several files, one of them 261", {folder, "a.gp4", std::string(10, 'n'), "b.gp4"},
+       folder + "/" + std::string(10, 'n')},
+      {"a folder of 261", {"/" + std::string(260, 'f'), "a.gp4", "b.gp4"}, "/" + std::string(260, 'f') + "/a.gp4"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto window = Open();
+    dialogs_.OpenAnswers.push_back(row.Result);
+    Click(*window, kIdAddFiles);
+    if (row.Refused.empty()) {
+      EXPECT_EQ(window->Entries().size(), row.Result.size() == 1 ? 1 : row.Result.size() - 1);
+      EXPECT_EQ(window->StatusText(), "");
+    } else {
+      EXPECT_EQ(window->Entries(), Texts{});
+      EXPECT_EQ(std::string(window->SourceDir()), "");
+      EXPECT_FALSE(Enabled(*window, kIdConvert));
+      EXPECT_EQ(window->StatusText(), "Path too long: " + row.Refused);
+      EXPECT_EQ(Shown(*window, kIdStatus), "Path too long: " + row.Refused);
+    }
+  }
+}
+
+// ---- Add Tree
+
+TEST_F(MainDialogTest, AddTreeAddsTheFolderChosenWithItsSeparator) {
+  struct Row {
+    const char* Name;
+    std::string Source;              // the source folder saved
+    std::string Offered;             // what the browser is given
+    std::optional<std::string> Chosen;
+    Texts List;
+    std::string SourceAfter;
+  };
+  const Row rows[] = {
+      {"a folder", "/music/", "/music", "/music/rock", {"/music/rock/"}, "/music/rock/"},
+      {"no source folder yet", "", "", "/music", {"/music/"}, "/music/"},
+      {"the root, as it is", "/music/", "/music", "/", {"/"}, "/"},
+      {"cancelled", "/music/", "/music", std::nullopt, {}, "/music/"},
+      {"cancelled on the root", "/", "/", std::nullopt, {}, "/"},
+      {"cancelled: a folder without its separator gets one", "/music", "/music", std::nullopt, {}, "/music/"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    WriteSettings(SettingsFile(), "/out/", row.Source.c_str());
+    auto window = Open();
+    dialogs_.BrowseAnswers.push_back(row.Chosen);
+    Click(*window, kIdAddTree);
+    ASSERT_EQ(dialogs_.BrowseCalls.size(), 1u);
+    EXPECT_EQ(dialogs_.BrowseCalls[0].Owner, window.get());
+    EXPECT_EQ(dialogs_.BrowseCalls[0].Title, "Browse");
+    EXPECT_EQ(dialogs_.BrowseCalls[0].Folder, row.Offered);
+    EXPECT_EQ(window->Entries(), row.List);
+    EXPECT_EQ(ListTexts(*window), row.List);
+    EXPECT_EQ(std::string(window->SourceDir()), row.SourceAfter);
+    EXPECT_EQ(Enabled(*window, kIdConvert), !row.List.empty());
+    dialogs_.BrowseCalls.clear();
+  }
+}
+
+TEST_F(MainDialogTest, AddTreeRefusesAFolderLongerThanTheWindowKeeps) {
+  WriteSettings(SettingsFile(), "/out/", "/music/");
+  auto window = Open();
+  const std::string fits = "/" + std::string(258, 'f');  // 260 with its separator
+  const std::string tooLong = fits + "g";
+  dialogs_.BrowseAnswers.push_back(tooLong);
+  Click(*window, kIdAddTree);
+  EXPECT_EQ(window->Entries(), Texts{});
+  EXPECT_EQ(std::string(window->SourceDir()), "/music/");
+  EXPECT_FALSE(Enabled(*window, kIdConvert));
+  EXPECT_EQ(window->StatusText(), "Path too long: " + tooLong);
+  dialogs_.BrowseAnswers.push_back(fits);
+  Click(*window, kIdAddTree);
+  EXPECT_EQ(window->Entries(), Texts{fits + "/"});
+  EXPECT_TRUE(Enabled(*window, kIdConvert));
+}
+
+// ---- Clear
+
+TEST_F(MainDialogTest, ClearEmptiesTheListReportAndStatusAndDisablesConvert) {
+  auto window = Open();
+  AddFiles(*window, {temp_ / "gone.gp4"});
+  Tick(*window, kIdDrumsTab, true);
+  Tick(*window, kIdSv262, true);
+  Click(*window, kIdConvert);
+  ASSERT_NE(window->ReportText(), "");
+  ASSERT_NE(window->StatusText(), "");
+  Click(*window, kIdClear);
+  EXPECT_EQ(window->Entries(), Texts{});
+  EXPECT_EQ(ListTexts(*window), Texts{});
+  EXPECT_EQ(window->ReportText(), "");
+  EXPECT_EQ(Shown(*window, kIdReport), "");
+  EXPECT_EQ(window->StatusText(), "");
+  EXPECT_EQ(Shown(*window, kIdStatus), "");
+  EXPECT_FALSE(Enabled(*window, kIdConvert));
+  EXPECT_TRUE(static_cast<QCheckBox*>(window->Control(kIdDrumsTab))->isChecked());
+  EXPECT_TRUE(static_cast<QCheckBox*>(window->Control(kIdSv262))->isChecked());
+  // Enter no longer runs a batch.
+  QTest::keyClick(window->Control(kIdDestDir), Qt::Key_Return);
+  EXPECT_EQ(window->ReportText(), "");
+}
+
+// ---- the destination folder
+
+TEST_F(MainDialogTest, BrowseDestinationStartsFromTheSavedFolderNotTheTypedText) {
+  struct Row {
+    const char* Name;
+    std::optional<std::string> Chosen;
+    std::string Box;
+    std::string Dest;
+  };
+  const Row rows[] = {
+      {"chosen", "/elsewhere/out", "/elsewhere/out/", "/elsewhere/out/"},
+      {"the root", "/", "/", "/"},
+      {"cancelled: the typed text stays", std::nullopt, "/typed/", "/out/"},
+      {"longer than the box keeps", "/" + std::string(260, 'o'), "/typed/", "/out/"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    WriteSettings(SettingsFile(), "/out/", "");
+    auto window = Open();
+    TypeDestination(*window, "/typed/");
+    dialogs_.BrowseAnswers.push_back(row.Chosen);
+    Click(*window, kIdBrowseDest);
+    ASSERT_EQ(dialogs_.BrowseCalls.size(), 1u);
+    EXPECT_EQ(dialogs_.BrowseCalls[0].Title, "Browse");
+    EXPECT_EQ(dialogs_.BrowseCalls[0].Folder, "/out");
+    EXPECT_EQ(BoxText(*window, kIdDestDir), row.Box);
+    EXPECT_EQ(std::string(window->DestDir()), row.Dest);
+    EXPECT_EQ(window->Entries(), Texts{});
+    dialogs_.BrowseCalls.clear();
+  }
+}
+
+TEST_F(MainDialogTest, TheDestinationBoxKeepsAtMostTheLongestPath) {
+  auto window = Open();
+  auto* box = static_cast<QLineEdit*>(window->Control(kIdDestDir));
+  const std::string fits = "/" + std::string(259, 'd');
+  TypeDestination(*window, fits + "xyz");
+  EXPECT_EQ(box->text().toStdString(), fits);
+  // A longer text pasted in is refused whole rather than cut.
+  TypeDestination(*window, "/short/");
+  box->insert(QString::fromStdString(std::string(300, 'p')));
+  EXPECT_EQ(box->text().toStdString(), "/short/");
+  // Characters count as the bytes of the path they make.
+  TypeDestination(*window, "/" + std::string(257, 'd'));
+  for (int i = 0; i < 2; ++i) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
+    QCoreApplication::sendEvent(box, &key);
+  }
+  EXPECT_EQ(box->text().toStdString(), "/" + std::string(257, 'd') + "\u00e9");
+}
+
+// ---- Convert
+
+// Two file entries (one no tab, one missing) and a tree holding one file in a subfolder,
+// into an existing destination folder.
+class ConvertTest : public WindowTest {
+ protected:
+  ConvertTest() {
+    fs::create_directories(temp_ / "music");
+    fs::create_directories(temp_ / "tree/sub");
+    fs::create_directories(temp_ / "out");
+    WriteFile(temp_ / "music/a.gp4", kNotATab);
+    WriteFile(temp_ / "tree/sub/y.GTP", kNotATab);
+    WriteFile(temp_ / "tree/notes.txt", kNotATab);
+  }
+
+  // The window with the list filled: two files, then the tree.
+  std::unique_ptr<MainDialog> OpenWithList() {
+    WriteSettings(SettingsFile(), (temp_ / "out/").c_str(), "");
+    auto window = Open();
+    AddFiles(*window, {temp_ / "music/a.gp4", temp_ / "music/b.gp3"});
+    dialogs_.BrowseAnswers.push_back(temp_ / "tree");
+    Click(*window, kIdAddTree);
+    return window;
+  }
+
+  // The batch's report: no output is named, as every file fails. The tree's entry ends
+  // with a separator, and the walk adds its own before each name.
+  std::string Report() const {
+    return BadFileType(temp_ / "music/a.gp4") + CantOpen(temp_ / "music/b.gp3") +
+           BadFileType(temp_ / "tree//sub/y.GTP") + "\r\n" + (temp_ / "tree/") + " OK\r\n";
+  }
+
+  std::string FinalStatus(const std::string& dest) const { return " 3\t" + dest + "tree/sub/y.svf"; }
+};
+
+TEST_F(ConvertTest, RunsTheBatchOverTheListAndReportsIt) {
+  auto window = OpenWithList();
+  const std::string out = temp_ / "out/";
+  Click(*window, kIdConvert);
+  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_EQ(window->StatusText(), FinalStatus(out));
+  EXPECT_EQ(Shown(*window, kIdStatus), FinalStatus(out));
+  EXPECT_TRUE(fs::is_directory(temp_ / "out/tree/sub"));
+  EXPECT_FALSE(fs::exists(temp_ / "out/a.svf"));
+  for (int id : {kIdConvert, kIdDrumsTab, kIdSv262}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(Enabled(*window, id));
+  }
+  EXPECT_EQ(window->Entries(), (Texts{temp_ / "music/a.gp4", temp_ / "music/b.gp3", temp_ / "tree/"}));
+  EXPECT_FALSE(window->BatchRunning());
+}
+
+TEST_F(ConvertTest, ShowsTheReportWithItsLineEndsAsLineBreaks) {
+  auto window = OpenWithList();
+  Click(*window, kIdConvert);
+  std::string shown = window->ReportText();
+  for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.replace(at, 2, "\n");
+  EXPECT_EQ(Shown(*window, kIdReport), shown);
+  EXPECT_NE(shown, window->ReportText());
+}
+
+TEST_F(ConvertTest, EmptiesTheReportAtTheStartOfEveryBatch) {
+  auto window = OpenWithList();
+  const std::string out = temp_ / "out/";
+  Click(*window, kIdConvert);
+  Click(*window, kIdConvert);
+  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_EQ(window->StatusText(), FinalStatus(out));
+}
+
+TEST_F(ConvertTest, BuildsTheOptionStringFromTheTwoBoxes) {
+  struct Row {
+    bool DrumsTab;
+    bool Sv262;
+    const char* Options;
+  };
+  const Row rows[] = {{false, false, ""}, {true, false, "d"}, {false, true, "x"}, {true, true, "dx"}};
+  auto window = OpenWithList();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Options);
+    Tick(*window, kIdDrumsTab, row.DrumsTab);
+    Tick(*window, kIdSv262, row.Sv262);
+    Click(*window, kIdConvert);
+    EXPECT_EQ(window->Options(), row.Options);
+    EXPECT_EQ(window->ReportText(), Report());
+    EXPECT_EQ(static_cast<QCheckBox*>(window->Control(kIdDrumsTab))->isChecked(), row.DrumsTab);
+    EXPECT_EQ(static_cast<QCheckBox*>(window->Control(kIdSv262))->isChecked(), row.Sv262);
+  }
+}
+
+TEST_F(ConvertTest, TakesTheDestinationFromTheBoxAsTyped) {
+  struct Row {
+    const char* Name;
+    std::string Typed;
+    std::string Dest;  // as the outputs begin
+  };
+  const Row rows[] = {
+      {"with its separator", temp_ / "other/", temp_ / "other/"},
+      {"without it: the outputs still go inside", temp_ / "other", temp_ / "other/"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    fs::remove_all(temp_ / "other");
+    fs::create_directories(temp_ / "other");
+    auto window = OpenWithList();
+    TypeDestination(*window, row.Typed);
+    Click(*window, kIdConvert);
+    EXPECT_EQ(std::string(window->DestDir()), row.Typed);
+    EXPECT_EQ(BoxText(*window, kIdDestDir), row.Typed);
+    EXPECT_EQ(window->ReportText(), Report());
+    EXPECT_EQ(window->StatusText(), FinalStatus(row.Dest));
+    EXPECT_TRUE(fs::is_directory(temp_ / "other/tree/sub"));
+  }
+}
+
+TEST_F(ConvertTest, EnterRunsConvert) {
+  auto window = OpenWithList();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  window->Control(kIdDestDir)->setFocus();
+  QTest::keyClick(window->Control(kIdDestDir), Qt::Key_Return);
+  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_TRUE(window->isVisible());
+}
+
+// Notes what the window looked like each time a control was painted during a batch.
+class PaintRecorder : public QObject {
+ public:
+  struct Paint {
+    std::string Status;
+    std::string Report;
+    bool ConvertEnabled;
+    bool OptionsEnabled;
+  };
+
+  PaintRecorder(MainDialog& window, QWidget* watched) : window_(window) { watched->installEventFilter(this); }
+
+  std::vector<Paint> Paints;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && window_.BatchRunning()) {
+      Paints.push_back({window_.StatusText(), static_cast<QPlainTextEdit*>(window_.Control(kIdReport))->toPlainText().toStdString(),
+                        window_.Control(kIdConvert)->isEnabled(),
+                        window_.Control(kIdDrumsTab)->isEnabled() || window_.Control(kIdSv262)->isEnabled()});
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  MainDialog& window_;
+};
+
+TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
+  auto window = OpenWithList();
+  PaintRecorder status(*window, window->Control(kIdStatus));
+  PaintRecorder report(*window, static_cast<QPlainTextEdit*>(window->Control(kIdReport))->viewport());
+  Click(*window, kIdConvert);
+
+  const std::string out = temp_ / "out/";
+  Texts statuses;
+  for (const PaintRecorder::Paint& paint : status.Paints) {
+    if (statuses.empty() || statuses.back() != paint.Status) statuses.push_back(paint.Status);
+    EXPECT_FALSE(paint.ConvertEnabled);
+    EXPECT_FALSE(paint.OptionsEnabled);
+  }
+  EXPECT_EQ(statuses, (Texts{" 1\t" + out + "a.svf", " 2\t" + out + "b.svf", " 3\t" + out + "tree/sub/y.svf"}));
+
+  // The report pane was painted with the first file's report alone, and again later
+  // with more.
+  std::string first = BadFileType(temp_ / "music/a.gp4");
+  for (size_t at; (at = first.find("\r\n")) != std::string::npos;) first.replace(at, 2, "\n");
+  bool sawFirstAlone = false;
+  bool sawMore = false;
+  for (const PaintRecorder::Paint& paint : report.Paints) {
+    if (paint.Report == first) sawFirstAlone = true;
+    if (sawFirstAlone && paint.Report.size() > first.size()) sawMore = true;
+  }
+  EXPECT_TRUE(sawFirstAlone);
+  EXPECT_TRUE(sawMore);
+}
+
+// Notes, each time the window is hidden, whether a batch was running.
+class HideRecorder : public QObject {
+ public:
+  explicit HideRecorder(MainDialog& window) : window_(window) { window.installEventFilter(this); }
+  std::vector<bool> DuringBatch;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide) DuringBatch.push_back(window_.BatchRunning());
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  MainDialog& window_;
+};
+
+TEST_F(ConvertTest, ACloseAskedForDuringTheBatchEndsTheWindowAfterIt) {
+  auto window = OpenWithList();
+  HideRecorder hides(*window);
+  // Delivered at the first repaint of the batch.
+  QCoreApplication::postEvent(window.get(), new QCloseEvent);
+  Click(*window, kIdConvert);
+  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->result(), QDialog::Rejected);
+  EXPECT_EQ(hides.DuringBatch, std::vector<bool>{false});
+}
+
+// A song that both options change: eight guitar tracks, one more than the target holds
+// without "x", and a drum track, which "d" writes as drum tablature.
+std::vector<uint8_t> GuitarsAndDrums() {
+  SongSpec song = SimpleSong();
+  for (int i = 2; i <= 8; ++i) {
+    TrackSpec guitar;
+    guitar.Name = "Track " + std::to_string(i);
+    song.Tracks.push_back(guitar);
+    song.Beats[0].push_back(song.Beats[0][0]);
+  }
+  TrackSpec drums;
+  drums.Flags = 0x01;  // drums
+  drums.Name = "Drums";
+  drums.Channel = 10;
+  drums.EffectChannel = 10;
+  song.Tracks.push_back(drums);
+  std::vector<BeatSpec> beats;
+  for (uint8_t note : {36, 38, 42, 38}) {
+    BeatSpec beat;
+    beat.Notes = {NoteSpec{.String = 1, .Fret = note}};
+    beats.push_back(beat);
+  }
+  song.Beats[0].push_back(beats);
+  return BuildSong(song);
+}
+
+TEST_F(MainDialogTest, ConvertsFilesAndTreesWithTheOptionsTicked) {
+  const std::vector<uint8_t> song = GuitarsAndDrums();
+  fs::create_directories(temp_ / "tabs");
+  fs::create_directories(temp_ / "rock/live");
+  fs::create_directories(temp_ / "out");
+  WriteFile(temp_ / "tabs/song.gp3", song);
+  WriteFile(temp_ / "rock/live/c.gp3", song);
+  struct File {
+    const char* Source;
+    const char* Output;
+  };
+  const File files[] = {{"tabs/song.gp3", "out/song.svf"}, {"rock/live/c.gp3", "out/rock/live/c.svf"}};
+  struct Row {
+    bool DrumsTab;
+    bool Sv262;
+    uint32_t Options;
+    std::vector<std::vector<uint8_t>> Documents;  // each file converted directly
+  };
+  std::vector<Row> rows = {
+      {false, false, 0, {}}, {true, false, OptDrumsTab, {}}, {false, true, OptSv262, {}},
+      {true, true, OptDrumsTab | OptSv262, {}}};
+  // Converted before the window opens: a direct conversion takes the report for itself.
+  for (Row& row : rows) {
+    for (const File& file : files) {
+      Conversion direct = Convert(song, row.Options, (temp_ / file.Source).c_str());
+      ASSERT_EQ(direct.Result, 0) << direct.Report;
+      row.Documents.push_back(direct.Document);
+    }
+  }
+  // Each option changes the document, so the test can tell that each reached the conversion.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t j = i + 1; j < rows.size(); ++j) ASSERT_NE(rows[i].Documents[0], rows[j].Documents[0]) << i << " " << j;
+  }
+
+  WriteSettings(SettingsFile(), (temp_ / "out").c_str(), "");
+  auto window = Open();
+  AddFiles(*window, {temp_ / "tabs/song.gp3"});
+  dialogs_.BrowseAnswers.push_back(temp_ / "rock");
+  Click(*window, kIdAddTree);
+  const std::string out = temp_ / "out/";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Options);
+    Tick(*window, kIdDrumsTab, row.DrumsTab);
+    Tick(*window, kIdSv262, row.Sv262);
+    Click(*window, kIdConvert);
+    EXPECT_EQ(window->ReportText(), out + "song.svf OK\r\n\r\n" + (temp_ / "rock/") + " OK\r\n");
+    EXPECT_EQ(window->StatusText(), " 2\t" + out + "rock/live/c.svf");
+    for (size_t i = 0; i < std::size(files); ++i) {
+      SCOPED_TRACE(files[i].Output);
+      EXPECT_EQ(ReadFile(temp_ / files[i].Output), row.Documents[i]);
+    }
+  }
+}
+
+// ---- ending
+
+TEST_F(MainDialogTest, EscapeAndTheCloseBoxEndTheWindow) {
+  for (bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "close box");
+    auto window = Open();
+    AddFiles(*window, {"/music/a.gp4"});
+    window->setResult(QDialog::Accepted);
+    if (escape) {
+      QTest::keyClick(window->Control(kIdDestDir), Qt::Key_Escape);
+    } else {
+      EXPECT_TRUE(window->close());
+    }
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+    EXPECT_EQ(window->ReportText(), "");
+  }
+}
+
+}  // namespace
+}  // namespace lorvane::test
