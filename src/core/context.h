@@ -165,7 +165,9 @@ struct ConversionContext {
   uint8_t SlotStage[6];           // staging record for slot records
 };
 
-// The one context of this process; conversions run one after another through it.
-extern ConversionContext* const pP;
+// The one context of this process; conversions run one after another through it. Its
+// address is a constant, so that the compiler can reach every field directly.
+extern ConversionContext gConversionContext;
+inline constexpr ConversionContext* pP = &gConversionContext;
 
 }  // namespace lorvane

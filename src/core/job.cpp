@@ -21,8 +21,6 @@ namespace lorvane {
 
 namespace {
 
-ConversionContext gContext;
-
 constexpr uint8_t kTrackLimit = 7;
 constexpr uint8_t kTrackLimitSv262 = 16;
 constexpr uint8_t kPairLimit = 48;
@@ -67,7 +65,7 @@ uint16_t EndConversion(ConversionJob* job) {
 
 }  // namespace
 
-ConversionContext* const pP = &gContext;
+ConversionContext gConversionContext;
 
 void ParseOptions(const char* text, uint32_t* options) {
   if (!text) return;

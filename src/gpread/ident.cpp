@@ -42,9 +42,9 @@ uint16_t ReadFileType(uint32_t* digitPos) {
 
 void StartNotice() {
   if (pP->Options & OptNoStamp) return;
-  char line[128];
-  std::snprintf(line, sizeof line, "Translated from %s by LVN %s\r\n\r\n", pP->FileType + 8,
-                kConverterVersion);
+  char line[sizeof pP->FileType + 64];
+  std::snprintf(line, sizeof line, "Translated from %.*s by LVN %s\r\n\r\n",
+                static_cast<int>(sizeof pP->FileType - 8), pP->FileType + 8, kConverterVersion);
   NoticeAppend(line);
 }
 
