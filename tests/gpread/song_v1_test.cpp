@@ -221,7 +221,7 @@ TEST_F(SongV1Test, TrackDetailRanges) {
   struct Case {
     const char* Name;
     int Track;
-    V1TrackSpec Spec;
+    V1TrackSpec Details;
     size_t FailsAfter;  // 0: accepted; else the end of the failing field inside the details
   };
   auto track = [](auto change) {
@@ -257,7 +257,7 @@ TEST_F(SongV1Test, TrackDetailRanges) {
     SCOPED_TRACE(c.Name);
     Reset();
     V1SongSpec song = SimpleSongV1(kV103);
-    song.Tracks[c.Track] = c.Spec;
+    song.Tracks[c.Track] = c.Details;
     V1SongOffsets at;
     uint16_t status = Read(song, &at);
     if (c.FailsAfter == 0) {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "target/inspect.h"
+#include "target/decode.h"
 
 namespace lorvane::test {
 

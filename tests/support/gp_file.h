@@ -116,7 +116,7 @@ size_t PutBody(ByteBuilder& b, const SongSpec& song);
 std::vector<uint8_t> BuildSong(const SongSpec& song);
 void PutSong(ByteBuilder& b, const SongSpec& song);
 
-// The bytes that `put` writes, for the raw sections of a beat or note spec, so that
+// The bytes that `put` writes, for the raw sections of a beat or note fixture, so that
 // they too are written field by field.
 template <typename Put>
 std::vector<uint8_t> Section(Put put) {

@@ -112,7 +112,7 @@ struct V1SongSpec {
   std::vector<std::vector<std::vector<V1BeatSpec>>> Beats;  // [measure][track] -> beats
 };
 
-// Length of a beat in the file's unit when the spec gives none.
+// Length of a beat in the file's unit when the fixture gives none.
 uint32_t DefaultLengthV1(const V1BeatSpec& beat, const V1Layout& layout);
 
 size_t PutSongTextsV1(ByteBuilder& b, const V1SongSpec& song);

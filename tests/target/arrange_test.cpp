@@ -154,14 +154,14 @@ TEST_F(ArrangeTest, EightTracksAreSortedAndTheSmallestLeftOut) {
 }
 
 TEST_F(ArrangeTest, PercussionTrackMergedIntoTheLastFittingTrack) {
-  struct Spec {
+  struct Row {
     uint32_t Notes;
     uint16_t Strings;
     bool Percussion;
   };
-  const Spec specs[] = {{100, 7, false}, {90, 6, false}, {80, 6, true}, {70, 7, false},
+  const Row rows[] = {{100, 7, false}, {90, 6, false}, {80, 6, true}, {70, 7, false},
                         {60, 6, false},  {50, 7, false}, {40, 4, false}, {30, 7, false}};
-  for (const Spec& s : specs) {
+  for (const Row& s : rows) {
     if (s.Percussion) {
       KeptPercussion(s.Notes, s.Strings);
     } else {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "target/inspect.h"
+#include "target/decode.h"
 
 namespace lorvane::cli {
 

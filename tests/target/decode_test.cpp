@@ -1,4 +1,4 @@
-#include "target/inspect.h"
+#include "target/decode.h"
 
 #include <functional>
 #include <string>
