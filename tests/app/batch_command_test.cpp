@@ -24,10 +24,6 @@ namespace fs = std::filesystem;
 
 const std::string kNotATab = "\tonly some text, not a tab\n";
 
-std::string BadFileType(const std::string& source) {
-  return "Bad file type in " + source + "\r\n" + kNotTranslated;
-}
-
 // Runs "lorvane-cli batch" with the arguments (a shell-quoted text) in `cwd`; neither
 // output stream is a terminal.
 CliRun RunBatchCli(const std::string& args, const std::string& cwd = ".") { return RunCli("batch " + args, cwd); }

@@ -38,4 +38,10 @@ inline constexpr const char* kNotTranslated =
     "Tab was not translated\r\n"
     "/*****************************************************************************/\r\n";
 
+// The whole report of a file that is no Guitar Pro file, and of a source that cannot be opened.
+inline std::string BadFileType(const std::string& source) {
+  return "Bad file type in " + source + "\r\n" + kNotTranslated;
+}
+inline std::string CantOpen(const std::string& source) { return "Can't open " + source + "\n"; }
+
 }  // namespace lorvane::test

@@ -29,12 +29,6 @@ namespace fs = std::filesystem;
 // A file that is no Guitar Pro file: its conversion fails with "Bad file type".
 inline const std::string kNotATab = "\tonly some text, not a tab\n";
 
-inline std::string BadFileType(const std::string& source) {
-  return "Bad file type in " + source + "\r\n" + kNotTranslated;
-}
-
-inline std::string CantOpen(const std::string& source) { return "Can't open " + source + "\n"; }
-
 // Creates the folders (names ending in '/') and files (with kNotATab) under `root`.
 inline void MakeTree(const fs::path& root, const std::vector<std::string>& names) {
   for (const std::string& name : names) {

@@ -27,12 +27,6 @@ namespace fs = std::filesystem;
 // matches none, so its conversion fails with "Bad file type".
 inline const std::string kNotATab = "\tplain text, not a tab\n";
 
-inline std::string BadFileType(const std::string& source) {
-  return "Bad file type in " + source + "\r\n" + kNotTranslated;
-}
-
-inline std::string CantOpen(const std::string& source) { return "Can't open " + source + "\n"; }
-
 inline std::string CurrentDir() {
   char buf[4096];
   return getcwd(buf, sizeof buf) ? buf : "";
