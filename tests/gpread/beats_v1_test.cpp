@@ -48,16 +48,6 @@ V1BeatSpec Quarter(std::vector<V1NoteSpec> notes) { return Beat(0, std::move(not
 
 class BeatsV1Test : public ContextTest {
  protected:
-  void SetUp() override {
-    ContextTest::SetUp();
-    pP->KeptEffects = ~0u;
-  }
-  void Reset() {
-    FreeContext();
-    capture_.Clear();
-    SetUp();
-  }
-
   // The song around the beats: the version, tracks of these string counts with 24
   // frets, and two 4/4 measures.
   void Prepare(const char* ident, std::vector<int> strings = {6}) {

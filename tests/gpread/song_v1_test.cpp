@@ -34,16 +34,6 @@ constexpr size_t kDetailCapo = 67;
 
 class SongV1Test : public ContextTest {
  protected:
-  void SetUp() override {
-    ContextTest::SetUp();
-    pP->KeptEffects = ~0u;
-  }
-  void Reset() {
-    FreeContext();
-    capture_.Clear();
-    SetUp();
-  }
-
   // The identification block, then the older layout, from the start of the file.
   uint16_t Read(const V1SongSpec& song, V1SongOffsets* offsets = nullptr) {
     Attach(BuildSongV1(song, offsets));

@@ -32,7 +32,6 @@ class BeatItemsTest : public ContextTest {
  protected:
   void SetUp() override {
     ContextTest::SetUp();
-    pP->KeptEffects = ~0u;
     track_ = &pP->Tracks[0];
     track_->Rec.Strings = 6;
   }

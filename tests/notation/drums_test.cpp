@@ -33,7 +33,6 @@ class DrumsTest : public ContextTest {
  protected:
   void SetUp() override {
     ContextTest::SetUp();
-    pP->KeptEffects = ~0u;
     track_ = &pP->Tracks[0];
     track_->Percussion = 1;
     track_->Rec.Strings = 6;

@@ -36,7 +36,6 @@ class NoteEntryTest : public ContextTest {
  protected:
   void SetUp() override {
     ContextTest::SetUp();
-    pP->KeptEffects = ~0u;
     track_ = &pP->Tracks[0];
     track_->Rec.Strings = 6;
     NewBeat();

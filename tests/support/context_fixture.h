@@ -19,9 +19,17 @@ class ContextTest : public ::testing::Test {
     std::memset(pP, 0, sizeof *pP);
     pP->Options = OptReport;
     pP->SrcName = "t.gp4";
+    pP->KeptEffects = ~0u;  // every effect kept, as a conversion with no effect mask starts
     SetSongStartValues();
   }
   void TearDown() override { FreeContext(); }
+
+  // Releases the context and starts again from a cleared one (the derived set-up too).
+  void Reset() {
+    FreeContext();
+    capture_.Clear();
+    SetUp();
+  }
 
   // Attaches `bytes` as the input, read from position 0.
   void Attach(const std::vector<uint8_t>& bytes) {

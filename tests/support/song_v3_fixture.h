@@ -16,18 +16,6 @@ namespace lorvane::test {
 
 class SongV3Test : public ContextTest {
  protected:
-  void SetUp() override {
-    ContextTest::SetUp();
-    pP->KeptEffects = ~0u;
-  }
-
-  // A fresh context for the next case of a table.
-  void Reset() {
-    FreeContext();
-    SetUp();
-    capture_.Clear();
-  }
-
   // The version of `ident`, as the identification derives it.
   void UseIdent(const std::string& ident) {
     std::snprintf(pP->FileType, sizeof pP->FileType, "%s", ident.c_str());

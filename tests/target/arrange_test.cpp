@@ -23,7 +23,6 @@ class ArrangeTest : public ContextTest {
     ContextTest::SetUp();
     pP->TrackLimit = 7;
     pP->PairLimit = 48;
-    pP->KeptEffects = ~0u;
     SetMeasures(2);
   }
 
