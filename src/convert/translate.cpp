@@ -1,7 +1,5 @@
 #include "convert/translate.h"
 
-#include <cstring>
-
 #include "core/context.h"
 #include "core/report.h"
 #include "core/version.h"
@@ -24,7 +22,7 @@ constexpr uint8_t kPairLimit = 48;
 constexpr uint8_t kPairLimitSv262 = 96;
 
 void StartConversion(const ConversionJob* job) {
-  std::memset(pP, 0, sizeof *pP);
+  ClearContext();
   pP->KeptEffects = ~job->EffMask;
   pP->SrcName = job->SrcName ? job->SrcName : "(unknown file name)";
   pP->Options = job->Options;

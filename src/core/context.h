@@ -1,6 +1,6 @@
 // The converter's single working record, reached through pP and cleared at the start
-// of every conversion. Fields are grouped by the unit that owns them; each says its
-// width, meaning and who sets it.
+// of every conversion. Each thread that converts has its own. Fields are grouped by the
+// unit that owns them; each says its width, meaning and who sets it.
 #pragma once
 
 #include <cstdint>
@@ -118,12 +118,27 @@ struct ConversionContext {
   uint8_t SlotStage[6];           // staging record for slot records
 };
 
-// The one context of this process; conversions run one after another through it. Its
-// address is a constant, so that the compiler can reach every field directly.
-extern ConversionContext gConversionContext;
-inline constexpr ConversionContext* pP = &gConversionContext;
+// The context of the calling thread: conversions on one thread run one after another
+// through it, and threads do not share one. It is constant-initialised, so the compiler
+// reaches it without a call and every field at a fixed offset from the thread pointer.
+inline thread_local ConversionContext gConversionContext;
 
-// Releases every heap buffer the context still holds.
+// pP names the calling thread's context wherever the code says pP->Field.
+struct ThreadContext {
+  ConversionContext* operator->() const { return &gConversionContext; }
+  ConversionContext& operator*() const { return gConversionContext; }
+  operator ConversionContext*() const { return &gConversionContext; }
+};
+inline constexpr ThreadContext pP{};
+
+// Makes the context ready for a conversion: every field zero, but for the work areas
+// that each conversion writes before it reads them (the identification texts behind
+// their lengths, the notice line, the repeat list behind RepNb, the text pool behind
+// TextPoolUsed, the notice text behind NoticeLen).
+void ClearContext();
+
+// Releases every heap buffer the context still holds; the event blocks are kept for
+// the thread's next conversion.
 void FreeContext();
 
 }  // namespace lorvane

@@ -1,5 +1,6 @@
 #include "core/event_store.h"
 
+#include <cstring>
 #include <functional>
 
 #include "core/context.h"
@@ -10,6 +11,35 @@ namespace lorvane {
 
 namespace {
 
+// The blocks the thread's earlier conversions gave back, up to kKeptBlockLimit (about
+// 9 MB: the songs of a collection need a few). Taking fresh memory for every conversion
+// costs a small file as much as converting it, and a large one the faults of pages the
+// system took back. The events are cleared as they are handed out, a run at a time (one
+// at a time would cost more than the whole block), so that a small song does not clear
+// a whole block.
+constexpr uint32_t kKeptBlockLimit = 128;
+constexpr int kClearedRun = 32;
+static_assert(kEventsPerBlock % kClearedRun == 0);
+
+struct KeptBlocks {
+  EventBlock* First = nullptr;
+  uint32_t Count = 0;
+  KeptBlocks() = default;
+  KeptBlocks(const KeptBlocks&) = delete;
+  KeptBlocks& operator=(const KeptBlocks&) = delete;
+  ~KeptBlocks() { FreeChain(); }
+  void FreeChain() {
+    while (First) {
+      EventBlock* next = First->NextBlock;
+      FreeMem(First);
+      First = next;
+    }
+    Count = 0;
+  }
+};
+
+thread_local KeptBlocks tKept;
+
 bool IsAnchor(const EventLink* link) {
   const void* p = link;
   const void* first = &pP->Tracks[0];
@@ -17,12 +47,26 @@ bool IsAnchor(const EventLink* link) {
   return !std::less<const void*>()(p, first) && std::less<const void*>()(p, end);
 }
 
+EventBlock* TakeBlock() {
+  EventBlock* block = tKept.First;
+  if (block) {
+    tKept.First = block->NextBlock;
+    --tKept.Count;
+  } else {
+    block = static_cast<EventBlock*>(AllocMem(sizeof(EventBlock)));
+    if (!block) return nullptr;
+  }
+  block->NextBlock = nullptr;
+  block->Filled = 0;
+  return block;
+}
+
 }  // namespace
 
 BeatEvent* AllocEvent(EventLink* after) {
   EventBlock* block = pP->LastBlock;
   if (!block || block->Filled == kEventsPerBlock) {
-    block = static_cast<EventBlock*>(AllocZeroed(sizeof(EventBlock)));
+    block = TakeBlock();
     if (!block) {
       (void)ReportFailure("Can't allocate BM");
       return nullptr;
@@ -33,6 +77,9 @@ BeatEvent* AllocEvent(EventLink* after) {
       pP->FirstBlock = block;
     }
     pP->LastBlock = block;
+  }
+  if (block->Filled % kClearedRun == 0) {
+    std::memset(static_cast<void*>(&block->Events[block->Filled]), 0, kClearedRun * sizeof(BeatEvent));
   }
   BeatEvent* ev = &block->Events[block->Filled++];
   ev->Next = *after;
@@ -58,11 +105,19 @@ void ReleaseEvents() {
   EventBlock* block = pP->FirstBlock;
   while (block) {
     EventBlock* next = block->NextBlock;
-    FreeMem(block);
+    if (tKept.Count < kKeptBlockLimit) {
+      block->NextBlock = tKept.First;
+      tKept.First = block;
+      ++tKept.Count;
+    } else {
+      FreeMem(block);
+    }
     block = next;
   }
   pP->FirstBlock = nullptr;
   pP->LastBlock = nullptr;
 }
+
+void FreeKeptBlocks() { tKept.FreeChain(); }
 
 }  // namespace lorvane

@@ -1,5 +1,5 @@
 // The event store: beat events taken from blocks of 512 that are released only when
-// the conversion ends.
+// the conversion ends. A released block is kept for the thread's next conversion.
 #pragma once
 
 #include "core/beat_event.h"
@@ -16,7 +16,11 @@ BeatEvent* PrevEvent(const BeatEvent* ev);
 // Every source track's Cursor back to its FirstEvent.
 void ResetCursors();
 
-// Frees the whole chain of blocks.
+// Gives the whole chain of blocks back; they are kept for the next conversion of this
+// thread.
 void ReleaseEvents();
+
+// Frees the blocks this thread keeps (its end frees them too).
+void FreeKeptBlocks();
 
 }  // namespace lorvane

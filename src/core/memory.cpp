@@ -5,12 +5,13 @@
 namespace lorvane {
 
 namespace {
-long gFailAt = 0;
-long gCount = 0;
+// Counted for each thread, so that a test's count is its own conversions'.
+thread_local long tFailAt = 0;
+thread_local long tCount = 0;
 
 bool Refused() {
-  ++gCount;
-  return gFailAt != 0 && gCount == gFailAt;
+  ++tCount;
+  return tFailAt != 0 && tCount == tFailAt;
 }
 }  // namespace
 
@@ -27,10 +28,10 @@ void* AllocZeroed(size_t n) {
 void FreeMem(void* p) { std::free(p); }
 
 void FailAllocationAt(long n) {
-  gFailAt = n;
-  gCount = 0;
+  tFailAt = n;
+  tCount = 0;
 }
 
-long AllocationCount() { return gCount; }
+long AllocationCount() { return tCount; }
 
 }  // namespace lorvane

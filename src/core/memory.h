@@ -11,9 +11,10 @@ void* AllocMem(size_t n);
 void* AllocZeroed(size_t n);
 void FreeMem(void* p);
 
-// Test hook: the n-th allocation from now (1 = the next one) is refused; 0 turns it off.
+// Test hook, for the calling thread: the n-th allocation from now (1 = the next one) is
+// refused; 0 turns it off.
 void FailAllocationAt(long n);
-// Allocations taken since the hook was last set (or since the start).
+// Allocations the calling thread took since the hook was last set (or since the start).
 long AllocationCount();
 
 }  // namespace lorvane

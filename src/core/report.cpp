@@ -10,20 +10,21 @@
 namespace lorvane {
 
 namespace {
-ReportSink gSink = nullptr;
-void* gSinkUser = nullptr;
+// Each thread has its own, so that every conversion's report can be collected apart.
+thread_local ReportSink tSink = nullptr;
+thread_local void* tSinkUser = nullptr;
 
 constexpr const char* kClosingLine =
     "/*****************************************************************************/\r\n";
 }  // namespace
 
 void SetReportSink(ReportSink sink, void* user) {
-  gSink = sink;
-  gSinkUser = user;
+  tSink = sink;
+  tSinkUser = user;
 }
 
 void ReportAppend(const char* text) {
-  if (gSink) gSink(gSinkUser, text);
+  if (tSink) tSink(tSinkUser, text);
 }
 
 void ReportPrintf(const char* format, ...) {

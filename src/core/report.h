@@ -1,5 +1,6 @@
 // The report: one append-only text through which the system tells the user what
-// happened. The shell decides where it goes by setting the sink.
+// happened. The shell decides where it goes by setting the sink, for each thread that
+// writes to it.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,8 @@ namespace lorvane {
 
 using ReportSink = void (*)(void* user, const char* text);
 
-// Sets where appended texts go (none: they are dropped); returns nothing.
+// Sets where the calling thread's appended texts go (none: they are dropped). A thread
+// starts with none.
 void SetReportSink(ReportSink sink, void* user);
 
 // Appends the text verbatim.

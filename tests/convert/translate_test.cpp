@@ -1,10 +1,13 @@
 #include "convert/translate.h"
 
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "context_fixture.h"
 #include "conversion.h"
 #include "core/memory.h"
+#include "examples.h"
 #include "gp_file.h"
 
 namespace lorvane::test {
@@ -47,6 +50,50 @@ TEST(TranslateTest, ResultCodeWinsOverStatusAndBuffersAreReleased) {
   EXPECT_EQ(pP->Measures, nullptr);
   EXPECT_EQ(pP->SvfBuf, nullptr);
   EXPECT_EQ(pP->Notice2, nullptr);
+}
+
+// Each thread converts through a context and a report of its own: the examples, whole
+// and cut short, under two option sets, converted on several threads at once in
+// different orders give each thread the outcome of a conversion on one thread alone.
+TEST(TranslateTest, ThreadsConvertAtOnceEachThroughItsOwnContextAndReport) {
+  struct Case {
+    std::vector<uint8_t> Source;
+    uint32_t Options;
+    std::string Name;
+    Conversion Alone;
+  };
+  std::vector<Case> cases;
+  for (const Example& e : BundledExamples()) {
+    std::vector<uint8_t> cut(e.Bytes.begin(), e.Bytes.begin() + static_cast<long>(e.Bytes.size() / 2));
+    for (uint32_t options : {0u, OptDrumsTab | OptSv262 | OptVerLine}) {
+      cases.push_back({e.Bytes, options, e.Name, {}});
+      cases.push_back({cut, options, e.Name + " cut", {}});
+    }
+  }
+  for (Case& c : cases) c.Alone = Convert(c.Source, c.Options, c.Name.c_str());
+
+  constexpr size_t kThreads = 6;
+  constexpr size_t kRounds = 8;
+  std::vector<std::vector<Conversion>> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (size_t i = 0; i < kRounds * cases.size(); ++i) {
+        const Case& c = cases[(i + t * 5) % cases.size()];
+        seen[t].push_back(Convert(c.Source, c.Options, c.Name.c_str()));
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (size_t t = 0; t < kThreads; ++t) {
+    for (size_t i = 0; i < seen[t].size(); ++i) {
+      const Case& c = cases[(i + t * 5) % cases.size()];
+      SCOPED_TRACE("thread " + std::to_string(t) + ", " + c.Name);
+      EXPECT_EQ(seen[t][i].Result, c.Alone.Result);
+      EXPECT_EQ(seen[t][i].Report, c.Alone.Report);
+      EXPECT_TRUE(seen[t][i].Document == c.Alone.Document);
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-#include "context_fixture.h"
 #include "core/event_store.h"
-#include "core/memory.h"
 
+#include <string>
+
+#include "context_fixture.h"
+#include "core/memory.h"
 
 namespace lorvane::test {
 namespace {
@@ -74,6 +76,44 @@ TEST_F(EventStoreTest, RefusedBlockLeavesTheListsAsTheyWere) {
   for (BeatEvent* e = t.FirstEvent; e; e = e->Next) ++n;
   EXPECT_EQ(n, 512);
   EXPECT_EQ(pP->FirstBlock, pP->LastBlock);
+}
+
+// The next conversion of the thread takes the released blocks again, with no memory
+// taken, and every event it is handed is as clear as a fresh one; once the kept blocks
+// are freed, a block needs memory again.
+TEST_F(EventStoreTest, ReleasedBlocksServeTheNextConversionClear) {
+  TrackState& t = pP->Tracks[0];
+  for (int i = 0; i < kEventsPerBlock + 1; ++i) {
+    BeatEvent* ev = Append(t);
+    ASSERT_NE(ev, nullptr);
+    ev->Measure = 7;
+    ev->Tempo = 120;
+    ev->Slots[kSlotsPerEvent - 1] = NoteSlot{5, 6, 7, 8, 9, 10};
+  }
+  ReleaseEvents();
+  t = TrackState{};
+  FailAllocationAt(1);
+  for (int i = 0; i < kEventsPerBlock + 1; ++i) {
+    SCOPED_TRACE("event " + std::to_string(i));
+    BeatEvent* ev = Append(t);
+    ASSERT_NE(ev, nullptr);
+    EXPECT_EQ(ev->Measure, 0);
+    EXPECT_EQ(ev->Tempo, 0);
+    EXPECT_EQ(ev->Slots[kSlotsPerEvent - 1].Code, 0);
+    EXPECT_EQ(ev->Slots[kSlotsPerEvent - 1].TupletShift, 0u);
+    EXPECT_EQ(ev->Next, nullptr);
+  }
+  EXPECT_EQ(pP->FirstBlock->NextBlock, pP->LastBlock);
+  EXPECT_EQ(pP->LastBlock->NextBlock, nullptr);
+  EXPECT_EQ(pP->LastBlock->Filled, 1);
+  EXPECT_EQ(Report(), "");
+  ReleaseEvents();
+  FreeKeptBlocks();
+  t = TrackState{};
+  FailAllocationAt(1);
+  EXPECT_EQ(Append(t), nullptr);
+  FailAllocationAt(0);
+  EXPECT_EQ(Report().rfind("Can't allocate BM in t.gp4\r\n", 0), 0u);
 }
 
 TEST_F(EventStoreTest, ResetCursorsCoversEveryReadTrack) {

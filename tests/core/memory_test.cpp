@@ -10,6 +10,7 @@
 #include "byte_builder.h"
 #include "conversion.h"
 #include "convert/convert_file.h"
+#include "core/event_store.h"
 #include "examples.h"
 #include "failure_text.h"
 #include "gp_file.h"
@@ -28,6 +29,13 @@ constexpr const char* kStrange = "1 Strange file...\r\n";
 class MemoryTest : public ::testing::Test {
  protected:
   void TearDown() override { FailAllocationAt(0); }
+
+  // The n-th allocation of the next conversion is refused (0: none), counted from a
+  // thread that keeps no event block, so that the conversion takes every block anew.
+  static void RefuseAllocation(long n) {
+    FreeKeptBlocks();
+    FailAllocationAt(n);
+  }
 };
 
 TEST_F(MemoryTest, TheHookRefusesExactlyTheNthAllocation) {
@@ -216,7 +224,7 @@ TEST_F(MemoryTest, EveryRefusedAllocationFailsTheConversionWithItsReport) {
     Sample sample = make(source);
     SCOPED_TRACE(sample.Name);
     WriteFile(source, sample.Bytes);
-    FailAllocationAt(0);
+    RefuseAllocation(0);
     {
       ReportCapture capture;
       ASSERT_EQ(ConvertFile(source.c_str(), document.c_str(), nullptr, 0), 0) << capture.Text();
@@ -225,13 +233,13 @@ TEST_F(MemoryTest, EveryRefusedAllocationFailsTheConversionWithItsReport) {
     fs::remove(document);
     for (size_t n = 1; n <= sample.Refusals.size(); ++n) {
       SCOPED_TRACE("allocation " + std::to_string(n));
-      FailAllocationAt(static_cast<long>(n));
+      RefuseAllocation(static_cast<long>(n));
       ReportCapture capture;
       EXPECT_EQ(ConvertFile(source.c_str(), document.c_str(), nullptr, 0), 1);
       EXPECT_EQ(capture.Text(), sample.Refusals[n - 1]);
       EXPECT_FALSE(fs::exists(document));
     }
-    FailAllocationAt(static_cast<long>(sample.Refusals.size() + 1));
+    RefuseAllocation(static_cast<long>(sample.Refusals.size() + 1));
     ReportCapture capture;
     EXPECT_EQ(ConvertFile(source.c_str(), document.c_str(), nullptr, 0), 0) << capture.Text();
     EXPECT_EQ(capture.Text(), "");
@@ -247,13 +255,13 @@ TEST_F(MemoryTest, EveryExampleFailsCleanlyWhereverMemoryIsRefused) {
                                   "Can't allocate BM in ", "Can't alloc Svf memory in "};
   for (const Example& e : BundledExamples()) {
     SCOPED_TRACE(e.Name);
-    FailAllocationAt(0);
+    RefuseAllocation(0);
     ASSERT_EQ(Convert(e.Bytes).Result, 0);
     long count = AllocationCount();
     EXPECT_GE(count, 3);  // the measures, an event block, the document
     for (long n = 1; n <= count; ++n) {
       SCOPED_TRACE("allocation " + std::to_string(n));
-      FailAllocationAt(n);
+      RefuseAllocation(n);
       Conversion run = Convert(e.Bytes, 0, "song.gp4");
       EXPECT_EQ(run.Result, 1);
       EXPECT_TRUE(run.Document.empty());

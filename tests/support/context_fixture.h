@@ -8,6 +8,7 @@
 
 #include "conversion.h"
 #include "core/context.h"
+#include "core/event_store.h"
 #include "core/job.h"
 #include "gpread/song.h"
 
@@ -16,6 +17,8 @@ namespace lorvane::test {
 class ContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Blocks kept from an earlier test would hide a refused block allocation.
+    FreeKeptBlocks();
     std::memset(pP, 0, sizeof *pP);
     pP->Options = OptReport;
     pP->SrcName = "t.gp4";
