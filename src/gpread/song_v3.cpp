@@ -79,6 +79,7 @@ constexpr uint8_t kMeasEnding = 0x10;
 constexpr uint8_t kMeasMarker = 0x20;
 constexpr uint8_t kMeasKey = 0x40;
 constexpr uint8_t kMeasDoubleBar = 0x80;
+constexpr RepeatFlags kRepeatFlags = {kMeasRepeatStart, kMeasRepeatEnd, kMeasEnding};
 
 constexpr uint32_t kMaxMarkerSize = 90;
 constexpr uint32_t kMarkerColourSize = 4;
@@ -98,11 +99,7 @@ uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
   } else {
     m->Den = prev->Den;
   }
-  uint8_t marks = 0;
-  if (flags & kMeasRepeatStart) marks |= kRepStart;
-  if (flags & kMeasRepeatEnd) marks |= kRepEnd;
-  if (flags & kMeasEnding) marks |= kRepEnding;
-  if (ReadRepeatMarks(m, marks)) return 1;
+  if (ReadRepeatMarks(m, flags, kRepeatFlags)) return 1;
   if (flags & kMeasMarker) {
     // The name (length byte and text) and its colour; nothing of it is kept.
     uint32_t size;
