@@ -125,8 +125,6 @@ constexpr uint8_t kTrackTwelveString = 0x02;
 constexpr uint8_t kTrackNoEffect = 0x04;  // read, not used
 constexpr uint8_t kTrackFlagsMax = kTrackDrums | kTrackTwelveString | kTrackNoEffect;
 
-constexpr int32_t kMaxStrings = 7;
-
 // Every track may declare 1 to 99 frets: real files give 32 on ordinary tracks and 24
 // on drum tracks, and the count only bounds a grace note's fret.
 constexpr uint32_t kMinFrets = 1;
@@ -177,7 +175,7 @@ uint16_t ReadTrackHeader(TrackState* t) {
   if (flags & kTrackDrums) MarkDrumTrack(t);
   if (ReadTrackName(t)) return 1;
   int32_t strings;
-  if (ReadLong(&strings, kSigned, 1, kMaxStrings)) return 1;
+  if (ReadLong(&strings, kSigned, 1, kMaxReadStrings)) return 1;
   t->Rec.Strings = static_cast<uint16_t>(strings);
   for (int i = 0; i < kMaxReadStrings; ++i) {
     t->AllStr = static_cast<uint8_t>(t->AllStr << 1);
