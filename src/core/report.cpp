@@ -23,6 +23,11 @@ void SetReportSink(ReportSink sink, void* user) {
   tSinkUser = user;
 }
 
+void GetReportSink(ReportSink* sink, void** user) {
+  *sink = tSink;
+  *user = tSinkUser;
+}
+
 void ReportAppend(const char* text) {
   if (tSink) tSink(tSinkUser, text);
 }

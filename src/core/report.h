@@ -13,6 +13,9 @@ using ReportSink = void (*)(void* user, const char* text);
 // starts with none.
 void SetReportSink(ReportSink sink, void* user);
 
+// The calling thread's sink, to put back after a while elsewhere.
+void GetReportSink(ReportSink* sink, void** user);
+
 // Appends the text verbatim.
 void ReportAppend(const char* text);
 

@@ -1,0 +1,77 @@
+#include "shell/batch/document_names.h"
+
+#include "shell/batch/file_system.h"
+
+namespace lorvane {
+
+namespace {
+
+constexpr const char* kDocumentExtension = ".svf";
+
+// A path as a key: separators run together ("rock//a.gp4", as a tree given with a
+// trailing separator names its files, is "rock/a.gp4"), and for documents, letters in
+// one case.
+std::string KeyOf(const std::string& path, bool foldCase) {
+  std::string key;
+  key.reserve(path.size());
+  for (char c : path) {
+    if (c == kSeparator && !key.empty() && key.back() == kSeparator) continue;
+    if (foldCase && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    key.push_back(c);
+  }
+  return key;
+}
+
+size_t NameStart(const std::string& path) {
+  size_t separator = path.rfind(kSeparator);
+  return separator == std::string::npos ? 0 : separator + 1;
+}
+
+}  // namespace
+
+std::string AlternativeDocument(const std::string& source, const std::string& document, int attempt) {
+  std::string name = document.substr(0, NameStart(document)) + source.substr(NameStart(source));
+  if (attempt > 1) name += " (" + std::to_string(attempt) + ")";
+  return name + kDocumentExtension;
+}
+
+bool DocumentNames::IsFree(Claimed* claim, const std::string& sourceKey, const WroteDocument& wrote) {
+  if (claim->Source == sourceKey) return true;
+  if (!claim->Settled) {
+    claim->Wrote = wrote(claim->Ticket);
+    claim->Settled = true;
+  }
+  return !claim->Wrote;
+}
+
+bool DocumentNames::Choose(const std::string& source, const std::string& document, size_t maxLength,
+                           const WroteDocument& wrote, std::string* chosen) {
+  const std::string sourceKey = KeyOf(source, false);
+  *chosen = document;
+  for (int attempt = 1;; ++attempt) {
+    auto found = claims_.find(KeyOf(*chosen, true));
+    if (found == claims_.end() || IsFree(&found->second, sourceKey, wrote)) break;
+    *chosen = AlternativeDocument(source, document, attempt);
+    if (chosen->size() > maxLength) return false;
+  }
+  return chosen->size() <= maxLength;
+}
+
+void DocumentNames::Claim(const std::string& source, const std::string& document, uint64_t ticket,
+                          const WroteDocument& wrote) {
+  auto [at, fresh] = claims_.try_emplace(KeyOf(document, true));
+  Claimed& claim = at->second;
+  std::string sourceKey = KeyOf(source, false);
+  if (!fresh && claim.Source == sourceKey) {
+    // The same source again: a document it wrote stays written whatever becomes of this
+    // conversion of it.
+    if (!claim.Settled) {
+      claim.Wrote = wrote(claim.Ticket);
+      claim.Settled = true;
+    }
+    if (claim.Wrote) return;
+  }
+  claim = Claimed{sourceKey, ticket, false, false};
+}
+
+}  // namespace lorvane
