@@ -12,7 +12,7 @@
 #include "core/job.h"
 #include "core/memory.h"
 #include "core/report.h"
-#include "target/decode.h"
+#include "target/inspector.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "target/decode.h"
+#include "target/inspector.h"
 
 #include <functional>
 #include <string>

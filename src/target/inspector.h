@@ -13,6 +13,13 @@ inline constexpr uint32_t kMaxDocTracks = 256;  // LastTrack is one byte
 inline constexpr uint32_t kMaxDocTexts = 255;
 inline constexpr uint32_t kInspectMessageSize = 200;
 
+// The largest document the layout allows, every count at its widest: the header and its
+// record count, 65535 records of 6 bytes, 255 pairs of two-byte measure numbers, 255
+// texts and the notice of 65535 bytes each behind their lengths, the track records and a
+// key byte for each of 65535 measures.
+inline constexpr uint32_t kMaxDocumentSize = 258 + 6 * 65535u + 2 * 2 * 255u + 255 * (2 + 65535u) +
+                                             (2 + 65535u) + 50 * kMaxDocTracks + 65535u;
+
 struct SvfTrackInfo {
   uint16_t Strings;
   uint16_t FirstString;   // document-wide, from 0

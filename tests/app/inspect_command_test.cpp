@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -118,12 +121,87 @@ TEST_F(InspectCommandTest, MalformedOrMissingDocumentsFail) {
   EXPECT_EQ(text.Out, bad + "\nerror: message \"the document is 348 bytes, its parts end at 347\"\n");
 }
 
+// Only a regular file is read, and never more than a document can hold: a pipe would
+// wait for a writer, a device would never end, and a file of another size is no
+// document, whatever it starts with.
+TEST_F(InspectCommandTest, ReadsRegularFilesOfADocumentsSizeOnly) {
+  TempDir dir;
+  std::vector<uint8_t> document = SmallDocument();
+  std::string pipe = dir / "pipe.svf";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string huge = dir / "huge.svf";
+  WriteFile(huge, document);
+  constexpr uint64_t k4GiB = uint64_t{1} << 32;
+  ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(k4GiB + document.size())), 0);  // sparse
+  struct Row {
+    const char* Name;
+    std::string Path;
+    std::string Message;
+  };
+  const Row rows[] = {
+      {"a pipe", pipe, "is not a regular file"},
+      {"a device", "/dev/zero", "is not a regular file"},
+      {"a folder", dir.Path().string(), "is not a regular file"},
+      {"a document and 4 GiB more", huge,
+       "the document is 4294967643 bytes, more than a document can hold (17250295)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    CliRun run = RunCli("inspect --json '" + r.Path + "'");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "{\"file\":\"" + r.Path + "\",\"part\":\"error\",\"message\":\"" + r.Message + "\"}\n");
+  }
+}
+
+TEST_F(InspectCommandTest, OutputThatCannotBeWrittenFails) {
+  TempDir dir;
+  std::string path = dir / "small.svf";
+  WriteFile(path, SmallDocument());
+  struct Row {
+    const char* Name;
+    const char* Redirection;
+    std::string Err;
+  };
+  const Row rows[] = {
+      {"a full device", ">/dev/full", "lorvane-cli inspect: write error on standard output: No space left on device\n"},
+      {"closed", ">&-", "lorvane-cli inspect: write error on standard output: Bad file descriptor\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    if (std::string(r.Redirection) == ">/dev/full" && access("/dev/full", W_OK) != 0) continue;
+    CliRun run = RunCli("inspect '" + path + "'", ".", r.Redirection);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, r.Err);
+  }
+}
+
 TEST_F(InspectCommandTest, UsageErrors) {
-  EXPECT_EQ(RunCli("inspect").Status, 2);
-  EXPECT_EQ(RunCli("inspect --bogus a.svf").Status, 2);
-  CliRun help = RunCli("inspect --help");
-  EXPECT_EQ(help.Status, 0);
-  EXPECT_EQ(help.Out.rfind("Usage: lorvane-cli inspect [--json] FILE.svf...\n", 0), 0u);
+  struct Row {
+    const char* Args;
+    int Status;
+    const char* FirstOut;
+    const char* FirstErr;
+  };
+  const Row rows[] = {
+      {"inspect --help", 0, "Usage: lorvane-cli inspect [--json] FILE.svf...\n", ""},
+      {"inspect -h", 0, "Usage: lorvane-cli inspect [--json] FILE.svf...\n", ""},
+      {"inspect", 2, "", "Usage: lorvane-cli inspect [--json] FILE.svf...\n"},
+      {"inspect --json", 2, "", "Usage: lorvane-cli inspect [--json] FILE.svf...\n"},
+      {"inspect --bogus a.svf", 2, "", "lorvane-cli inspect: unknown option '--bogus'\n"},
+      {"inspect --json=1 a.svf", 2, "", "lorvane-cli inspect: unknown option '--json=1'\n"},
+      {"inspect a.svf -j", 2, "", "lorvane-cli inspect: unknown option '-j'\n"},
+      {"inspect -- --json", 1, "--json\n", "--json: cannot be read\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Args);
+    CliRun run = RunCli(r.Args);
+    EXPECT_EQ(run.Status, r.Status);
+    EXPECT_EQ(run.Out.substr(0, run.Out.find('\n') + 1), r.FirstOut);
+    EXPECT_EQ(run.Err.substr(0, run.Err.find('\n') + 1), r.FirstErr);
+    if (r.Status == 2 && std::string(r.FirstErr) != r.FirstOut) {
+      EXPECT_NE(run.Err.find("Usage: lorvane-cli inspect [--json] FILE.svf...\n"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
