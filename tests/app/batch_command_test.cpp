@@ -26,7 +26,9 @@ const std::string kNotATab = "\tonly some text, not a tab\n";
 
 // Runs "lorvane-cli batch" with the arguments (a shell-quoted text) in `cwd`; neither
 // output stream is a terminal.
-CliRun RunBatchCli(const std::string& args, const std::string& cwd = ".") { return RunCli("batch " + args, cwd); }
+CliRun RunBatchCli(const std::string& args, const std::string& cwd = ".", const std::string& redirection = "") {
+  return RunCli("batch " + args, cwd, redirection);
+}
 
 // Runs it with standard error on a terminal of `columns` columns and standard output
 // into a file (or onto the terminal too); hands back what the terminal showed.
@@ -143,6 +145,37 @@ TEST(BatchCommandTest, ExitStatusSaysWhetherAnythingFailedOrWasRefused) {
     EXPECT_EQ(run.Status, r.Status);
     EXPECT_EQ(run.Out, r.Out);
     EXPECT_EQ(run.Err, "");
+  }
+}
+
+// A report that cannot be written fails the batch, and the documents are still sound: a
+// closed standard output is not taken by a document opened later.
+TEST(BatchCommandTest, AReportThatCannotBeWrittenFailsTheBatch) {
+  struct Row {
+    const char* Name;
+    const char* Redirection;
+    std::string Err;
+  };
+  const Row rows[] = {
+      {"a full device", ">/dev/full",
+       "lorvane-cli batch: write error on standard output: No space left on device\n"},
+      {"closed", ">&-", "lorvane-cli batch: write error on standard output: Bad file descriptor\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    if (std::string(r.Redirection) == ">/dev/full" && access("/dev/full", W_OK) != 0) continue;
+    TempDir dir;
+    fs::create_directories(dir.Path() / "out");
+    const std::vector<uint8_t> song = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
+    WriteFile(dir / "a.gp4", song);
+    WriteFile(dir / "b.gp4", song);
+    CliRun run = RunBatchCli("-o '" + (dir / "out") + "' '" + (dir / "a.gp4") + "' '" + (dir / "b.gp4") + "'",
+                             ".", r.Redirection);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, r.Err);
+    for (const char* name : {"out/a.svf", "out/b.svf"}) {
+      EXPECT_EQ(RunCli("inspect '" + (dir / name) + "'").Status, 0) << name;
+    }
   }
 }
 

@@ -1,13 +1,19 @@
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "cli_run.h"
 #include "conversion.h"
+#include "gp_file.h"
 #include "temp_dir.h"
 
 namespace lorvane::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(CliTest, VersionHelpAndUsageErrors) {
   EXPECT_EQ(RunCli("--version").Out, "V1.61\n");
@@ -33,6 +39,18 @@ TEST(CliTest, ConvertPrintsTheReportVerbatim) {
   CliRun missing = RunCli("convert '" + (dir / "none.gp4") + "' '" + (dir / "out.svf") + "'");
   EXPECT_EQ(missing.Status, 1);
   EXPECT_EQ(missing.Out, "Can't open " + (dir / "none.gp4") + "\n");
+}
+
+// The report of a converted file holds the version line with option r; when it cannot be
+// written, the command fails although the document was written.
+TEST(CliTest, AReportThatCannotBeWrittenFailsTheCommand) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  WriteFile(dir / "song.gp3", BuildSong(SimpleSong()));
+  CliRun run = RunCli("convert --options r '" + (dir / "song.gp3") + "'", ".", ">/dev/full");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "lorvane-cli convert: write error on standard output: No space left on device\n");
+  EXPECT_TRUE(fs::exists(dir / "song.svf"));
 }
 
 }  // namespace
