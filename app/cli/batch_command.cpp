@@ -46,8 +46,8 @@ void PrintBatchUsage(FILE* out) {
                "  -h, --help             show this help\n\n"
                "The report goes to standard output; the lines about folders and files the walk\n"
                "had to pass over, and the progress line, go to standard error.\n\n"
-               "Exit status: 0 every file converted, 1 a conversion failed or an entry was\n"
-               "refused, 2 usage error.\n");
+               "Exit status: 0 every file converted, 1 a conversion failed, an entry was\n"
+               "refused or the report was not written in full, 2 usage error.\n");
 }
 
 // The progress line and the streams it shares the terminal with.

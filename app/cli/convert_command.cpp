@@ -11,16 +11,19 @@ namespace lorvane::cli {
 namespace {
 
 void WriteToStdout(void*, const char* text) { std::fputs(text, stdout); }
+void WriteToStderr(void*, const char* text) { std::fputs(text, stderr); }
 
 void PrintConvertUsage(FILE* out) {
   std::fprintf(out,
                "Usage: lorvane-cli convert [--options LETTERS] SOURCE [OUTPUT]\n\n"
                "Converts SOURCE into OUTPUT (default: SOURCE with the extension .svf) and\n"
-               "prints the report.\n\n"
+               "prints the report. OUTPUT may be a pipe or a character device; - writes the\n"
+               "document to standard output and the report to standard error.\n\n"
                "  --options LETTERS  option letters: d drum tablature, x Scrivane 2.62 limits,\n"
                "                     f force any version, c refuse any change, r version line\n"
                "  --help             show this help\n\n"
-               "Exit status: 0 converted, 1 not converted, 2 usage error.\n");
+               "Exit status: 0 converted, 1 not converted or the report not written in full,\n"
+               "2 usage error.\n");
 }
 
 int TooManyArguments() {
@@ -92,8 +95,14 @@ int RunConvertCommand(int argc, char** argv) {
   ConvertArguments a;
   int status = ParseConvertArguments(argc, argv, &a);
   if (status >= 0) return status;
-  ReportToStdout();
-  uint16_t result = ConvertFile(a.Paths[0], a.Paths[1], a.Options, 0);
+  bool documentToStdout = a.Paths[1] && std::strcmp(a.Paths[1], kStandardOutput) == 0;
+  if (documentToStdout) {
+    SetReportSink(WriteToStderr, nullptr);
+  } else {
+    ReportToStdout();
+  }
+  // A name the user gave may be a pipe or a device; a derived one is always a file.
+  uint16_t result = ConvertFile(a.Paths[0], a.Paths[1], a.Options, 0, OutputKinds::StreamsToo);
   bool reported = StdoutComplete("lorvane-cli convert");
   return result == 0 && reported ? 0 : 1;
 }

@@ -21,7 +21,7 @@ void PrintInspectUsage(FILE* out) {
                "  --json   one JSON object per line instead of text\n"
                "  --help   show this help\n\n"
                "Exit status: 0 every document is sound, 1 a document is malformed or cannot\n"
-               "be read, 2 usage error.\n");
+               "be read, or the output was not written in full, 2 usage error.\n");
 }
 
 // Reads the document whole: a regular file only, and never more than a document can hold.

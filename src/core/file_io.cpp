@@ -174,10 +174,26 @@ bool LinkUnnamed(const FileHandle& file, const char* name) {
   return false;
 }
 
+// The permission bits a new file gets: kNewFileMode narrowed by the umask, which is read
+// once (it can only be read by setting it).
+mode_t NewFilePermissions() {
+  static const mode_t permissions = [] {
+    mode_t mask = umask(0);
+    umask(mask);
+    return kNewFileMode & ~mask;
+  }();
+  return permissions;
+}
+
+// A new file for an older document takes the older one's permission bits.
+bool KeepPermissions(const FileHandle& file, const Destination& d) {
+  return d.Permissions == NewFilePermissions() || fchmod(file.Fd(), d.Permissions) == 0;
+}
+
 // The complete unnamed file takes the place of the older document: linked in under a
 // temporary name beside it, then renamed over it.
 SaveStatus ReplaceWithUnnamed(const FileHandle& file, const Destination& d) {
-  if (fchmod(file.Fd(), d.Permissions) != 0) return SaveStatus::NotOpened;
+  if (!KeepPermissions(file, d)) return SaveStatus::NotOpened;
   std::string folder = FolderOf(d.FinalPath);
   SignalsHeld held;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -211,7 +227,7 @@ SaveStatus SaveByTemporaryName(const char* destination, const uint8_t* bytes, si
   }
   if (!out.IsOpen()) return SaveStatus::NotOpened;
   SaveStatus status = SaveStatus::Saved;
-  if (!d.Missing && fchmod(out.Fd(), d.Permissions) != 0) status = SaveStatus::NotOpened;
+  if (!d.Missing && !KeepPermissions(out, d)) status = SaveStatus::NotOpened;
   if (status == SaveStatus::Saved && !WriteAll(out.Fd(), bytes, n)) status = SaveStatus::WriteFailed;
   if (!out.Close() && status == SaveStatus::Saved) status = SaveStatus::WriteFailed;
   if (status == SaveStatus::Saved && rename(temp.c_str(), d.FinalPath.c_str()) != 0) {
