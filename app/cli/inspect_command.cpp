@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "core/file_io.h"
+#include "convert/file_io.h"
 #include "option_reader.h"
 #include "target/inspector.h"
 

@@ -1,10 +1,11 @@
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 
 #include <cinttypes>
 #include <cstdint>
 #include <cstring>
 
-#include "core/file_io.h"
+#include "convert/file_io.h"
+#include "convert/translate.h"
 #include "core/job.h"
 #include "core/memory.h"
 #include "core/report.h"

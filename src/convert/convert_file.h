@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/file_io.h"
+#include "convert/file_io.h"
 
 namespace lorvane {
 
