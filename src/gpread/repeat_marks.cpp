@@ -6,19 +6,19 @@
 
 namespace lorvane {
 
-uint16_t ReadRepeatMarks(MeasureInfo* m, uint8_t marks) {
-  if (marks & kRepStart) {
+uint16_t ReadRepeatMarks(MeasureInfo* m, uint8_t flags, const RepeatFlags& bits) {
+  if (flags & bits.Start) {
     m->RepStart = 1;
     AddRepeatMark(pP->CurMeas, kRepStart, 0);
   }
-  if (marks & kRepEnd) {
+  if (flags & bits.End) {
     if (ReadByte(&m->RepCount, kUnsigned, 1, kMaxRepeatValue)) return 1;
     AddRepeatMark(pP->CurMeas, kRepEnd, m->RepCount);
   }
-  if (marks & kRepEnding) {
+  if (flags & bits.Ending) {
     if (ReadByte(&m->Ending, kUnsigned, 1, kMaxRepeatValue)) return 1;
     bool stored = AddRepeatMark(pP->CurMeas, kRepEnding, m->Ending);
-    if (stored && (marks & kRepEnd)) SwapEndingBeforeRepeatEnd();
+    if (stored && (flags & bits.End)) SwapEndingBeforeRepeatEnd();
   }
   return 0;
 }

@@ -13,10 +13,17 @@ namespace lorvane {
 // The repeat count of an end and the number of an ending: 1..99.
 inline constexpr uint8_t kMaxRepeatValue = 99;
 
-// The marks of the measure being read (CurMeas) that its header's flags announce, as
-// kRepStart | kRepEnd | kRepEnding bits: the repeat count is read first, then the ending
-// number. Sets the measure's RepStart, RepCount and Ending.
-[[nodiscard]] uint16_t ReadRepeatMarks(MeasureInfo* m, uint8_t marks);
+// The bits of a generation's measure header flags that announce the three marks.
+struct RepeatFlags {
+  uint8_t Start;
+  uint8_t End;
+  uint8_t Ending;
+};
+
+// The marks of the measure being read (CurMeas) that its header's flags announce: the
+// repeat count is read first, then the ending number. Sets the measure's RepStart,
+// RepCount and Ending.
+[[nodiscard]] uint16_t ReadRepeatMarks(MeasureInfo* m, uint8_t flags, const RepeatFlags& bits);
 
 // Adds an entry to the repeat list, or counts "+Too many repetitions" when it is full.
 // Returns true when the entry was stored.

@@ -79,6 +79,7 @@ constexpr uint8_t kMeasEnding = 0x10;
 constexpr uint8_t kMeasMarker = 0x20;
 constexpr uint8_t kMeasKey = 0x40;
 constexpr uint8_t kMeasDoubleBar = 0x80;
+constexpr RepeatFlags kRepeatFlags = {kMeasRepeatStart, kMeasRepeatEnd, kMeasEnding};
 
 constexpr uint32_t kMaxMarkerSize = 90;
 constexpr uint32_t kMarkerColourSize = 4;
@@ -98,11 +99,7 @@ uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
   } else {
     m->Den = prev->Den;
   }
-  uint8_t marks = 0;
-  if (flags & kMeasRepeatStart) marks |= kRepStart;
-  if (flags & kMeasRepeatEnd) marks |= kRepEnd;
-  if (flags & kMeasEnding) marks |= kRepEnding;
-  if (ReadRepeatMarks(m, marks)) return 1;
+  if (ReadRepeatMarks(m, flags, kRepeatFlags)) return 1;
   if (flags & kMeasMarker) {
     // The name (length byte and text) and its colour; nothing of it is kept.
     uint32_t size;
@@ -127,8 +124,6 @@ constexpr uint8_t kTrackDrums = 0x01;
 constexpr uint8_t kTrackTwelveString = 0x02;
 constexpr uint8_t kTrackNoEffect = 0x04;  // read, not used
 constexpr uint8_t kTrackFlagsMax = kTrackDrums | kTrackTwelveString | kTrackNoEffect;
-
-constexpr int32_t kMaxStrings = 7;
 
 // Every track may declare 1 to 99 frets: real files give 32 on ordinary tracks and 24
 // on drum tracks, and the count only bounds a grace note's fret.
@@ -180,7 +175,7 @@ uint16_t ReadTrackHeader(TrackState* t) {
   if (flags & kTrackDrums) MarkDrumTrack(t);
   if (ReadTrackName(t)) return 1;
   int32_t strings;
-  if (ReadLong(&strings, kSigned, 1, kMaxStrings)) return 1;
+  if (ReadLong(&strings, kSigned, 1, kMaxReadStrings)) return 1;
   t->Rec.Strings = static_cast<uint16_t>(strings);
   for (int i = 0; i < kMaxReadStrings; ++i) {
     t->AllStr = static_cast<uint8_t>(t->AllStr << 1);

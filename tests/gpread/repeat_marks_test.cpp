@@ -10,6 +10,9 @@ namespace {
 
 class RepeatMarksTest : public ContextTest {};
 
+// Flags that name each mark by its kind.
+constexpr RepeatFlags kBits = {kRepStart, kRepEnd, kRepEnding};
+
 TEST_F(RepeatMarksTest, MarksOfAMeasureHeader) {
   struct Case {
     const char* Name;
@@ -35,7 +38,7 @@ TEST_F(RepeatMarksTest, MarksOfAMeasureHeader) {
     pP->CurMeas = 4;
     Attach(c.Bytes);
     MeasureInfo m{};
-    ASSERT_EQ(ReadRepeatMarks(&m, c.Marks), c.Accepted ? 0 : 1);
+    ASSERT_EQ(ReadRepeatMarks(&m, c.Marks, kBits), c.Accepted ? 0 : 1);
     if (c.Accepted) {
       EXPECT_EQ(m.RepStart, (c.Marks & kRepStart) ? 1 : 0);
       EXPECT_EQ(m.RepCount, (c.Marks & kRepEnd) ? c.Bytes[0] : 0);
@@ -60,7 +63,7 @@ TEST_F(RepeatMarksTest, AFullListTakesNoEndingAndKeepsItsEnd) {
   pP->CurMeas = 300;
   Attach({2, 1});
   MeasureInfo m{};
-  ASSERT_EQ(ReadRepeatMarks(&m, kRepEnd | kRepEnding), 0);
+  ASSERT_EQ(ReadRepeatMarks(&m, kRepEnd | kRepEnding, kBits), 0);
   EXPECT_EQ(pP->RepNb, 256);
   EXPECT_EQ(pP->RepList[255].Kind, kRepEnd);
   EXPECT_EQ(pP->RepList[254].Kind, kRepStart);
