@@ -59,7 +59,8 @@ Outcome Run(const uint8_t* data, size_t size) {
   lorvane::SetReportSink(nullptr, nullptr);
   if (out.Result != 0) {
     if (job.OutBuf || job.OutSz) Fault("a failed conversion handed back a document", nullptr);
-    if ((job.Options & lorvane::OptReport) && out.Report.find(" in fuzz.gp4\r\n") == std::string::npos) {
+    if ((job.Options & lorvane::OptReport) &&
+        out.Report.find(" in fuzz.gp4\r\n") == std::string::npos) {
       Fault("a failed conversion was not reported", out.Report.c_str());
     }
     return out;

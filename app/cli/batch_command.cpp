@@ -249,7 +249,8 @@ int RunBatchCommand(int argc, char** argv) {
   SetDiagnosticSink(WriteDiagnostic, &console);
   Progress progress{ShowProgress, &console};
   (void)AskProgress(progress, kProgressStart, nullptr);
-  BatchTally tally = RunBatch(a.Entries.data(), a.Entries.size(), a.Dest, a.Options.c_str(), progress);
+  BatchTally tally =
+      RunBatch(a.Entries.data(), a.Entries.size(), a.Dest, a.Options.c_str(), progress);
   EraseProgress(&console);
   bool reported = StdoutComplete(kCommandName);
   SetReportSink(nullptr, nullptr);

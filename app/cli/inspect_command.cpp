@@ -26,7 +26,8 @@ void PrintInspectUsage(FILE* out) {
 
 // Reads the document whole: a regular file only, and never more than a document can hold.
 // False with the reason in `why`; a size that no document has is a fault of the document.
-bool ReadDocumentFile(const char* path, std::vector<uint8_t>* bytes, std::string* why, bool* malformed) {
+bool ReadDocumentFile(const char* path, std::vector<uint8_t>* bytes, std::string* why,
+                      bool* malformed) {
   OpenedFile file;
   *malformed = false;
   switch (OpenRegularFile(path, &file)) {
@@ -41,7 +42,8 @@ bool ReadDocumentFile(const char* path, std::vector<uint8_t>* bytes, std::string
   }
   if (file.Size > kMaxDocumentSize) {
     char text[kInspectMessageSize];
-    std::snprintf(text, sizeof text, "the document is %llu bytes, more than a document can hold (%u)",
+    std::snprintf(text, sizeof text,
+                  "the document is %llu bytes, more than a document can hold (%u)",
                   static_cast<unsigned long long>(file.Size), kMaxDocumentSize);
     *why = text;
     *malformed = true;
@@ -124,9 +126,7 @@ class Line {
     text_ += json_ ? "]" : "";
     return *this;
   }
-  void Print() {
-    std::printf("%s%s\n", text_.c_str(), json_ ? "}" : "");
-  }
+  void Print() { std::printf("%s%s\n", text_.c_str(), json_ ? "}" : ""); }
 
  private:
   void Sep(const char* name) {
@@ -169,7 +169,9 @@ void PrintDocument(const std::string& file, const SvfDocument& d, bool json) {
       .Num("texts", d.TextCount)
       .Num("notice", d.HasNotice)
       .Print();
-  for (int i = 0; i < 3; ++i) Line(json, file, "info").Num("number", i + 1).Str("text", d.InfoTexts[i]).Print();
+  for (int i = 0; i < 3; ++i) {
+    Line(json, file, "info").Num("number", i + 1).Str("text", d.InfoTexts[i]).Print();
+  }
   for (uint32_t i = 0; i < d.TrackCount; ++i) {
     const SvfTrackInfo& t = d.Tracks[i];
     std::vector<long> tuning;
@@ -200,11 +202,15 @@ void PrintDocument(const std::string& file, const SvfDocument& d, bool json) {
         .Print();
   }
   if (d.HasNotice) {
-    Line(json, file, "notice").Str("text", reinterpret_cast<const char*>(d.Bytes + d.NoticeAt), d.NoticeLen).Print();
+    Line(json, file, "notice")
+        .Str("text", reinterpret_cast<const char*>(d.Bytes + d.NoticeAt), d.NoticeLen)
+        .Print();
   }
   if (d.PerMeasureKeys) {
     std::vector<long> keys;
-    for (uint32_t m = 0; m < d.MeasureCount; ++m) keys.push_back(static_cast<int8_t>(d.Bytes[d.KeysAt + m]));
+    for (uint32_t m = 0; m < d.MeasureCount; ++m) {
+      keys.push_back(static_cast<int8_t>(d.Bytes[d.KeysAt + m]));
+    }
     Line(json, file, "keys").List("keys", keys).Print();
   }
   SvfWalk walk{};
@@ -222,9 +228,14 @@ void PrintDocument(const std::string& file, const SvfDocument& d, bool json) {
         .Num("offset", r.Offset);
     switch (r.Kind) {
       case SvfNote:
-        line.Num("fret", r.Fret).Num("duration", r.Duration).Num("dynamic", r.Dynamic).Num("effect", r.Effect);
+        line.Num("fret", r.Fret)
+            .Num("duration", r.Duration)
+            .Num("dynamic", r.Dynamic)
+            .Num("effect", r.Effect);
         if (r.Bytes[2] & 0x80 && r.Bytes[2] != 185) line.Num("marks", r.Marks);
-        if (r.GraceFret >= 0) line.Num("grace_fret", r.GraceFret).Num("grace_transition", r.GraceTransition);
+        if (r.GraceFret >= 0) {
+          line.Num("grace_fret", r.GraceFret).Num("grace_transition", r.GraceTransition);
+        }
         break;
       case SvfRest:
         line.Num("duration", r.Duration);

@@ -6,8 +6,12 @@
 
 namespace lorvane::cli {
 
-OptionReader::OptionReader(int argc, char** argv, const char* shortOptions, const option* longOptions)
-    : argc_(argc), argv_(argv), shortOptions_(std::string("-:") + shortOptions), longOptions_(longOptions) {
+OptionReader::OptionReader(int argc, char** argv, const char* shortOptions,
+                           const option* longOptions)
+    : argc_(argc),
+      argv_(argv),
+      shortOptions_(std::string("-:") + shortOptions),
+      longOptions_(longOptions) {
   opterr = 0;
   optind = 0;  // start afresh
 }

@@ -124,9 +124,10 @@ bool RefusedAtIdentification(const uint8_t* head, uint32_t n, uint32_t options) 
 
 }  // namespace
 
-uint16_t SaveDocument(const char* destination, const uint8_t* bytes, uint32_t n, const FileId& source,
-                      OutputKinds kinds) {
-  bool toStdout = kinds == OutputKinds::StreamsToo && std::strcmp(destination, kStandardOutput) == 0;
+uint16_t SaveDocument(const char* destination, const uint8_t* bytes, uint32_t n,
+                      const FileId& source, OutputKinds kinds) {
+  bool toStdout =
+      kinds == OutputKinds::StreamsToo && std::strcmp(destination, kStandardOutput) == 0;
   SaveStatus status = toStdout ? WriteDocumentToStdout(bytes, n, source)
                                : SaveDocumentFile(destination, bytes, n, source, kinds);
   switch (status) {
@@ -158,8 +159,8 @@ bool DeriveDestination(const char* source, char* out, size_t outSize) {
   return true;
 }
 
-uint16_t ConvertFile(const char* source, const char* destination, const char* options, uint32_t effMask,
-                     OutputKinds kinds) {
+uint16_t ConvertFile(const char* source, const char* destination, const char* options,
+                     uint32_t effMask, OutputKinds kinds) {
   ConversionJob job{};
   if (options) ParseOptions(options, &job.Options);
   job.Options |= OptReport;

@@ -150,10 +150,13 @@ SaveStatus WriteInPlace(const char* destination, const uint8_t* bytes, size_t n)
 // through), so that later documents go straight to a temporary name.
 bool gNoUnnamedFiles = false;
 
-bool LacksUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+bool LacksUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
 
 // An unnamed file in `folder` holding the whole document.
-SaveStatus WriteUnnamed(const std::string& folder, const uint8_t* bytes, size_t n, FileHandle* out) {
+SaveStatus WriteUnnamed(const std::string& folder, const uint8_t* bytes, size_t n,
+                        FileHandle* out) {
   *out = FileHandle(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode));
   if (!out->IsOpen()) {
     if (LacksUnnamedFiles(errno)) gNoUnnamedFiles = true;
@@ -211,7 +214,8 @@ SaveStatus ReplaceWithUnnamed(const FileHandle& file, const Destination& d) {
 
 // Where the system has no unnamed files: the document is written under a temporary name
 // beside its own and renamed when complete. The termination signals wait meanwhile.
-SaveStatus SaveByTemporaryName(const char* destination, const uint8_t* bytes, size_t n, const FileId& source) {
+SaveStatus SaveByTemporaryName(const char* destination, const uint8_t* bytes, size_t n,
+                               const FileId& source) {
   SignalsHeld held;
   Destination d;
   SaveStatus looked = LookAt(destination, source, &d);
@@ -228,7 +232,9 @@ SaveStatus SaveByTemporaryName(const char* destination, const uint8_t* bytes, si
   if (!out.IsOpen()) return SaveStatus::NotOpened;
   SaveStatus status = SaveStatus::Saved;
   if (!d.Missing && !KeepPermissions(out, d)) status = SaveStatus::NotOpened;
-  if (status == SaveStatus::Saved && !WriteAll(out.Fd(), bytes, n)) status = SaveStatus::WriteFailed;
+  if (status == SaveStatus::Saved && !WriteAll(out.Fd(), bytes, n)) {
+    status = SaveStatus::WriteFailed;
+  }
   if (!out.Close() && status == SaveStatus::Saved) status = SaveStatus::WriteFailed;
   if (status == SaveStatus::Saved && rename(temp.c_str(), d.FinalPath.c_str()) != 0) {
     status = SaveStatus::NotOpened;
@@ -261,8 +267,8 @@ bool ReadExactly(const FileHandle& file, uint8_t* into, size_t n) {
   return true;
 }
 
-SaveStatus SaveDocumentFile(const char* destination, const uint8_t* bytes, size_t n, const FileId& source,
-                            OutputKinds kinds, SaveMethod method) {
+SaveStatus SaveDocumentFile(const char* destination, const uint8_t* bytes, size_t n,
+                            const FileId& source, OutputKinds kinds, SaveMethod method) {
   // Only a name the user gave may be a stream, so only then is it looked at first; in a
   // batch a new document costs no look at all.
   Destination d{};
@@ -280,7 +286,9 @@ SaveStatus SaveDocumentFile(const char* destination, const uint8_t* bytes, size_
   FileHandle out;
   std::string folder = FolderOf(looked ? d.FinalPath : std::string(destination));
   SaveStatus status = WriteUnnamed(folder, bytes, n, &out);
-  if (status == SaveStatus::NotOpened && gNoUnnamedFiles) return SaveByTemporaryName(destination, bytes, n, source);
+  if (status == SaveStatus::NotOpened && gNoUnnamedFiles) {
+    return SaveByTemporaryName(destination, bytes, n, source);
+  }
   if (status != SaveStatus::Saved) return status;
 
   if (!looked || d.Missing) {

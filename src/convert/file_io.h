@@ -34,7 +34,9 @@ struct FileId {
   uint64_t Inode;
 };
 
-inline bool operator==(const FileId& a, const FileId& b) { return a.Device == b.Device && a.Inode == b.Inode; }
+inline bool operator==(const FileId& a, const FileId& b) {
+  return a.Device == b.Device && a.Inode == b.Inode;
+}
 
 enum class OpenStatus : uint8_t {
   Opened,
@@ -85,6 +87,7 @@ enum class SaveStatus : uint8_t {
                                           SaveMethod method = SaveMethod::Unnamed);
 
 // Writes the document to the standard output, which must not be the source file.
-[[nodiscard]] SaveStatus WriteDocumentToStdout(const uint8_t* bytes, size_t n, const FileId& source);
+[[nodiscard]] SaveStatus WriteDocumentToStdout(const uint8_t* bytes, size_t n,
+                                               const FileId& source);
 
 }  // namespace lorvane

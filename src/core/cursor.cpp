@@ -16,7 +16,9 @@ uint32_t ReadBytes(void* dst, uint32_t count) {
   return n;
 }
 
-uint16_t SkipBytes(uint32_t count) { return ReadBytes(nullptr, count) == 0 ? ReportFailure(" EOF") : 0; }
+uint16_t SkipBytes(uint32_t count) {
+  return ReadBytes(nullptr, count) == 0 ? ReportFailure(" EOF") : 0;
+}
 
 uint16_t ReadAnyLongs(int count) {
   for (int i = 0; i < count; ++i) {

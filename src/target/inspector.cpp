@@ -37,7 +37,8 @@ constexpr uint32_t kHeldBackOffset = 4;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-[[nodiscard]] uint16_t Fault(char* message, const char* format, ...) __attribute__((format(printf, 2, 3)));
+[[nodiscard]] uint16_t Fault(char* message, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 uint16_t Fault(char* message, const char* format, ...) {
   va_list args;
@@ -48,7 +49,9 @@ uint16_t Fault(char* message, const char* format, ...) {
 }
 
 // Room for `n` more bytes at `at`.
-bool Fits(const SvfDocument& d, uint32_t at, uint64_t n) { return at <= d.Size && n <= d.Size - at; }
+bool Fits(const SvfDocument& d, uint32_t at, uint64_t n) {
+  return at <= d.Size && n <= d.Size - at;
+}
 
 void DecodeHeader(SvfDocument* d) {
   const uint8_t* h = d->Bytes;
@@ -86,14 +89,16 @@ void DecodeHeader(SvfDocument* d) {
 [[nodiscard]] uint16_t CheckHeader(SvfDocument* d, char* message) {
   if (d->Byte230 != kAlways2) return Fault(message, "header byte 230 is %u, not 2", d->Byte230);
   if (d->Byte239 != kAlways2) return Fault(message, "header byte 239 is %u, not 2", d->Byte239);
-  if (d->HasNotice > 1) return Fault(message, "header byte 238 (notice present) is %u", d->HasNotice);
+  if (d->HasNotice > 1) {
+    return Fault(message, "header byte 238 (notice present) is %u", d->HasNotice);
+  }
   if (d->MeasureCount == 0) return Fault(message, "the header counts no measure");
   if (d->StringCount == 0) return Fault(message, "the header counts no string");
   uint8_t log2 = 0;
   while (log2 <= kMaxDenLog2 && (1u << log2) != d->SigDen) ++log2;
   if (d->SigNum < 1 || d->SigNum > kMaxSigNum || log2 > kMaxDenLog2) {
-    return Fault(message, "the header's time signature %u/%u is not one a document holds", d->SigNum,
-                 d->SigDen);
+    return Fault(message, "the header's time signature %u/%u is not one a document holds",
+                 d->SigNum, d->SigDen);
   }
   d->MeasureLen = d->SigNum * (256u >> log2);
   d->PairWidth = d->MeasureCount < 256 ? 1 : 2;
@@ -194,7 +199,9 @@ void DecodeTrack(const uint8_t* r, SvfTrackInfo* t) {
   for (uint32_t i = 0; i < d->TrackCount; ++i) {
     SvfTrackInfo& t = d->Tracks[i];
     DecodeTrack(d->Bytes + *at + i * kTrackBytes, &t);
-    if (t.Mark != kTrackMark) return Fault(message, "track %u: byte 4 is %u, not 99", i + 1, t.Mark);
+    if (t.Mark != kTrackMark) {
+      return Fault(message, "track %u: byte 4 is %u, not 99", i + 1, t.Mark);
+    }
     if (t.Strings < 1 || t.Strings > kMaxStringsPerTrack) {
       return Fault(message, "track %u has %u strings", i + 1, t.Strings);
     }
@@ -204,8 +211,8 @@ void DecodeTrack(const uint8_t* r, SvfTrackInfo* t) {
     }
     nextString += t.Strings;
     if (nextString > d->StringCount) {
-      return Fault(message, "track %u ends at string %u, beyond the header's %u", i + 1,
-                   nextString, d->StringCount);
+      return Fault(message, "track %u ends at string %u, beyond the header's %u", i + 1, nextString,
+                   d->StringCount);
     }
     for (uint32_t s = t.FirstString; s < nextString; ++s) {
       d->StringTrack[s] = static_cast<uint8_t>(i);
@@ -311,7 +318,10 @@ void DecodeSlot(SvfRecord* r) {
 }
 
 bool IsKnownCode(uint8_t code) {
-  if ((code & kMeasureLowMask) == kMeasureLowBits && (code >> 5) >= 1 && (code >> 5) <= kMaxDenLog2 + 1) return true;
+  if ((code & kMeasureLowMask) == kMeasureLowBits && (code >> 5) >= 1 &&
+      (code >> 5) <= kMaxDenLog2 + 1) {
+    return true;
+  }
   if (code == kCodeRest || code == kCodeText || code == kCodeInstrument || code == kCodeTempo ||
       code == kCodeMidiDrum || code == kCodeExtendedFret) {
     return true;
@@ -331,13 +341,15 @@ bool IsKnownCode(uint8_t code) {
     // A marker opens the next page: it has no place of its own to keep in order.
     if (r.Kind == SvfPageMarker) continue;
     if (any && r.Position < last) {
-      return Fault(message, "record %u (byte %u) at page %u, 0x%04x comes before the record ahead of it", n,
+      return Fault(message,
+                   "record %u (byte %u) at page %u, 0x%04x comes before the record ahead of it", n,
                    r.ByteOffset, r.Position >> 16, r.Position & 0xFFFF);
     }
     any = true;
     last = r.Position;
     if (!IsKnownCode(r.Bytes[2])) {
-      return Fault(message, "record %u (byte %u) has the unknown entry code %u", n, r.ByteOffset, r.Bytes[2]);
+      return Fault(message, "record %u (byte %u) has the unknown entry code %u", n, r.ByteOffset,
+                   r.Bytes[2]);
     }
     if (r.Position >= perMeasure * d->MeasureCount) {
       return Fault(message, "record %u (byte %u) lies beyond the last measure", n, r.ByteOffset);
@@ -345,8 +357,8 @@ bool IsKnownCode(uint8_t code) {
     if (r.Kind == SvfMeasure) {
       bool held = r.Offset == kHeldBackOffset;
       if (r.String != 0 || (r.Offset != 0 && !held) || r.Bytes[4] || r.Bytes[5]) {
-        return Fault(message, "record %u (byte %u): a measure record on string %u, offset %u", n, r.ByteOffset,
-                     r.String + 1, r.Offset);
+        return Fault(message, "record %u (byte %u): a measure record on string %u, offset %u", n,
+                     r.ByteOffset, r.String + 1, r.Offset);
       }
     }
     if (r.Kind == SvfText && r.Value >= d->TextCount) {
@@ -356,8 +368,8 @@ bool IsKnownCode(uint8_t code) {
   }
   uint32_t span = uint32_t{d->StringCount} * d->MeasureCount * d->MeasureLen;
   if (walk.Page != span >> 16) {
-    return Fault(message, "%u page steps, the document's %u measures need %u", walk.Page, d->MeasureCount,
-                 span >> 16);
+    return Fault(message, "%u page steps, the document's %u measures need %u", walk.Page,
+                 d->MeasureCount, span >> 16);
   }
   d->PageSteps = walk.Page;
   return 0;
@@ -370,7 +382,9 @@ uint16_t InspectDocument(const uint8_t* bytes, uint32_t size, SvfDocument* doc, 
   message[0] = '\0';
   doc->Bytes = bytes;
   doc->Size = size;
-  if (size < kHeaderBlock) return Fault(message, "%u bytes, shorter than the 258-byte header", size);
+  if (size < kHeaderBlock) {
+    return Fault(message, "%u bytes, shorter than the 258-byte header", size);
+  }
   DecodeHeader(doc);
   if (CheckHeader(doc, message)) return 1;
   if (LocateParts(doc, message)) return 1;

@@ -29,7 +29,8 @@ const std::string kNotATab = "\tonly some text, not a tab\n";
 
 // Runs "lorvane-cli batch" with the arguments (a shell-quoted text) in `cwd`; neither
 // output stream is a terminal.
-CliRun RunBatchCli(const std::string& args, const std::string& cwd = ".", const std::string& redirection = "") {
+CliRun RunBatchCli(const std::string& args, const std::string& cwd = ".",
+                   const std::string& redirection = "") {
   return RunCli("batch " + args, cwd, redirection);
 }
 
@@ -172,8 +173,9 @@ TEST(BatchCommandTest, AReportThatCannotBeWrittenFailsTheBatch) {
     const std::vector<uint8_t> song = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
     WriteFile(dir / "a.gp4", song);
     WriteFile(dir / "b.gp4", song);
-    CliRun run = RunBatchCli("-o '" + (dir / "out") + "' '" + (dir / "a.gp4") + "' '" + (dir / "b.gp4") + "'",
-                             ".", r.Redirection);
+    CliRun run = RunBatchCli(
+        "-o '" + (dir / "out") + "' '" + (dir / "a.gp4") + "' '" + (dir / "b.gp4") + "'", ".",
+        r.Redirection);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, r.Err);
     for (const char* name : {"out/a.svf", "out/b.svf"}) {
@@ -207,8 +209,10 @@ TEST(BatchCommandTest, DocumentsGoOnlyWhereAFileMayBe) {
   const Row rows[] = {
       {"a pipe", dir / "pipe.gp4", "Can't create/open " + out + "/pipe.svf\n"},
       {"a link to a device", dir / "null.gp4", "Can't create/open " + out + "/null.svf\n"},
-      {"a pipe in a tree", dir / "tree", "Can't create/open " + out + "/tree/deep.svf\n\r\n" + (dir / "tree") + " OK\r\n"},
-      {"the source itself", out + "/song.svf", out + "/song.svf is the source file: not written\r\n"},
+      {"a pipe in a tree", dir / "tree",
+       "Can't create/open " + out + "/tree/deep.svf\n\r\n" + (dir / "tree") + " OK\r\n"},
+      {"the source itself", out + "/song.svf",
+       out + "/song.svf is the source file: not written\r\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
@@ -240,7 +244,8 @@ TEST(BatchCommandTest, AnInterruptedBatchLeavesOnlyWholeDocuments) {
   unsigned seed = 12345;
   for (int round = 0; round < 12; ++round) {
     bool replacing = round % 3 == 2;
-    SCOPED_TRACE("round " + std::to_string(round) + (replacing ? ", older documents" : ", new documents"));
+    SCOPED_TRACE("round " + std::to_string(round) +
+                 (replacing ? ", older documents" : ", new documents"));
     std::string out = replacing ? dir / "older" : dir / ("new" + std::to_string(round));
     fs::create_directories(out);
     double delay = (2 + rand_r(&seed) % 30) / 1000.0;
@@ -254,7 +259,8 @@ TEST(BatchCommandTest, AnInterruptedBatchLeavesOnlyWholeDocuments) {
       std::vector<uint8_t> bytes = ReadFile(e.path().string());
       auto doc = std::make_unique<SvfDocument>();
       char message[kInspectMessageSize];
-      ASSERT_EQ(InspectDocument(bytes.data(), static_cast<uint32_t>(bytes.size()), doc.get(), message), 0)
+      ASSERT_EQ(
+          InspectDocument(bytes.data(), static_cast<uint32_t>(bytes.size()), doc.get(), message), 0)
           << e.path() << ": " << message;
     }
   }

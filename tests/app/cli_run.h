@@ -27,8 +27,8 @@ inline CliRun RunCli(const std::string& args, const std::string& cwd = ".",
                      const std::string& stdoutRedirection = "") {
   TempDir io;
   std::string out = stdoutRedirection.empty() ? ">'" + (io / "out") + "'" : stdoutRedirection;
-  std::string command = "cd '" + cwd + "' && timeout -s KILL 60 " + LORVANE_CLI + " " + args + " " + out +
-                        " 2>'" + (io / "err") + "' </dev/null";
+  std::string command = "cd '" + cwd + "' && timeout -s KILL 60 " + LORVANE_CLI + " " + args + " " +
+                        out + " 2>'" + (io / "err") + "' </dev/null";
   int status = std::system(command.c_str());
   auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
   int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

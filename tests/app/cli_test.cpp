@@ -79,8 +79,8 @@ TEST(CliTest, OutputToStreams) {
 
   std::string pipe = dir / "pipe.svf";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  CliRun throughPipe = RunCli("convert '" + (dir / "s.gp3") + "' '" + pipe + "' & cat '" + pipe + "' >'" +
-                              (dir / "piped") + "'; wait $!");
+  CliRun throughPipe = RunCli("convert '" + (dir / "s.gp3") + "' '" + pipe + "' & cat '" + pipe +
+                              "' >'" + (dir / "piped") + "'; wait $!");
   EXPECT_EQ(throughPipe.Status, 0);
   EXPECT_EQ(ReadFile(dir / "piped"), document);
 
@@ -101,7 +101,8 @@ TEST(CliTest, AReportThatCannotBeWrittenFailsTheCommand) {
   WriteFile(dir / "song.gp3", BuildSong(SimpleSong()));
   CliRun run = RunCli("convert --options r '" + (dir / "song.gp3") + "'", ".", ">/dev/full");
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "lorvane-cli convert: write error on standard output: No space left on device\n");
+  EXPECT_EQ(run.Err,
+            "lorvane-cli convert: write error on standard output: No space left on device\n");
   EXPECT_TRUE(fs::exists(dir / "song.svf"));
 }
 

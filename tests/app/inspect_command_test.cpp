@@ -50,24 +50,30 @@ TEST_F(InspectCommandTest, PrintsEveryPart) {
   WriteFile(path, SmallDocument());
   CliRun run = RunCli("inspect '" + path + "'");
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Out,
-            path + "\n"
-            "header: bytes 347, measures 2, signature_num 4, signature_den 4, positions_per_measure 256, format 3, "
-            "key 0, minor 0, per_measure_keys 0, tempo 90, triplet_feel 0, chorus 0, reverb 0, strings 2, "
-            "tracks 1, records 4, page_steps 0, pairs 0, texts 1, notice 1\n"
-            "info: number 1, text \"\"\n"
-            "info: number 2, text \"\"\n"
-            "info: number 3, text \"\"\n"
-            "track: number 1, strings 2, first_string 1, instrument 0, drum_tab 0, capo 0, pan 0, volume 0, "
-            "flags 0, tuning 32 37, name \"Bass \\\"B\\\"\"\n"
-            "text: number 1, text \"Go\"\n"
-            "notice: text \"Hello\\r\\n\"\n"
-            "record: number 1, kind note, measure 1, track 1, string 1, offset 0, fret 3, duration 9, dynamic 2, "
-            "effect 0\n"
-            "record: number 2, kind text, measure 1, track 1, string 2, offset 0, text 1\n"
-            "record: number 3, kind measure, measure 2, track 1, string 1, offset 0, denominator 4, "
-            "sixty_fourths_short 16\n"
-            "record: number 4, kind rest, measure 2, track 1, string 2, offset 64, duration 6\n");
+  EXPECT_EQ(
+      run.Out,
+      path +
+          "\n"
+          "header: bytes 347, measures 2, signature_num 4, signature_den 4, positions_per_measure "
+          "256, format 3, "
+          "key 0, minor 0, per_measure_keys 0, tempo 90, triplet_feel 0, chorus 0, reverb 0, "
+          "strings 2, "
+          "tracks 1, records 4, page_steps 0, pairs 0, texts 1, notice 1\n"
+          "info: number 1, text \"\"\n"
+          "info: number 2, text \"\"\n"
+          "info: number 3, text \"\"\n"
+          "track: number 1, strings 2, first_string 1, instrument 0, drum_tab 0, capo 0, pan 0, "
+          "volume 0, "
+          "flags 0, tuning 32 37, name \"Bass \\\"B\\\"\"\n"
+          "text: number 1, text \"Go\"\n"
+          "notice: text \"Hello\\r\\n\"\n"
+          "record: number 1, kind note, measure 1, track 1, string 1, offset 0, fret 3, duration "
+          "9, dynamic 2, "
+          "effect 0\n"
+          "record: number 2, kind text, measure 1, track 1, string 2, offset 0, text 1\n"
+          "record: number 3, kind measure, measure 2, track 1, string 1, offset 0, denominator 4, "
+          "sixty_fourths_short 16\n"
+          "record: number 4, kind rest, measure 2, track 1, string 2, offset 64, duration 6\n");
 }
 
 TEST_F(InspectCommandTest, JsonLines) {
@@ -77,27 +83,37 @@ TEST_F(InspectCommandTest, JsonLines) {
   CliRun run = RunCli("inspect --json '" + path + "'");
   EXPECT_EQ(run.Status, 0);
   std::string f = "{\"file\":\"" + path + "\",";
-  EXPECT_EQ(run.Out,
-            f + "\"part\":\"header\",\"bytes\":347,\"measures\":2,\"signature_num\":4,\"signature_den\":4,"
-                "\"positions_per_measure\":256,\"format\":3,\"key\":0,\"minor\":0,\"per_measure_keys\":0,"
-                "\"tempo\":90,\"triplet_feel\":0,\"chorus\":0,\"reverb\":0,\"strings\":2,\"tracks\":1,"
-                "\"records\":4,\"page_steps\":0,\"pairs\":0,\"texts\":1,\"notice\":1}\n" +
-            f + "\"part\":\"info\",\"number\":1,\"text\":\"\"}\n" +
-            f + "\"part\":\"info\",\"number\":2,\"text\":\"\"}\n" +
-            f + "\"part\":\"info\",\"number\":3,\"text\":\"\"}\n" +
-            f + "\"part\":\"track\",\"number\":1,\"strings\":2,\"first_string\":1,\"instrument\":0,"
-                "\"drum_tab\":0,\"capo\":0,\"pan\":0,\"volume\":0,\"flags\":0,\"tuning\":[32,37],"
-                "\"name\":\"Bass \\\"B\\\"\"}\n" +
-            f + "\"part\":\"text\",\"number\":1,\"text\":\"Go\"}\n" +
-            f + "\"part\":\"notice\",\"text\":\"Hello\\r\\n\"}\n" +
-            f + "\"part\":\"record\",\"number\":1,\"kind\":\"note\",\"measure\":1,\"track\":1,\"string\":1,"
-                "\"offset\":0,\"fret\":3,\"duration\":9,\"dynamic\":2,\"effect\":0}\n" +
-            f + "\"part\":\"record\",\"number\":2,\"kind\":\"text\",\"measure\":1,\"track\":1,\"string\":2,"
-                "\"offset\":0,\"text\":1}\n" +
-            f + "\"part\":\"record\",\"number\":3,\"kind\":\"measure\",\"measure\":2,\"track\":1,\"string\":1,"
-                "\"offset\":0,\"denominator\":4,\"sixty_fourths_short\":16}\n" +
-            f + "\"part\":\"record\",\"number\":4,\"kind\":\"rest\",\"measure\":2,\"track\":1,\"string\":2,"
-                "\"offset\":64,\"duration\":6}\n");
+  EXPECT_EQ(
+      run.Out,
+      f +
+          "\"part\":\"header\",\"bytes\":347,\"measures\":2,\"signature_num\":4,\"signature_den\":"
+          "4,"
+          "\"positions_per_measure\":256,\"format\":3,\"key\":0,\"minor\":0,\"per_measure_keys\":0,"
+          "\"tempo\":90,\"triplet_feel\":0,\"chorus\":0,\"reverb\":0,\"strings\":2,\"tracks\":1,"
+          "\"records\":4,\"page_steps\":0,\"pairs\":0,\"texts\":1,\"notice\":1}\n" +
+          f + "\"part\":\"info\",\"number\":1,\"text\":\"\"}\n" + f +
+          "\"part\":\"info\",\"number\":2,\"text\":\"\"}\n" + f +
+          "\"part\":\"info\",\"number\":3,\"text\":\"\"}\n" + f +
+          "\"part\":\"track\",\"number\":1,\"strings\":2,\"first_string\":1,\"instrument\":0,"
+          "\"drum_tab\":0,\"capo\":0,\"pan\":0,\"volume\":0,\"flags\":0,\"tuning\":[32,37],"
+          "\"name\":\"Bass \\\"B\\\"\"}\n" +
+          f + "\"part\":\"text\",\"number\":1,\"text\":\"Go\"}\n" + f +
+          "\"part\":\"notice\",\"text\":\"Hello\\r\\n\"}\n" + f +
+          "\"part\":\"record\",\"number\":1,\"kind\":\"note\",\"measure\":1,\"track\":1,\"string\":"
+          "1,"
+          "\"offset\":0,\"fret\":3,\"duration\":9,\"dynamic\":2,\"effect\":0}\n" +
+          f +
+          "\"part\":\"record\",\"number\":2,\"kind\":\"text\",\"measure\":1,\"track\":1,\"string\":"
+          "2,"
+          "\"offset\":0,\"text\":1}\n" +
+          f +
+          "\"part\":\"record\",\"number\":3,\"kind\":\"measure\",\"measure\":2,\"track\":1,"
+          "\"string\":1,"
+          "\"offset\":0,\"denominator\":4,\"sixty_fourths_short\":16}\n" +
+          f +
+          "\"part\":\"record\",\"number\":4,\"kind\":\"rest\",\"measure\":2,\"track\":1,\"string\":"
+          "2,"
+          "\"offset\":64,\"duration\":6}\n");
 }
 
 TEST_F(InspectCommandTest, MalformedOrMissingDocumentsFail) {
@@ -113,14 +129,17 @@ TEST_F(InspectCommandTest, MalformedOrMissingDocumentsFail) {
   EXPECT_EQ(run.Status, 1);
   std::string first = run.Out.substr(0, run.Out.find('\n') + 1);
   EXPECT_EQ(first, "{\"file\":\"" + bad +
-                       "\",\"part\":\"error\",\"message\":\"the document is 348 bytes, its parts end at 347\"}\n");
-  EXPECT_NE(run.Out.find("{\"file\":\"" + none + "\",\"part\":\"error\",\"message\":\"cannot be read\"}\n"),
+                       "\",\"part\":\"error\",\"message\":\"the document is 348 bytes, its parts "
+                       "end at 347\"}\n");
+  EXPECT_NE(run.Out.find("{\"file\":\"" + none +
+                         "\",\"part\":\"error\",\"message\":\"cannot be read\"}\n"),
             std::string::npos);
   EXPECT_NE(run.Out.find("{\"file\":\"" + good + "\",\"part\":\"header\""), std::string::npos);
 
   CliRun text = RunCli("inspect '" + bad + "'");
   EXPECT_EQ(text.Status, 1);
-  EXPECT_EQ(text.Out, bad + "\nerror: message \"the document is 348 bytes, its parts end at 347\"\n");
+  EXPECT_EQ(text.Out,
+            bad + "\nerror: message \"the document is 348 bytes, its parts end at 347\"\n");
 }
 
 // Only a regular file is read, and never more than a document can hold: a pipe would
@@ -151,7 +170,8 @@ TEST_F(InspectCommandTest, ReadsRegularFilesOfADocumentsSizeOnly) {
     SCOPED_TRACE(r.Name);
     CliRun run = RunCli("inspect --json '" + r.Path + "'");
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, "{\"file\":\"" + r.Path + "\",\"part\":\"error\",\"message\":\"" + r.Message + "\"}\n");
+    EXPECT_EQ(run.Out, "{\"file\":\"" + r.Path + "\",\"part\":\"error\",\"message\":\"" +
+                           r.Message + "\"}\n");
   }
 }
 
@@ -165,8 +185,10 @@ TEST_F(InspectCommandTest, OutputThatCannotBeWrittenFails) {
     std::string Err;
   };
   const Row rows[] = {
-      {"a full device", ">/dev/full", "lorvane-cli inspect: write error on standard output: No space left on device\n"},
-      {"closed", ">&-", "lorvane-cli inspect: write error on standard output: Bad file descriptor\n"},
+      {"a full device", ">/dev/full",
+       "lorvane-cli inspect: write error on standard output: No space left on device\n"},
+      {"closed", ">&-",
+       "lorvane-cli inspect: write error on standard output: Bad file descriptor\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
@@ -201,7 +223,8 @@ TEST_F(InspectCommandTest, UsageErrors) {
     EXPECT_EQ(run.Out.substr(0, run.Out.find('\n') + 1), r.FirstOut);
     EXPECT_EQ(run.Err.substr(0, run.Err.find('\n') + 1), r.FirstErr);
     if (r.Status == 2 && std::string(r.FirstErr) != r.FirstOut) {
-      EXPECT_NE(run.Err.find("Usage: lorvane-cli inspect [--json] FILE.svf...\n"), std::string::npos);
+      EXPECT_NE(run.Err.find("Usage: lorvane-cli inspect [--json] FILE.svf...\n"),
+                std::string::npos);
     }
   }
 }

@@ -36,8 +36,8 @@ struct FileRun {
   std::string Report;
 };
 
-FileRun ConvertPath(const std::string& source, const char* destination = nullptr, const char* options = nullptr,
-                    OutputKinds kinds = OutputKinds::FilesOnly) {
+FileRun ConvertPath(const std::string& source, const char* destination = nullptr,
+                    const char* options = nullptr, OutputKinds kinds = OutputKinds::FilesOnly) {
   ReportCapture capture;
   uint16_t result = ConvertFile(source.c_str(), destination, options, 0, kinds);
   return {result, capture.Text()};
@@ -132,12 +132,13 @@ TEST(ConvertFileTest, LargeSourcesAreCheckedFromTheirStart) {
     const char* Name;
     std::vector<uint8_t> Start;  // then zeros up to Size
     uint64_t Size;
-    std::string Report;          // empty: as the converter says from memory
+    std::string Report;  // empty: as the converter says from memory
   };
   const Row rows[] = {
       {"2 GiB of zeros", {}, 2 * kGiB, ""},
       {"5 GiB of zeros", {}, 5 * kGiB, "Can't allocate file in memory (0x140000000 bytes)\n"},
-      {"4 GiB and one byte", song, 4 * kGiB + 1, "Can't allocate file in memory (0x100000001 bytes)\n"},
+      {"4 GiB and one byte", song, 4 * kGiB + 1,
+       "Can't allocate file in memory (0x100000001 bytes)\n"},
       {"a song and zeros to 1 MiB", song, kMiB, ""},
       {"a song and zeros to 1 MiB and one byte", song, kMiB + 1, ""},
       {"an unknown version and 3 MiB", unknown, 3 * kMiB, ""},
@@ -251,15 +252,55 @@ TEST(ConvertFileTest, FailedSavesAreReportedAndLeaveNothingBehind) {
     std::vector<std::string> Left;       // what "out" holds afterwards
   };
   const Case cases[] = {
-      {"folder missing", "none/song.svf", {}, false, false, 0, "Can't create/open OUT/none/song.svf\n", {}},
-      {"destination is a folder", "song.svf", {"song.svf"}, false, false, 0, "Can't create/open OUT/song.svf\n",
+      {"folder missing",
+       "none/song.svf",
+       {},
+       false,
+       false,
+       0,
+       "Can't create/open OUT/none/song.svf\n",
+       {}},
+      {"destination is a folder",
+       "song.svf",
+       {"song.svf"},
+       false,
+       false,
+       0,
+       "Can't create/open OUT/song.svf\n",
        {"song.svf/"}},
-      {"folder read-only", "song.svf", {}, true, true, 0, "Can't create/open OUT/song.svf\n", {"song.svf"}},
-      {"derived name in a read-only folder", "", {}, true, true, 0, "Can't create/open OUT/song.svf\n",
+      {"folder read-only",
+       "song.svf",
+       {},
+       true,
+       true,
+       0,
+       "Can't create/open OUT/song.svf\n",
+       {"song.svf"}},
+      {"derived name in a read-only folder",
+       "",
+       {},
+       true,
+       true,
+       0,
+       "Can't create/open OUT/song.svf\n",
        {"song.gp4", "song.svf"}},
       {"short write", "song.svf", {}, true, false, 100, "Write error OUT/song.svf\n", {"song.svf"}},
-      {"short write on a new file", "song.svf", {}, false, false, 100, "Write error OUT/song.svf\n", {}},
-      {"a device, as in a batch", "/dev/full", {}, false, false, 0, "Can't create/open /dev/full\n", {}},
+      {"short write on a new file",
+       "song.svf",
+       {},
+       false,
+       false,
+       100,
+       "Write error OUT/song.svf\n",
+       {}},
+      {"a device, as in a batch",
+       "/dev/full",
+       {},
+       false,
+       false,
+       0,
+       "Can't create/open /dev/full\n",
+       {}},
   };
   const std::vector<uint8_t> song = BuildSong(SimpleSong());
   const std::string old = "an older document, kept";
@@ -332,8 +373,8 @@ class SaveDocumentTest : public ::testing::Test {
   FileRun Save(const std::string& destination, const std::vector<uint8_t>& bytes,
                OutputKinds kinds = OutputKinds::FilesOnly, const FileId& source = {0, 0}) {
     ReportCapture capture;
-    uint16_t result =
-        SaveDocument(destination.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()), source, kinds);
+    uint16_t result = SaveDocument(destination.c_str(), bytes.data(),
+                                   static_cast<uint32_t>(bytes.size()), source, kinds);
     return {result, capture.Text()};
   }
   // Nothing but the named entries is left in the folder (no temporary file).

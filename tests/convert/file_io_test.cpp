@@ -25,12 +25,16 @@ namespace fs = std::filesystem;
 
 const SaveMethod kMethods[] = {SaveMethod::Unnamed, SaveMethod::TemporaryName};
 
-const char* NameOf(SaveMethod m) { return m == SaveMethod::Unnamed ? "unnamed file" : "temporary name"; }
+const char* NameOf(SaveMethod m) {
+  return m == SaveMethod::Unnamed ? "unnamed file" : "temporary name";
+}
 
 // Every entry of a folder (links not followed), sorted: what a save left behind.
 std::vector<std::string> EntriesOf(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -44,8 +48,9 @@ std::vector<uint8_t> Document(size_t n) {
 // No file is the source of these saves.
 constexpr FileId kNoSource{~uint64_t{0}, ~uint64_t{0}};
 
-SaveStatus Save(const std::string& destination, const std::vector<uint8_t>& bytes, SaveMethod method,
-                OutputKinds kinds = OutputKinds::FilesOnly, const FileId& source = kNoSource) {
+SaveStatus Save(const std::string& destination, const std::vector<uint8_t>& bytes,
+                SaveMethod method, OutputKinds kinds = OutputKinds::FilesOnly,
+                const FileId& source = kNoSource) {
   return SaveDocumentFile(destination.c_str(), bytes.data(), bytes.size(), source, kinds, method);
 }
 
@@ -107,7 +112,8 @@ TEST(FileIoTest, ADocumentAppearsOnlyWhenComplete) {
   const std::vector<uint8_t> document = Document(4096);
   for (SaveMethod method : kMethods) {
     for (bool older : {false, true}) {
-      SCOPED_TRACE(std::string(NameOf(method)) + (older ? ", over an older document" : ", a new document"));
+      SCOPED_TRACE(std::string(NameOf(method)) +
+                   (older ? ", over an older document" : ", a new document"));
       TempDir dir;
       std::string out = dir / "song.svf";
       if (older) WriteFile(out, std::string("older"));
@@ -118,7 +124,8 @@ TEST(FileIoTest, ADocumentAppearsOnlyWhenComplete) {
         (void)Save(out, document, method);
       });
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-      EXPECT_EQ(EntriesOf(dir.Path()), older ? std::vector<std::string>{"song.svf"} : std::vector<std::string>{});
+      EXPECT_EQ(EntriesOf(dir.Path()),
+                older ? std::vector<std::string>{"song.svf"} : std::vector<std::string>{});
       if (older) {
         EXPECT_EQ(ReadFile(out), std::vector<uint8_t>({'o', 'l', 'd', 'e', 'r'}));
       }
@@ -131,7 +138,8 @@ TEST(FileIoTest, AFailedWriteLeavesNothingNew) {
   const std::vector<uint8_t> document = Document(4096);
   for (SaveMethod method : kMethods) {
     for (bool older : {false, true}) {
-      SCOPED_TRACE(std::string(NameOf(method)) + (older ? ", over an older document" : ", a new document"));
+      SCOPED_TRACE(std::string(NameOf(method)) +
+                   (older ? ", over an older document" : ", a new document"));
       TempDir dir;
       std::string out = dir / "song.svf";
       if (older) WriteFile(out, std::string("older"));
@@ -142,7 +150,8 @@ TEST(FileIoTest, AFailedWriteLeavesNothingNew) {
         _exit(Save(out, document, method) == SaveStatus::WriteFailed ? 0 : 1);
       });
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-      EXPECT_EQ(EntriesOf(dir.Path()), older ? std::vector<std::string>{"song.svf"} : std::vector<std::string>{});
+      EXPECT_EQ(EntriesOf(dir.Path()),
+                older ? std::vector<std::string>{"song.svf"} : std::vector<std::string>{});
     }
   }
 }
@@ -189,12 +198,14 @@ TEST(FileIoTest, ReplacingKeepsPermissionsAndLinks) {
     fs::perms Mode;
   };
   const Row rows[] = {
-      {"read and write for the owner only", "song.svf", "song.svf", fs::perms::owner_read | fs::perms::owner_write},
+      {"read and write for the owner only", "song.svf", "song.svf",
+       fs::perms::owner_read | fs::perms::owner_write},
       {"read-only for all", "song.svf", "song.svf",
        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
       {"set-group-ID and group writable", "song.svf", "song.svf",
        fs::perms::set_gid | fs::perms::owner_all | fs::perms::group_all},
-      {"a link beside its file", "link.svf", "song.svf", fs::perms::owner_read | fs::perms::owner_write},
+      {"a link beside its file", "link.svf", "song.svf",
+       fs::perms::owner_read | fs::perms::owner_write},
       {"a link to a file in another folder", "far.svf", "../keep/song.svf", fs::perms::owner_all},
       {"a link to a link", "chain.svf", "song.svf", fs::perms::owner_read | fs::perms::owner_write},
   };
@@ -229,19 +240,22 @@ TEST(FileIoTest, TheSourceIsNeverWrittenOver) {
   const std::vector<uint8_t> document = Document(300);
   for (SaveMethod method : kMethods) {
     for (OutputKinds kinds : {OutputKinds::FilesOnly, OutputKinds::StreamsToo}) {
-      SCOPED_TRACE(std::string(NameOf(method)) + (kinds == OutputKinds::FilesOnly ? ", files" : ", streams"));
+      SCOPED_TRACE(std::string(NameOf(method)) +
+                   (kinds == OutputKinds::FilesOnly ? ", files" : ", streams"));
       TempDir dir;
       std::string source = dir / "song.gp3";
       WriteFile(source, std::string("source"));
       fs::create_symlink("song.gp3", dir.Path() / "link.svf");
       fs::create_hard_link(source, dir.Path() / "hard.svf");
       fs::create_directories(dir.Path() / "sub");
-      for (std::string destination : {source, dir / "link.svf", dir / "hard.svf", dir / "sub/../song.gp3"}) {
+      for (std::string destination :
+           {source, dir / "link.svf", dir / "hard.svf", dir / "sub/../song.gp3"}) {
         SCOPED_TRACE(destination);
         EXPECT_EQ(Save(destination, document, method, kinds, IdOf(source)), SaveStatus::IsSource);
       }
       EXPECT_EQ(ReadFile(source), std::vector<uint8_t>({'s', 'o', 'u', 'r', 'c', 'e'}));
-      EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>({"hard.svf", "link.svf", "song.gp3", "sub"}));
+      EXPECT_EQ(EntriesOf(dir.Path()),
+                std::vector<std::string>({"hard.svf", "link.svf", "song.gp3", "sub"}));
     }
   }
 }
@@ -298,7 +312,9 @@ TEST(FileIoTest, DestinationsThatAreNoFile) {
         char buf[4096];
         int from = open(pipe.c_str(), O_RDONLY);
         ssize_t n;
-        while (from >= 0 && (n = read(from, buf, sizeof buf)) > 0) taken.append(buf, static_cast<size_t>(n));
+        while (from >= 0 && (n = read(from, buf, sizeof buf)) > 0) {
+          taken.append(buf, static_cast<size_t>(n));
+        }
         WriteFile(got, taken);
         _exit(0);
       }

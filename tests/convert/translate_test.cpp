@@ -59,8 +59,9 @@ TEST(TranslateTest, EveryCutSourceIsReportedByName) {
   for (const Example& e : BundledExamples()) {
     SCOPED_TRACE(e.Name);
     for (size_t n = 1; n < e.Bytes.size(); ++n) {
-      Conversion c = Convert(std::vector<uint8_t>(e.Bytes.begin(), e.Bytes.begin() + static_cast<long>(n)), 0,
-                             "cut.gp4");
+      Conversion c =
+          Convert(std::vector<uint8_t>(e.Bytes.begin(), e.Bytes.begin() + static_cast<long>(n)), 0,
+                  "cut.gp4");
       if (c.Result == 0) continue;
       ASSERT_NE(c.Report.find(" in cut.gp4\r\n"), std::string::npos) << n << ": " << c.Report;
       ASSERT_EQ(c.Report.size() - c.Report.rfind(kNotTranslated), std::strlen(kNotTranslated)) << n;

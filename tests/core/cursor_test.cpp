@@ -31,10 +31,12 @@ TEST_F(CursorTest, LongSkipPastTheEndSucceedsThenTheNextReadFails) {
   EXPECT_EQ(pP->InPos, pP->InSz);
   EXPECT_EQ(Report(), "");
   EXPECT_EQ(ReadByte(nullptr, kUnsigned, 0, 255), 1);
-  EXPECT_EQ(Report(), std::string(" EOF in t.gp4\r\nOfs 0x00000064 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+  EXPECT_EQ(Report(),
+            std::string(" EOF in t.gp4\r\nOfs 0x00000064 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
   capture_.Clear();
   EXPECT_EQ(SkipBytes(1), 1);  // nothing left to skip
-  EXPECT_EQ(Report(), std::string(" EOF in t.gp4\r\nOfs 0x00000064 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+  EXPECT_EQ(Report(),
+            std::string(" EOF in t.gp4\r\nOfs 0x00000064 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
 }
 
 TEST_F(CursorTest, ReadLongWithTwoBytesLeftReportsEofAtTheEnd) {
@@ -193,7 +195,8 @@ TEST_F(CursorTest, ReadStrFailures) {
   capture_.Clear();
   Attach({2, 'a', 'b'});  // ends right after the text, before its padding
   EXPECT_EQ(ReadStr(40, text, nullptr, true), 1);
-  EXPECT_EQ(Report(), std::string(" EOF in t.gp4\r\nOfs 0x00000003 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+  EXPECT_EQ(Report(),
+            std::string(" EOF in t.gp4\r\nOfs 0x00000003 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
 }
 
 TEST_F(CursorTest, WithoutReportOptionFailuresAreSilent) {

@@ -25,7 +25,9 @@ inline bool RunInChild(const std::function<std::string()>& work, std::string* ou
   if (child < 0) return false;
   if (child == 0) {
     close(fds[0]);
-    if (user != 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) _exit(3);
+    if (user != 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) {
+      _exit(3);
+    }
     if (cwd && chdir(cwd) != 0) _exit(4);
     std::string text = work();
     size_t done = 0;
@@ -51,13 +53,14 @@ inline bool RunInChild(const std::function<std::string()>& work, std::string* ou
 // tests run as root, which passes every permission check, the child first becomes the
 // user "nobody" and `tree` is handed to that user, so that folders without permissions
 // really refuse. False when the child could not be run so.
-inline bool RunUnprivileged(const std::filesystem::path& tree, const std::function<std::string()>& work,
-                            std::string* out) {
+inline bool RunUnprivileged(const std::filesystem::path& tree,
+                            const std::function<std::string()>& work, std::string* out) {
   constexpr uid_t kNobody = 65534;
   bool asRoot = geteuid() == 0;
   if (asRoot) {
     if (chown(tree.c_str(), kNobody, kNobody) != 0) return false;
-    for (const std::filesystem::directory_entry& e : std::filesystem::recursive_directory_iterator(tree)) {
+    for (const std::filesystem::directory_entry& e :
+         std::filesystem::recursive_directory_iterator(tree)) {
       if (lchown(e.path().c_str(), kNobody, kNobody) != 0) return false;
     }
   }

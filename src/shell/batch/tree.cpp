@@ -95,7 +95,8 @@ bool NamesFit(const LevelPaths& level, const char* name, size_t nameLength, Batc
 
 uint16_t ConvertListedFile(const LevelPaths& file, const WalkSettings& walk) {
   // The output keeps the source name's case and gets the document extension.
-  std::memcpy(file.Dest + file.DestLength - (kExtensionLength - 1), kDocumentExt, kExtensionLength - 1);
+  std::memcpy(file.Dest + file.DestLength - (kExtensionLength - 1), kDocumentExt,
+              kExtensionLength - 1);
   uint16_t answer = AskProgress(walk.Answers, kProgressFile, file.Dest);
   if (answer != kProgressGoOn) return answer;
   uint16_t result = ConvertFile(file.Source, file.Dest, walk.Options, 0);
@@ -131,20 +132,24 @@ uint16_t WalkSubfolder(const LevelPaths& sub, const WalkSettings& walk, bool* en
   *entered = true;
   uint16_t answer = AskProgress(walk.Answers, kProgressFolder, sub.Dest);
   if (answer != kProgressGoOn) return answer;
-  uint16_t result =
-      WalkTree(sub.Source, sub.SourceLength, sub.Dest, sub.DestLength, walk.Options, walk.Answers, walk.Tally);
+  uint16_t result = WalkTree(sub.Source, sub.SourceLength, sub.Dest, sub.DestLength, walk.Options,
+                             walk.Answers, walk.Tally);
   return result == ResHalted ? ResHalted : kProgressGoOn;
 }
 
 // One entry of a folder level: the paths extended with its name, then the file converted
 // or the subfolder walked. Returns the entry's answer.
-uint16_t WalkEntry(const ListedEntry& entry, const LevelPaths& level, const WalkSettings& walk, bool* entered) {
+uint16_t WalkEntry(const ListedEntry& entry, const LevelPaths& level, const WalkSettings& walk,
+                   bool* entered) {
   size_t nameLength = std::strlen(entry.Name);
   // Entries the walk would not use are passed over before any check: they draw no diagnostic.
   EntryUse use = UseOf(entry, nameLength);
-  if (use == EntryUse::PassOver || !NamesFit(level, entry.Name, nameLength, walk.Tally)) return kProgressGoOn;
-  const LevelPaths sub{level.Source, Extend(level.Source, level.SourceLength, entry.Name, nameLength),
-                       level.Dest, Extend(level.Dest, level.DestLength, entry.Name, nameLength)};
+  if (use == EntryUse::PassOver || !NamesFit(level, entry.Name, nameLength, walk.Tally)) {
+    return kProgressGoOn;
+  }
+  const LevelPaths sub{level.Source,
+                       Extend(level.Source, level.SourceLength, entry.Name, nameLength), level.Dest,
+                       Extend(level.Dest, level.DestLength, entry.Name, nameLength)};
   if (use == EntryUse::GuitarProFile) return ConvertListedFile(sub, walk);
   return WalkSubfolder(sub, walk, entered);
 }

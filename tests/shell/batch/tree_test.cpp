@@ -525,7 +525,9 @@ TEST(TreeTest, AFolderMadeMeanwhileByAnotherBatchIsNoFailure) {
   CurrentDirGuard guard;
   std::vector<std::string> names;
   for (int a = 0; a < 20; ++a) {
-    for (int b = 0; b < 20; ++b) names.push_back("music/f" + std::to_string(a) + "/g" + std::to_string(b) + "/");
+    for (int b = 0; b < 20; ++b) {
+      names.push_back("music/f" + std::to_string(a) + "/g" + std::to_string(b) + "/");
+    }
   }
   MakeTree(dir.Path(), names);
   for (int round = 0; round < kRounds; ++round) {
@@ -547,7 +549,8 @@ TEST(TreeTest, AFolderMadeMeanwhileByAnotherBatchIsNoFailure) {
         if (read(start[0], &go, 1) != 0) _exit(3);  // both start when the pipe closes
         TreeRun run = RunTree(dir / "music", out);
         std::string text = std::to_string(run.Result) + "|" + run.Report + run.Diagnostics;
-        _exit(write(result[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 4);
+        _exit(write(result[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0
+                                                                                              : 4);
       }
       close(result[1]);
       walks.emplace_back(child, result[0]);
