@@ -31,7 +31,7 @@ class HeapBytes {
   HeapBytes& operator=(const HeapBytes&) = delete;
 
   [[nodiscard]] bool Allocate(size_t n) {
-    bytes_ = static_cast<uint8_t*>(AllocMem(n));
+    Adopt(static_cast<uint8_t*>(AllocMem(n)));
     return bytes_ != nullptr;
   }
   // Takes over bytes from AllocMem.

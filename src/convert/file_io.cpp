@@ -1,11 +1,13 @@
 #include "convert/file_io.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -66,9 +68,9 @@ class SignalsHeld {
     for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE}) {
       sigaddset(&held, s);
     }
-    sigprocmask(SIG_BLOCK, &held, &before_);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
   }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
@@ -79,7 +81,7 @@ class SignalsHeld {
 // Temporary names are drawn at random, so that names left behind by runs that were killed
 // can never use them all up.
 std::string TemporaryName(const std::string& folder) {
-  static uint64_t state = 0;
+  thread_local uint64_t state = 0;
   if (state == 0) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -148,7 +150,7 @@ SaveStatus WriteInPlace(const char* destination, const uint8_t* bytes, size_t n)
 
 // Set once the system is found to have no unnamed files (or no /proc to link them in
 // through), so that later documents go straight to a temporary name.
-bool gNoUnnamedFiles = false;
+std::atomic<bool> gNoUnnamedFiles{false};
 
 bool LacksUnnamedFiles(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
