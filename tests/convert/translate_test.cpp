@@ -94,7 +94,6 @@ TEST(TranslateTest, ThreadsConvertAtOnceEachThroughItsOwnContextAndReport) {
       EXPECT_EQ(seen[t][i].Report, c.Alone.Report);
       EXPECT_TRUE(seen[t][i].Document == c.Alone.Document);
     }
-    }
   }
 }
 
