@@ -1,12 +1,16 @@
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
@@ -15,6 +19,8 @@
 #include "shell/batch/batch.h"
 #include "shell/batch/diagnostics.h"
 #include "shell/batch/file_system.h"
+#include "shell/batch/json_lines.h"
+#include "shell/batch/summary.h"
 
 namespace lorvane::cli {
 
@@ -23,6 +29,7 @@ namespace {
 constexpr const char* kCommandName = "lorvane-cli batch";
 constexpr const char* kOptionLetters = "fcrvdxFCRVDX";
 constexpr const char* kEraseLine = "\r\033[K";
+constexpr unsigned kMostJobs = 256;
 
 void PrintBatchUsage(FILE* out) {
   std::fprintf(out,
@@ -40,12 +47,21 @@ void PrintBatchUsage(FILE* out) {
                "                         96 playing-order pairs\n"
                "      --options LETTERS  more option letters: f force any version, c refuse any\n"
                "                         change, r version line, v (read by nothing)\n"
+               "  -j, --jobs N           convert N files at once (default: the number of cores;\n"
+               "                         1: one after another). The report, the documents and\n"
+               "                         the progress are the same whatever N\n"
+               "      --json             instead of the report, one JSON object per line: each\n"
+               "                         file with its document, result, report lines and\n"
+               "                         tally; each tree entry; each entry passed over\n"
                "      --progress         show the progress line even when standard error is not\n"
                "                         a terminal (then one line per file)\n"
-               "      --quiet            never show the progress line\n"
+               "      --quiet            neither the progress line nor the summary\n"
                "  -h, --help             show this help\n\n"
                "The report goes to standard output; the lines about folders and files the walk\n"
-               "had to pass over, and the progress line, go to standard error.\n\n"
+               "had to pass over, the progress line and, at the end, a summary of the batch go\n"
+               "to standard error. A file whose document another file of the same batch has\n"
+               "written is written under its whole name (Song.gp4 as Song.gp4.svf, then\n"
+               "Song.gp4 (2).svf, ...), and the report says so.\n\n"
                "Exit status: 0 every file converted, 1 a conversion failed, an entry was\n"
                "refused or the report was not written in full, 2 usage error.\n");
 }
@@ -136,26 +152,51 @@ int UsageError(const char* format, const char* what) {
   return 2;
 }
 
-enum LongOnly { kOptOptions = 256, kOptProgress, kOptQuiet };
+enum LongOnly { kOptOptions = 256, kOptProgress, kOptQuiet, kOptJson };
 
 constexpr option kLongOptions[] = {
     {"dest", required_argument, nullptr, 'o'},
     {"drums-tab", no_argument, nullptr, 'd'},
     {"sv262", no_argument, nullptr, 'x'},
     {"options", required_argument, nullptr, kOptOptions},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"json", no_argument, nullptr, kOptJson},
     {"progress", no_argument, nullptr, kOptProgress},
     {"quiet", no_argument, nullptr, kOptQuiet},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
 
+// The cores this process may run on.
+unsigned CoreCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
+}
+
 struct BatchArguments {
   const char* Dest = nullptr;
   std::string Options;  // the window's letters first, then the others
   bool ForceProgress = false;
   bool Quiet = false;
+  bool Json = false;
+  unsigned Jobs = 0;    // 0: the number of cores
   std::vector<const char*> Entries;
 };
+
+// -1 to go on, or the exit status.
+int TakeJobs(const char* text, unsigned* jobs) {
+  char* end = nullptr;
+  unsigned long n = std::strtoul(text, &end, 10);
+  if (*text < '0' || *text > '9' || *end != '\0' || n < 1 || n > kMostJobs) {
+    return UsageError("-j takes a number of files at once from 1 to 256, not '%s'", text);
+  }
+  *jobs = static_cast<unsigned>(n);
+  return -1;
+}
 
 // Every letter must be one the conversion knows: -1 to go on, or the exit status.
 int TakeOptionLetters(const char* letters, std::string* into) {
@@ -174,7 +215,7 @@ int ParseBatchArguments(int argc, char** argv, BatchArguments* a) {
   bool drums = false;
   bool sv262 = false;
   std::string letters;
-  OptionReader reader(argc, argv, "o:dxh", kLongOptions);
+  OptionReader reader(argc, argv, "o:dxj:h", kLongOptions);
   int c;
   while ((c = reader.Next()) != OptionReader::kEnd) {
     int status = -1;
@@ -193,6 +234,12 @@ int ParseBatchArguments(int argc, char** argv, BatchArguments* a) {
         break;
       case kOptOptions:
         status = TakeOptionLetters(reader.Value(), &letters);
+        break;
+      case 'j':
+        status = TakeJobs(reader.Value(), &a->Jobs);
+        break;
+      case kOptJson:
+        a->Json = true;
         break;
       case kOptProgress:
         a->ForceProgress = true;
@@ -248,11 +295,21 @@ int RunBatchCommand(int argc, char** argv) {
   SetReportSink(WriteReport, &console);
   SetDiagnosticSink(WriteDiagnostic, &console);
   Progress progress{ShowProgress, &console};
+  JsonLines json(WriteReport, &console);
+  BatchSettings settings;
+  settings.Threads = a.Jobs ? a.Jobs : CoreCount();
+  settings.Output = a.Json ? &json : nullptr;
+  auto start = std::chrono::steady_clock::now();
   (void)AskProgress(progress, kProgressStart, nullptr);
   BatchTally tally =
-      RunBatch(a.Entries.data(), a.Entries.size(), a.Dest, a.Options.c_str(), progress);
+      RunBatch(a.Entries.data(), a.Entries.size(), a.Dest, a.Options.c_str(), progress, settings);
+  auto took = std::chrono::steady_clock::now() - start;
   EraseProgress(&console);
   bool reported = StdoutComplete(kCommandName);
+  if (!a.Quiet) {
+    uint64_t ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+    std::fprintf(stderr, "%s\n", FormatBatchSummary(SummaryOf(tally, ms)).c_str());
+  }
   SetReportSink(nullptr, nullptr);
   DiagnosticsToStdout();
   return tally.Failed || tally.Refused || tally.Halted || !reported ? 1 : 0;

@@ -1,10 +1,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+
 #include "commands.h"
 #include "convert/convert_file.h"
+#include "core/context.h"
 #include "core/report.h"
 #include "option_reader.h"
+#include "shell/batch/json_lines.h"
 
 namespace lorvane::cli {
 
@@ -12,6 +16,7 @@ namespace {
 
 void WriteToStdout(void*, const char* text) { std::fputs(text, stdout); }
 void WriteToStderr(void*, const char* text) { std::fputs(text, stderr); }
+void KeepText(void* user, const char* text) { *static_cast<std::string*>(user) += text; }
 
 void PrintConvertUsage(FILE* out) {
   std::fprintf(out,
@@ -21,6 +26,9 @@ void PrintConvertUsage(FILE* out) {
                "document to standard output and the report to standard error.\n\n"
                "  --options LETTERS  option letters: d drum tablature, x Scrivane 2.62 limits,\n"
                "                     f force any version, c refuse any change, r version line\n"
+               "  --json             instead of the report, one JSON object: the source, the\n"
+               "                     document (or null), the result, the report lines and the\n"
+               "                     tally\n"
                "  --help             show this help\n\n"
                "Exit status: 0 converted, 1 not converted or the report not written in full,\n"
                "2 usage error.\n");
@@ -32,16 +40,18 @@ int TooManyArguments() {
   return 2;
 }
 
-enum LongOnly { kOptOptions = 256 };
+enum LongOnly { kOptOptions = 256, kOptJson };
 
 constexpr option kLongOptions[] = {
     {"options", required_argument, nullptr, kOptOptions},
+    {"json", no_argument, nullptr, kOptJson},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
 
 struct ConvertArguments {
   const char* Options = nullptr;
+  bool Json = false;
   const char* Paths[2] = {nullptr, nullptr};
   int PathCount = 0;
 };
@@ -64,6 +74,9 @@ int ParseConvertArguments(int argc, char** argv, ConvertArguments* a) {
         break;
       case kOptOptions:
         a->Options = reader.Value();
+        break;
+      case kOptJson:
+        a->Json = true;
         break;
       case 'h':
         PrintConvertUsage(stdout);
@@ -102,7 +115,26 @@ int RunConvertCommand(int argc, char** argv) {
     ReportToStdout();
   }
   // A name the user gave may be a pipe or a device; a derived one is always a file.
+  if (!a.Json) {
+    uint16_t result = ConvertFile(a.Paths[0], a.Paths[1], a.Options, 0, OutputKinds::StreamsToo);
+    bool reported = StdoutComplete("lorvane-cli convert");
+    return result == 0 && reported ? 0 : 1;
+  }
+  ReportSink out;
+  void* outUser;
+  GetReportSink(&out, &outUser);
+  std::string report;
+  SetReportSink(KeepText, &report);
+  // A conversion that fails before the converter runs has no tally.
+  std::memset(pP->ElementTally, 0, sizeof pP->ElementTally);
   uint16_t result = ConvertFile(a.Paths[0], a.Paths[1], a.Options, 0, OutputKinds::StreamsToo);
+  std::string document = a.Paths[1] ? a.Paths[1] : "";
+  char derived[kMaxPath + 1];
+  if (!a.Paths[1] && DeriveDestination(a.Paths[0], derived, sizeof derived)) document = derived;
+  std::string source = a.Paths[0];
+  std::string line = FileObject({source, result == 0 ? &document : nullptr, result, false, report,
+                                 pP->ElementTally}) + "\n";
+  out(outUser, line.c_str());
   bool reported = StdoutComplete("lorvane-cli convert");
   return result == 0 && reported ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 #include "shell/batch/batch.h"
 
 #include <cstring>
+#include <string>
 
 #include "convert/convert_file.h"
 #include "core/job.h"
 #include "core/report.h"
+#include "shell/batch/batch_run.h"
 #include "shell/batch/diagnostics.h"
 #include "shell/batch/file_system.h"
 #include "shell/batch/path_text.h"
@@ -33,8 +35,8 @@ bool DestPertainsToTree(const char* dest, const char* folder) {
 }
 
 // Returns false when the batch is to end.
-bool ConvertEntryFile(const char* entry, const char* dest, const char* options, const Progress& progress,
-                      BatchTally* tally) {
+bool ConvertEntryFile(const char* entry, const char* dest, BatchRun* run) {
+  BatchTally* tally = run->Tally();
   char name[kNameCapacity + 4];
   if (!FilePart(entry, name, kNameCapacity)) {
     // Deliberately passed over without a message.
@@ -58,16 +60,9 @@ bool ConvertEntryFile(const char* entry, const char* dest, const char* options, 
   std::strcpy(out + destLength, join);
   std::strcat(out, name);
 
-  if (AskProgress(progress, kProgressFile, out) != kProgressGoOn) {
-    ReportAppend("*** Halted by user ***\r\n");
-    tally->Halted = true;
+  if (run->ConvertFile(entry, out, kMaxPath, true) != kProgressGoOn) {
+    run->Halt();
     return false;
-  }
-  if (ConvertFile(entry, out, options, 0) == 0) {
-    ReportPrintf("%s OK\r\n", out);
-    ++tally->Converted;
-  } else {
-    ++tally->Failed;
   }
   return true;
 }
@@ -75,29 +70,26 @@ bool ConvertEntryFile(const char* entry, const char* dest, const char* options, 
 }  // namespace
 
 BatchTally RunBatch(const char* const* entries, size_t count, const char* dest, const char* options,
-                    const Progress& progress) {
-  BatchTally tally{};
+                    const Progress& progress, const BatchSettings& settings) {
+  BatchRun run(options, progress, settings.Threads, settings.Output);
   for (size_t i = 0; i < count; ++i) {
     const char* entry = entries[i];
     if (KindOf(entry) != PathKind::Folder) {
-      if (!ConvertEntryFile(entry, dest, options, progress, &tally)) break;
+      if (!ConvertEntryFile(entry, dest, &run)) break;
       continue;
     }
     if (DestPertainsToTree(dest, entry)) {
-      ReportPrintf("\r\n%s Dest dir can't pertain to tree\r\n", entry);
-      ++tally.Refused;
+      run.RefuseTree(entry, std::string("\r\n") + entry + " Dest dir can't pertain to tree\r\n");
+      ++run.Tally()->Refused;
       continue;
     }
-    uint16_t result = ConvertTree(entry, dest, options, progress, &tally);
-    if (result == 0) {
-      ReportPrintf("\r\n%s OK\r\n", entry);
-    } else if (result == ResHalted) {
-      ReportAppend("*** Halted by user ***\r\n");
-      tally.Halted = true;
-      break;
-    }
+    // The walk moves the current directory, from which the paths of file entries start.
+    run.BeforeDirectoryChange();
+    uint16_t result = ConvertTree(entry, dest, &run);
+    run.EndTree(entry, result);
+    if (result == ResHalted) break;
   }
-  return tally;
+  return run.Finish();
 }
 
 }  // namespace lorvane

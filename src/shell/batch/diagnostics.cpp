@@ -23,6 +23,11 @@ void SetDiagnosticSink(ReportSink sink, void* user) {
   gSinkUser = user;
 }
 
+void GetDiagnosticSink(ReportSink* sink, void** user) {
+  *sink = gSink;
+  *user = gSinkUser;
+}
+
 void DiagnosticsToStdout() { SetDiagnosticSink(WriteToStdout, nullptr); }
 
 void DiagnosticPrintf(const char* format, ...) {

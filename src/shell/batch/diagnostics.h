@@ -10,6 +10,9 @@ namespace lorvane {
 // Sets where diagnostics go (none: they are dropped).
 void SetDiagnosticSink(ReportSink sink, void* user);
 
+// Where diagnostics go now, to put back after a while elsewhere.
+void GetDiagnosticSink(ReportSink* sink, void** user);
+
 // Sends them to the standard output again, as at start-up.
 void DiagnosticsToStdout();
 

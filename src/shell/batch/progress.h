@@ -34,6 +34,7 @@ struct BatchTally {
   uint32_t Failed;     // files the conversion refused (it reported why)
   uint32_t Refused;    // entries, folders and files passed over before any conversion
   bool Halted;         // the progress callback halted the batch
+  uint32_t Renamed;    // of those converted, the ones written under a name not their own
 };
 
 }  // namespace lorvane

@@ -48,13 +48,6 @@ size_t Extend(char* path, size_t length, const char* name, size_t nameLength) {
   return length + nameLength;
 }
 
-// What stays the same for the whole walk.
-struct WalkSettings {
-  const char* Options;
-  const Progress& Answers;
-  BatchTally* Tally;
-};
-
 // A folder level's two paths: the texts that grow by an entry's name and shrink back.
 struct LevelPaths {
   char* Source;
@@ -93,19 +86,12 @@ bool NamesFit(const LevelPaths& level, const char* name, size_t nameLength, Batc
   return false;
 }
 
-uint16_t ConvertListedFile(const LevelPaths& file, const WalkSettings& walk) {
+uint16_t ConvertListedFile(const LevelPaths& file, BatchRun* run) {
   // The output keeps the source name's case and gets the document extension.
   std::memcpy(file.Dest + file.DestLength - (kExtensionLength - 1), kDocumentExt,
               kExtensionLength - 1);
-  uint16_t answer = AskProgress(walk.Answers, kProgressFile, file.Dest);
-  if (answer != kProgressGoOn) return answer;
-  uint16_t result = ConvertFile(file.Source, file.Dest, walk.Options, 0);
-  if (result == 0) {
-    ++walk.Tally->Converted;
-  } else {
-    ++walk.Tally->Failed;
-  }
-  return result;
+  // A name given in its place is held to the walk's own limit.
+  return run->ConvertFile(file.Source, file.Dest, kMaxPath - 1, false);
 }
 
 // The mirror folder of a subfolder: made, or found already there (made by an earlier
@@ -127,31 +113,29 @@ bool MirrorFolderReady(const char* dest, BatchTally* tally) {
 // A subfolder: its mirror made, then walked when the callback lets it. `entered` says
 // whether the current directory may have moved. What failed inside was reported there;
 // only a halt travels up.
-uint16_t WalkSubfolder(const LevelPaths& sub, const WalkSettings& walk, bool* entered) {
-  if (!MirrorFolderReady(sub.Dest, walk.Tally)) return kProgressGoOn;
+uint16_t WalkSubfolder(const LevelPaths& sub, BatchRun* run, bool* entered) {
+  if (!MirrorFolderReady(sub.Dest, run->Tally())) return kProgressGoOn;
   *entered = true;
-  uint16_t answer = AskProgress(walk.Answers, kProgressFolder, sub.Dest);
+  uint16_t answer = AskProgress(run->Answers(), kProgressFolder, sub.Dest);
   if (answer != kProgressGoOn) return answer;
-  uint16_t result = WalkTree(sub.Source, sub.SourceLength, sub.Dest, sub.DestLength, walk.Options,
-                             walk.Answers, walk.Tally);
+  uint16_t result = WalkTree(sub.Source, sub.SourceLength, sub.Dest, sub.DestLength, run);
   return result == ResHalted ? ResHalted : kProgressGoOn;
 }
 
 // One entry of a folder level: the paths extended with its name, then the file converted
 // or the subfolder walked. Returns the entry's answer.
-uint16_t WalkEntry(const ListedEntry& entry, const LevelPaths& level, const WalkSettings& walk,
-                   bool* entered) {
+uint16_t WalkEntry(const ListedEntry& entry, const LevelPaths& level, BatchRun* run, bool* entered) {
   size_t nameLength = std::strlen(entry.Name);
   // Entries the walk would not use are passed over before any check: they draw no diagnostic.
   EntryUse use = UseOf(entry, nameLength);
-  if (use == EntryUse::PassOver || !NamesFit(level, entry.Name, nameLength, walk.Tally)) {
+  if (use == EntryUse::PassOver || !NamesFit(level, entry.Name, nameLength, run->Tally())) {
     return kProgressGoOn;
   }
   const LevelPaths sub{level.Source,
                        Extend(level.Source, level.SourceLength, entry.Name, nameLength), level.Dest,
                        Extend(level.Dest, level.DestLength, entry.Name, nameLength)};
-  if (use == EntryUse::GuitarProFile) return ConvertListedFile(sub, walk);
-  return WalkSubfolder(sub, walk, entered);
+  if (use == EntryUse::GuitarProFile) return ConvertListedFile(sub, run);
+  return WalkSubfolder(sub, run, entered);
 }
 
 }  // namespace
@@ -165,8 +149,8 @@ const char* MirrorTail(const char* fullSource) {
   return nullptr;
 }
 
-uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLength, const char* options,
-                  const Progress& progress, BatchTally* tally) {
+uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLength, BatchRun* run) {
+  BatchTally* tally = run->Tally();
   if (!SetCurrentDir(source)) return Refuse(tally, "Can't change directory");
   if (destLength > 0 && dest[destLength - 1] == kSeparator) dest[--destLength] = '\0';
 
@@ -178,11 +162,10 @@ uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLeng
     return 1;
   }
   const LevelPaths level{source, sourceLength, dest, destLength};
-  const WalkSettings walk{options, progress, tally};
   ListedEntry entry;
   while (NextEntry(listing.get(), &entry)) {
     bool entered = false;
-    uint16_t answer = WalkEntry(entry, level, walk, &entered);
+    uint16_t answer = WalkEntry(entry, level, run, &entered);
     source[sourceLength] = '\0';
     dest[destLength] = '\0';
     if (entered && !SetCurrentDir(source)) return Refuse(tally, "Can't restore directory");
@@ -193,6 +176,18 @@ uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLeng
 
 uint16_t ConvertTree(const char* source, const char* dest, const char* options, const Progress& progress,
                      BatchTally* tally) {
+  BatchRun run(options, progress, 1, nullptr);
+  uint16_t result = ConvertTree(source, dest, &run);
+  BatchTally t = run.Finish();
+  tally->Converted += t.Converted;
+  tally->Failed += t.Failed;
+  tally->Refused += t.Refused;
+  tally->Renamed += t.Renamed;
+  return result;
+}
+
+uint16_t ConvertTree(const char* source, const char* dest, BatchRun* run) {
+  BatchTally* tally = run->Tally();
   char src[kWalkRoom];
   char dst[kWalkRoom];
   if (!FullPath(source, src, kMaxPath + 1)) return Refuse(tally, "Can't expand ODIR");
@@ -224,7 +219,7 @@ uint16_t ConvertTree(const char* source, const char* dest, const char* options, 
   if (!FullPath(initial, initialFull, sizeof initialFull)) {
     return Refuse(tally, "GetFullPathname initial dir error");
   }
-  uint16_t result = WalkTree(src, srcLength, dst, dstLength, options, progress, tally);
+  uint16_t result = WalkTree(src, srcLength, dst, dstLength, run);
   if (!SetCurrentDir(initialFull)) return Refuse(tally, "Can't restore initial dir");
   return result;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "convert/convert_file.h"
+#include "shell/batch/batch_run.h"
 #include "shell/batch/progress.h"
 
 namespace lorvane {
@@ -16,8 +17,11 @@ inline constexpr size_t kWalkRoom = kMaxPath + 2;
 // Converts the tree of `source` into its mirror folder under `dest`, or straight into
 // `dest` when the source is the root. Returns 0 when the walk went through (whatever
 // became of single files), 1 when the tree could not be set up or walked (reported),
-// ResHalted when the callback halted it. Counts into `tally`. Leaves the current
-// directory as it found it.
+// ResHalted when the callback halted it. Leaves the current directory as it found it.
+// The files go through `run`, which counts them and hands on what is said about them.
+[[nodiscard]] uint16_t ConvertTree(const char* source, const char* dest, BatchRun* run);
+
+// The same as a batch of its own, one file after another, counted into `tally`.
 [[nodiscard]] uint16_t ConvertTree(const char* source, const char* dest, const char* options,
                                    const Progress& progress, BatchTally* tally);
 
@@ -31,6 +35,6 @@ inline constexpr size_t kWalkRoom = kMaxPath + 2;
 // level appends a separator and a name and cuts them back when done. Changes the
 // current directory. Returns 0, 1 or ResHalted, as ConvertTree.
 [[nodiscard]] uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLength,
-                                const char* options, const Progress& progress, BatchTally* tally);
+                                BatchRun* run);
 
 }  // namespace lorvane

@@ -1,0 +1,80 @@
+// One batch while it runs: the conversions in flight, the document names it has given,
+// its tally, and the order in which everything it says is handed on. Whatever the
+// number of conversions at once, the output is that of a batch that converts one file
+// after another: each file is announced, named and queued in walk order, and what the
+// batch and its conversions write reaches the output in that order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "shell/batch/batch_output.h"
+#include "shell/batch/conversion_pool.h"
+#include "shell/batch/document_names.h"
+#include "shell/batch/progress.h"
+
+namespace lorvane {
+
+class BatchRun {
+ public:
+  // `threads` conversions at once (1: each on the calling thread, as it comes). What
+  // the batch says goes to `output`; none: the report to the calling thread's report
+  // sink, the messages about entries passed over to the diagnostics. While the run
+  // lives, what the calling thread writes to the report or the diagnostics is held
+  // and handed on in its turn.
+  BatchRun(const char* options, const Progress& progress, unsigned threads, BatchOutput* output);
+  ~BatchRun();
+  BatchRun(const BatchRun&) = delete;
+  BatchRun& operator=(const BatchRun&) = delete;
+
+  [[nodiscard]] const char* Options() const { return options_.c_str(); }
+  [[nodiscard]] const Progress& Answers() const { return progress_; }
+  [[nodiscard]] BatchTally* Tally() { return &tally_; }
+
+  // Announces `source` with the name of its document and queues its conversion. The
+  // name is `document`, or the one the batch gives it when another of its sources wrote
+  // that one; a name longer than `maxLength` passes the file over. With `okLine` a
+  // converted file's report gets the line "<document> OK". Returns the progress
+  // callback's answer: anything but kProgressGoOn leaves the file unconverted.
+  uint16_t ConvertFile(const std::string& source, const std::string& document, size_t maxLength, bool okLine);
+
+  // A tree entry ended with ConvertTree's `result`: 0 gets its "OK" line, ResHalted the
+  // halt, anything else the text that refused it.
+  void EndTree(const std::string& entry, uint16_t result);
+
+  // A tree entry refused before its walk with `text`.
+  void RefuseTree(const std::string& entry, const std::string& text);
+
+  // The batch halts: "*** Halted by user ***".
+  void Halt();
+
+  // To be called before the current directory moves: files named relative to it must
+  // have been converted by then.
+  void BeforeDirectoryChange();
+
+  // Hands everything on and gives the calling thread its sinks back; the tally.
+  BatchTally Finish();
+
+ private:
+  static void HoldReport(void* user, const char* text);
+  static void HoldPassedOver(void* user, const char* text);
+  void HandOnHeldReport();
+
+  std::string options_;
+  Progress progress_;
+  BatchTally tally_{};
+  ReportSink reportSink_;
+  void* reportUser_;
+  ReportSink diagnosticSink_;
+  void* diagnosticUser_;
+  TextOutput text_;
+  BatchOutput* output_;
+  std::string held_;           // report text the calling thread wrote, not yet queued
+  bool relativeInFlight_ = false;
+  bool finished_ = false;
+  DocumentNames names_;
+  ConversionPool pool_;        // last: it goes first, handing on what it still holds
+};
+
+}  // namespace lorvane
