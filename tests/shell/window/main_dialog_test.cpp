@@ -6,22 +6,32 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/job.h"
 #include "gp_file.h"
+#include "shell/window/entry_list.h"
 #include "shell/window/settings.h"
 #include "window_fixture.h"
 
@@ -48,6 +58,16 @@ Texts ListTexts(MainDialog& window) {
 
 std::string Shown(MainDialog& window, int id) { return TextOf(window.Control(id)); }
 
+// Whether a status text is a batch's summary with these counts, whatever the time taken.
+::testing::AssertionResult IsSummary(const std::string& status, const std::string& counts) {
+  const std::string head = counts + ", ";
+  if (status.compare(0, head.size(), head) == 0 &&
+      std::regex_match(status.substr(head.size()), std::regex(R"(\d+\.\d s)"))) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "\"" << status << "\" is not \"" << counts << ", N.N s\"";
+}
+
 // ---- the window and its controls
 
 constexpr int kGroup = -1;        // the destination group box, which has no id
@@ -66,7 +86,7 @@ struct ControlRow {
 constexpr ControlRow kControls[] = {
     {kIdAddFiles, "QPushButton", "Add &files...", 243, 8, 60, 13},
     {kIdAddTree, "QPushButton", "Add &Tree...", 243, 24, 60, 13},
-    {kIdClear, "QPushButton", "&Clear", 243, 40, 60, 13},
+    {kIdClear, "QPushButton", "C&lear", 243, 40, 60, 13},
     {kIdList, "QListWidget", "", 5, 6, 234, 70},
     {kIdConvert, "QPushButton", "&Convert", 243, 56, 60, 13},
     {kGroup, "QGroupBox", "&Destination Folder:", 6, 78, 234, 29},
@@ -75,8 +95,9 @@ constexpr ControlRow kControls[] = {
     {kReportLabel, "QLabel", "&Report:", 7, 110, 60, 8},
     {kIdReport, "QPlainTextEdit", "", 5, 120, 299, 70},
     {kIdStatus, "QLabel", "", 5, 194, 299, 10},
-    {kIdDrumsTab, "QCheckBox", "Drums Tab", 243, 72, 60, 10},
-    {kIdSv262, "QCheckBox", "SV >= 2.62", 243, 84, 60, 10},
+    {kIdDrumsTab, "QCheckBox", "Dr&ums Tab", 243, 72, 60, 10},
+    {kIdSv262, "QCheckBox", "SV >= &2.62", 243, 84, 60, 10},
+    {kIdOpenFolder, "QPushButton", "&Open Folder", 243, 97, 60, 13},
 };
 
 QWidget* WidgetOf(MainDialog& window, int id) {
@@ -106,13 +127,14 @@ TEST_F(MainDialogTest, HasEveryControlWithItsKindTextAndPlace) {
   EXPECT_EQ(window->Control(999), nullptr);
 }
 
-TEST_F(MainDialogTest, IsAFixedDialogWithItsCaptionAndNoMinimiseOrMaximiseBox) {
+TEST_F(MainDialogTest, IsAResizableDialogWithItsCaptionAndNoMinimiseOrMaximiseBox) {
   auto window = Open();
   EXPECT_EQ(window->windowTitle().toStdString(), "Scrivane <- Guitar Pro converter V1.61");
+  // Its own size is where it starts and the least it takes.
   const QSize size = MapDialogRect(window->BaseUnits(), 0, 0, 308, 209).size();
   EXPECT_EQ(window->size(), size);
   EXPECT_EQ(window->minimumSize(), size);
-  EXPECT_EQ(window->maximumSize(), size);
+  EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   const Qt::WindowFlags flags = window->windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::Dialog));
   EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
@@ -124,33 +146,65 @@ TEST_F(MainDialogTest, IsAFixedDialogWithItsCaptionAndNoMinimiseOrMaximiseBox) {
   EXPECT_EQ(window->parentWidget(), nullptr);
 }
 
-TEST_F(MainDialogTest, LaysOutInUnitsOfTheDialogFont) {
+TEST_F(MainDialogTest, LaysOutInUnitsOfTheDesktopsFont) {
   auto window = Open();
-  EXPECT_EQ(window->font().pointSize(), 8);
+  EXPECT_EQ(window->font(), QApplication::font());
   const DialogBaseUnits units = window->BaseUnits();
-  const DialogBaseUnits own = BaseUnitsOf(window->font());
+  const DialogBaseUnits own = BaseUnitsOf(QApplication::font());
   EXPECT_EQ(units.X, own.X);
   EXPECT_EQ(units.Y, own.Y);
   EXPECT_GT(units.X, 0);
   EXPECT_GT(units.Y, 0);
 }
 
+TEST_F(MainDialogTest, TheListAndTheReportGrowWithTheWindow) {
+  auto window = Open();
+  const QSize own = window->size();
+  auto at = [&](int id) { return window->Control(id)->geometry(); };
+  const QRect addFiles = at(kIdAddFiles);
+  const QRect openFolder = at(kIdOpenFolder);
+  const QRect list = at(kIdList);
+  const QRect box = at(kIdDestDir);
+  const QRect report = at(kIdReport);
+  const QRect status = at(kIdStatus);
+  window->resize(900, 700);
+  ASSERT_EQ(window->size(), QSize(900, 700));
+  const int dw = 900 - own.width();
+  const int dh = 700 - own.height();
+  // The column of buttons keeps its distance from the right edge, the status line its
+  // distance from the bottom; the list and the report share the height gained.
+  EXPECT_EQ(at(kIdAddFiles), addFiles.translated(dw, 0));
+  EXPECT_EQ(at(kIdOpenFolder), openFolder.translated(dw, 0));
+  EXPECT_EQ(at(kIdStatus), status.translated(0, dh).adjusted(0, 0, dw, 0));
+  EXPECT_EQ(at(kIdList).width(), list.width() + dw);
+  EXPECT_EQ(at(kIdDestDir).width(), box.width() + dw);
+  EXPECT_EQ(at(kIdReport).width(), report.width() + dw);
+  EXPECT_EQ(at(kIdList).height() + at(kIdReport).height(), list.height() + report.height() + dh);
+  EXPECT_GT(at(kIdList).height(), list.height() + dh / 3);
+  EXPECT_GT(at(kIdReport).height(), report.height() + dh / 3);
+  // Never below its own size.
+  window->resize(own.width() / 2, own.height() / 2);
+  EXPECT_EQ(window->size(), own);
+  EXPECT_EQ(at(kIdReport), report);
+}
+
 TEST_F(MainDialogTest, ControlsBehaveAsTheirKinds) {
   auto window = Open();
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  // A button that has the focus is the default while it has it, as in any dialog;
-  // elsewhere the default is Convert.
-  EXPECT_TRUE(static_cast<QPushButton*>(window->Control(kIdAddFiles))->isDefault());
-  window->Control(kIdDestDir)->setFocus();
+  // Convert is the default whichever control has the focus, buttons included.
   auto* convert = static_cast<QPushButton*>(window->Control(kIdConvert));
-  EXPECT_TRUE(convert->isDefault());
-  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest}) {
+  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest, kIdOpenFolder, kIdDestDir}) {
     SCOPED_TRACE(id);
-    EXPECT_FALSE(static_cast<QPushButton*>(window->Control(id))->isDefault());
+    window->Control(id)->setFocus();
+    EXPECT_TRUE(convert->isDefault());
+    for (int other : {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest, kIdOpenFolder}) {
+      EXPECT_FALSE(static_cast<QPushButton*>(window->Control(other))->isDefault()) << other;
+    }
   }
   auto* list = static_cast<QListWidget*>(window->Control(kIdList));
-  EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_TRUE(list->acceptDrops());
   EXPECT_FALSE(list->isSortingEnabled());
   EXPECT_NE(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   auto* report = static_cast<QPlainTextEdit*>(window->Control(kIdReport));
@@ -161,13 +215,19 @@ TEST_F(MainDialogTest, ControlsBehaveAsTheirKinds) {
   EXPECT_EQ(status->frameShadow(), QFrame::Sunken);
   EXPECT_EQ(status->textFormat(), Qt::PlainText);
   EXPECT_EQ(window->ReportLabel()->buddy(), report);
+  // The two options say what they do.
+  const std::string drums = window->Control(kIdDrumsTab)->toolTip().toStdString();
+  const std::string sv262 = window->Control(kIdSv262)->toolTip().toStdString();
+  EXPECT_NE(drums.find("drum tablature"), std::string::npos) << drums;
+  EXPECT_NE(sv262.find("16 tracks"), std::string::npos) << sv262;
+  EXPECT_NE(sv262.find("96 playing-order pairs"), std::string::npos) << sv262;
 }
 
 TEST_F(MainDialogTest, OpensWithConvertDisabledAndAllElseEmpty) {
   auto window = Open();
   EXPECT_FALSE(Enabled(*window, kIdConvert));
   for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest, kIdReport, kIdDrumsTab,
-                 kIdSv262}) {
+                 kIdSv262, kIdOpenFolder}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(Enabled(*window, id));
   }
@@ -186,8 +246,9 @@ TEST_F(MainDialogTest, TabVisitsTheControlsInTheOrderOfTheTable) {
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   window->Control(kIdAddFiles)->setFocus();
-  const int order[] = {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdConvert, kIdDestDir, kIdBrowseDest,
-                       kIdReport, kIdDrumsTab, kIdSv262, kIdAddFiles};
+  const int order[] = {kIdAddFiles, kIdAddTree, kIdClear,  kIdList,       kIdConvert,
+                       kIdDestDir,  kIdBrowseDest, kIdReport, kIdDrumsTab, kIdSv262,
+                       kIdOpenFolder, kIdAddFiles};
   for (int id : order) {
     SCOPED_TRACE(id);
     EXPECT_EQ(QApplication::focusWidget(), window->Control(id));
@@ -197,13 +258,14 @@ TEST_F(MainDialogTest, TabVisitsTheControlsInTheOrderOfTheTable) {
 
 TEST_F(MainDialogTest, MnemonicsReachTheirControls) {
   auto window = Open();
+  AddFiles(*window, {temp_ / "gone.gp4"});
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
   // A button's mnemonic presses it the way a click does, after a short press animation.
   dialogs_.OpenAnswers.push_back(std::nullopt);
   QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.OpenCalls.size() == 1; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.OpenCalls.size() == 2; }));
 
   dialogs_.BrowseAnswers.push_back(std::nullopt);
   QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
@@ -214,6 +276,72 @@ TEST_F(MainDialogTest, MnemonicsReachTheirControls) {
 
   QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
   EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdReport));
+
+  QTest::keyClick(window.get(), Qt::Key_U, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->TickedOptions().DrumsTab; }));
+  QTest::keyClick(window.get(), Qt::Key_2, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->TickedOptions().Sv262; }));
+
+  fs::create_directories(temp_ / "out");
+  TypeDestination(*window, temp_ / "out");
+  QTest::keyClick(window.get(), Qt::Key_O, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.ShownFolders.size() == 1; }));
+
+  // Alt+C is Convert's alone now, and Alt+L clears.
+  QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->ReportText() == CantOpen(temp_ / "gone.gp4"); }));
+  EXPECT_EQ(window->Entries().size(), 1u);
+  EXPECT_EQ(window->Options(), "dx");
+  QTest::keyClick(window.get(), Qt::Key_L, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->Entries().empty(); }));
+  EXPECT_EQ(window->ReportText(), "");
+}
+
+TEST_F(MainDialogTest, EnterMeansConvertWhereverTheFocusIs) {
+  fs::create_directories(temp_ / "out");
+  WriteSettings(SettingsFile(), (temp_ / "out/").c_str(), "");
+  const int ids[] = {kIdAddFiles, kIdAddTree, kIdClear,  kIdList,   kIdConvert,  kIdDestDir,
+                     kIdBrowseDest, kIdReport, kIdDrumsTab, kIdSv262, kIdOpenFolder};
+  for (int id : ids) {
+    SCOPED_TRACE(id);
+    auto window = Open();
+    AddFiles(*window, {temp_ / "gone.gp4"});
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Clicked first where a click does something that leaves the list as it was, so that
+    // the button has the focus the way a user gives it.
+    if (id == kIdAddFiles) dialogs_.OpenAnswers.push_back(std::nullopt);
+    if (id == kIdAddTree || id == kIdBrowseDest) dialogs_.BrowseAnswers.push_back(std::nullopt);
+    if (id == kIdAddFiles || id == kIdAddTree || id == kIdBrowseDest || id == kIdOpenFolder) Click(*window, id);
+    window->Control(id)->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->Control(id));
+    const size_t opened = dialogs_.OpenCalls.size() + dialogs_.BrowseCalls.size() + dialogs_.ShownFolders.size();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window->ReportText(), CantOpen(temp_ / "gone.gp4"));
+    EXPECT_EQ(window->Entries().size(), 1u);
+    EXPECT_EQ(dialogs_.OpenCalls.size() + dialogs_.BrowseCalls.size() + dialogs_.ShownFolders.size(), opened);
+    EXPECT_TRUE(window->isVisible());
+    dialogs_ = FakeDialogs();
+  }
+}
+
+TEST_F(MainDialogTest, AfterAClickOnClearEnterStillMeansConvert) {
+  auto window = Open();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  AddFiles(*window, {temp_ / "a.gp4"});
+  Click(*window, kIdClear);
+  ASSERT_EQ(QApplication::focusWidget(), window->Control(kIdClear));
+  // With the list empty, Enter does nothing at all.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(window->ReportText(), "");
+  dialogs_.OpenAnswers.push_back(Texts{temp_ / "b.gp4"});
+  QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->Entries().size() == 1; }));
+  window->Control(kIdClear)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(window->Entries(), Texts{temp_ / "b.gp4"});
+  EXPECT_EQ(window->ReportText(), CantOpen(temp_ / "b.gp4"));
 }
 
 // ---- start-up
@@ -235,7 +363,10 @@ TEST_F(MainDialogTest, StartsWithTheCurrentDirectoryWhenNoDestinationIsSaved) {
       {"a destination with its separator", "[lorvane]\nszDestDir=/out/\nszSourceDir=/music\n", "/out/", "/music"},
       {"a destination without it gets one", "[lorvane]\nszDestDir=/out\n", "/out/", ""},
       {"the root", "[lorvane]\nszDestDir=/\nszSourceDir=/\n", "/", "/"},
-      {"a destination too long for its room", "[lorvane]\nszDestDir=/" + std::string(254, 'd') + "\n", here, ""},
+      {"a destination of 260 characters", "[lorvane]\nszDestDir=/" + std::string(258, 'd') + "/\n",
+       "/" + std::string(258, 'd') + "/", ""},
+      {"a destination too long for its room", "[lorvane]\nszDestDir=/" + std::string(260, 'd') + "\n", here,
+       ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -562,7 +693,8 @@ class ConvertTest : public WindowTest {
            BadFileType(temp_ / "tree//sub/y.GTP") + "\r\n" + (temp_ / "tree/") + " OK\r\n";
   }
 
-  std::string FinalStatus(const std::string& dest) const { return " 3\t" + dest + "tree/sub/y.svf"; }
+  // The status line at the end of that batch, its time aside.
+  static constexpr const char* kSummary = "3 files: 0 converted, 3 failed (0 renamed), 0 passed over";
 };
 
 TEST_F(ConvertTest, RunsTheBatchOverTheListAndReportsIt) {
@@ -570,14 +702,16 @@ TEST_F(ConvertTest, RunsTheBatchOverTheListAndReportsIt) {
   const std::string out = temp_ / "out/";
   Click(*window, kIdConvert);
   EXPECT_EQ(window->ReportText(), Report());
-  EXPECT_EQ(window->StatusText(), FinalStatus(out));
-  EXPECT_EQ(Shown(*window, kIdStatus), FinalStatus(out));
+  EXPECT_TRUE(IsSummary(window->StatusText(), kSummary));
+  EXPECT_EQ(Shown(*window, kIdStatus), window->StatusText());
   EXPECT_TRUE(fs::is_directory(temp_ / "out/tree/sub"));
   EXPECT_FALSE(fs::exists(temp_ / "out/a.svf"));
-  for (int id : {kIdConvert, kIdDrumsTab, kIdSv262}) {
+  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdConvert, kIdDestDir, kIdBrowseDest, kIdReport,
+                 kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(Enabled(*window, id));
   }
+  EXPECT_EQ(Shown(*window, kIdConvert), "&Convert");
   EXPECT_EQ(window->Entries(), (Texts{temp_ / "music/a.gp4", temp_ / "music/b.gp3", temp_ / "tree/"}));
   EXPECT_FALSE(window->BatchRunning());
 }
@@ -593,11 +727,10 @@ TEST_F(ConvertTest, ShowsTheReportWithItsLineEndsAsLineBreaks) {
 
 TEST_F(ConvertTest, EmptiesTheReportAtTheStartOfEveryBatch) {
   auto window = OpenWithList();
-  const std::string out = temp_ / "out/";
   Click(*window, kIdConvert);
   Click(*window, kIdConvert);
   EXPECT_EQ(window->ReportText(), Report());
-  EXPECT_EQ(window->StatusText(), FinalStatus(out));
+  EXPECT_TRUE(IsSummary(window->StatusText(), kSummary));
 }
 
 TEST_F(ConvertTest, BuildsTheOptionStringFromTheTwoBoxes) {
@@ -620,6 +753,41 @@ TEST_F(ConvertTest, BuildsTheOptionStringFromTheTwoBoxes) {
   }
 }
 
+// Notes what the window looked like each time a control was painted during a batch.
+class PaintRecorder : public QObject {
+ public:
+  struct Paint {
+    std::string Status;
+    std::string Report;
+    bool StopOffered;     // the Convert button reads Stop and takes clicks
+    bool OthersEnabled;   // any other control of the window takes input
+  };
+
+  PaintRecorder(MainDialog& window, QWidget* watched) : window_(window) { watched->installEventFilter(this); }
+
+  std::vector<Paint> Paints;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && window_.BatchRunning()) {
+      QWidget* convert = window_.Control(kIdConvert);
+      bool others = false;
+      for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest, kIdReport,
+                     kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
+        others = others || window_.Control(id)->isEnabled();
+      }
+      Paints.push_back(
+          {window_.StatusText(),
+           static_cast<QPlainTextEdit*>(window_.Control(kIdReport))->toPlainText().toStdString(),
+           convert->isEnabled() && static_cast<QPushButton*>(convert)->text() == "&Stop", others});
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  MainDialog& window_;
+};
+
 TEST_F(ConvertTest, TakesTheDestinationFromTheBoxAsTyped) {
   struct Row {
     const char* Name;
@@ -636,11 +804,14 @@ TEST_F(ConvertTest, TakesTheDestinationFromTheBoxAsTyped) {
     fs::create_directories(temp_ / "other");
     auto window = OpenWithList();
     TypeDestination(*window, row.Typed);
+    PaintRecorder status(*window, window->Control(kIdStatus));
     Click(*window, kIdConvert);
     EXPECT_EQ(std::string(window->DestDir()), row.Typed);
     EXPECT_EQ(BoxText(*window, kIdDestDir), row.Typed);
     EXPECT_EQ(window->ReportText(), Report());
-    EXPECT_EQ(window->StatusText(), FinalStatus(row.Dest));
+    ASSERT_FALSE(status.Paints.empty());
+    EXPECT_EQ(status.Paints.front().Status, " 1\t" + row.Dest + "a.svf");
+    EXPECT_EQ(status.Paints.back().Status, " 3\t" + row.Dest + "tree/sub/y.svf");
     EXPECT_TRUE(fs::is_directory(temp_ / "other/tree/sub"));
   }
 }
@@ -655,34 +826,6 @@ TEST_F(ConvertTest, EnterRunsConvert) {
   EXPECT_TRUE(window->isVisible());
 }
 
-// Notes what the window looked like each time a control was painted during a batch.
-class PaintRecorder : public QObject {
- public:
-  struct Paint {
-    std::string Status;
-    std::string Report;
-    bool ConvertEnabled;
-    bool OptionsEnabled;
-  };
-
-  PaintRecorder(MainDialog& window, QWidget* watched) : window_(window) { watched->installEventFilter(this); }
-
-  std::vector<Paint> Paints;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && window_.BatchRunning()) {
-      Paints.push_back({window_.StatusText(), static_cast<QPlainTextEdit*>(window_.Control(kIdReport))->toPlainText().toStdString(),
-                        window_.Control(kIdConvert)->isEnabled(),
-                        window_.Control(kIdDrumsTab)->isEnabled() || window_.Control(kIdSv262)->isEnabled()});
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  MainDialog& window_;
-};
-
 TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
   auto window = OpenWithList();
   PaintRecorder status(*window, window->Control(kIdStatus));
@@ -693,8 +836,8 @@ TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
   Texts statuses;
   for (const PaintRecorder::Paint& paint : status.Paints) {
     if (statuses.empty() || statuses.back() != paint.Status) statuses.push_back(paint.Status);
-    EXPECT_FALSE(paint.ConvertEnabled);
-    EXPECT_FALSE(paint.OptionsEnabled);
+    EXPECT_TRUE(paint.StopOffered);
+    EXPECT_FALSE(paint.OthersEnabled);
   }
   EXPECT_EQ(statuses, (Texts{" 1\t" + out + "a.svf", " 2\t" + out + "b.svf", " 3\t" + out + "tree/sub/y.svf"}));
 
@@ -728,16 +871,17 @@ class HideRecorder : public QObject {
   MainDialog& window_;
 };
 
-TEST_F(ConvertTest, ACloseAskedForDuringTheBatchEndsTheWindowAfterIt) {
+TEST_F(ConvertTest, ACloseAskedForDuringTheBatchStopsItThenEndsTheWindow) {
   auto window = OpenWithList();
   HideRecorder hides(*window);
-  // Delivered at the first repaint of the batch.
+  // Delivered at the first repaint of the batch, as the first file is announced.
   QCoreApplication::postEvent(window.get(), new QCloseEvent);
   Click(*window, kIdConvert);
-  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_EQ(window->ReportText(), "*** Halted by user ***\r\n");
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(window->result(), QDialog::Rejected);
   EXPECT_EQ(hides.DuringBatch, std::vector<bool>{false});
+  EXPECT_FALSE(fs::exists(temp_ / "out/tree"));
 }
 
 // A song that both options change: eight guitar tracks, one more than the target holds
@@ -812,7 +956,7 @@ TEST_F(MainDialogTest, ConvertsFilesAndTreesWithTheOptionsTicked) {
     Tick(*window, kIdSv262, row.Sv262);
     Click(*window, kIdConvert);
     EXPECT_EQ(window->ReportText(), out + "song.svf OK\r\n\r\n" + (temp_ / "rock/") + " OK\r\n");
-    EXPECT_EQ(window->StatusText(), " 2\t" + out + "rock/live/c.svf");
+    EXPECT_TRUE(IsSummary(window->StatusText(), "2 files: 2 converted, 0 failed (0 renamed), 0 passed over"));
     for (size_t i = 0; i < std::size(files); ++i) {
       SCOPED_TRACE(files[i].Output);
       EXPECT_EQ(ReadFile(temp_ / files[i].Output), row.Documents[i]);
