@@ -77,6 +77,26 @@ class FramingGroupBox : public QGroupBox {
   QWidget* buddy_ = nullptr;
 };
 
+// Convert, which is Stop while a batch runs. Its mnemonic presses it at once, without
+// the press animation of other buttons: an Alt+S pressed as a batch ends would otherwise
+// land on Convert a moment later and start the batch again.
+class ConvertButton : public QPushButton {
+ public:
+  ConvertButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Shortcut) {
+      if (isEnabled()) {
+        setFocus(Qt::ShortcutFocusReason);
+        click();
+      }
+      return true;
+    }
+    return QPushButton::event(e);
+  }
+};
+
 // The destination box keeps at most kMaxPath characters of path: a longer text, typed
 // or pasted, is refused rather than cut into the name of another folder, and the window
 // is told what was refused.
@@ -117,7 +137,7 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
       addTree_(new QPushButton(QStringLiteral("Add &Tree..."), this)),
       clear_(new QPushButton(QStringLiteral("C&lear"), this)),
       list_(new EntryList(this)),
-      convert_(new QPushButton(QString::fromUtf8(kConvertText), this)),
+      convert_(new ConvertButton(QString::fromUtf8(kConvertText), this)),
       destGroup_(new FramingGroupBox(QStringLiteral("&Destination Folder:"), this)),
       destBox_(new QLineEdit(this)),
       browseDest_(new QPushButton(QStringLiteral("..."), this)),
@@ -418,6 +438,8 @@ void MainDialog::HoldControlsForBatch(bool hold) {
                            destGroup_,   destBox_,     browseDest_, reportLabel_,
                            reportEdit_,  drumsTab_,    sv262_,      openFolder_};
   for (QWidget* widget : held) widget->setEnabled(!hold);
+  // A press on Stop that is released after the batch must not start another.
+  convert_->setDown(false);
   convert_->setText(QString::fromUtf8(hold ? kStopText : kConvertText));
   convert_->setToolTip(hold ? QString::fromUtf8(kStopTip) : QString());
   convert_->setDefault(!hold);

@@ -226,8 +226,8 @@ TEST_F(MainDialogTest, ControlsBehaveAsTheirKinds) {
 TEST_F(MainDialogTest, OpensWithConvertDisabledAndAllElseEmpty) {
   auto window = Open();
   EXPECT_FALSE(Enabled(*window, kIdConvert));
-  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest, kIdReport, kIdDrumsTab,
-                 kIdSv262, kIdOpenFolder}) {
+  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest, kIdReport,
+                 kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(Enabled(*window, id));
   }
@@ -246,9 +246,9 @@ TEST_F(MainDialogTest, TabVisitsTheControlsInTheOrderOfTheTable) {
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   window->Control(kIdAddFiles)->setFocus();
-  const int order[] = {kIdAddFiles, kIdAddTree, kIdClear,  kIdList,       kIdConvert,
-                       kIdDestDir,  kIdBrowseDest, kIdReport, kIdDrumsTab, kIdSv262,
-                       kIdOpenFolder, kIdAddFiles};
+  const int order[] = {kIdAddFiles, kIdAddTree, kIdClear,      kIdList,
+                       kIdConvert,  kIdDestDir, kIdBrowseDest, kIdReport,
+                       kIdDrumsTab, kIdSv262,   kIdOpenFolder, kIdAddFiles};
   for (int id : order) {
     SCOPED_TRACE(id);
     EXPECT_EQ(QApplication::focusWidget(), window->Control(id));
@@ -289,7 +289,8 @@ TEST_F(MainDialogTest, MnemonicsReachTheirControls) {
 
   // Alt+C is Convert's alone now, and Alt+L clears.
   QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->ReportText() == CantOpen(temp_ / "gone.gp4"); }));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return window->ReportText() == CantOpen(temp_ / "gone.gp4"); }));
   EXPECT_EQ(window->Entries().size(), 1u);
   EXPECT_EQ(window->Options(), "dx");
   QTest::keyClick(window.get(), Qt::Key_L, Qt::AltModifier);
@@ -300,8 +301,8 @@ TEST_F(MainDialogTest, MnemonicsReachTheirControls) {
 TEST_F(MainDialogTest, EnterMeansConvertWhereverTheFocusIs) {
   fs::create_directories(temp_ / "out");
   WriteSettings(SettingsFile(), (temp_ / "out/").c_str(), "");
-  const int ids[] = {kIdAddFiles, kIdAddTree, kIdClear,  kIdList,   kIdConvert,  kIdDestDir,
-                     kIdBrowseDest, kIdReport, kIdDrumsTab, kIdSv262, kIdOpenFolder};
+  const int ids[] = {kIdAddFiles,   kIdAddTree, kIdClear,    kIdList,  kIdConvert,   kIdDestDir,
+                     kIdBrowseDest, kIdReport,  kIdDrumsTab, kIdSv262, kIdOpenFolder};
   for (int id : ids) {
     SCOPED_TRACE(id);
     auto window = Open();
@@ -312,14 +313,18 @@ TEST_F(MainDialogTest, EnterMeansConvertWhereverTheFocusIs) {
     // the button has the focus the way a user gives it.
     if (id == kIdAddFiles) dialogs_.OpenAnswers.push_back(std::nullopt);
     if (id == kIdAddTree || id == kIdBrowseDest) dialogs_.BrowseAnswers.push_back(std::nullopt);
-    if (id == kIdAddFiles || id == kIdAddTree || id == kIdBrowseDest || id == kIdOpenFolder) Click(*window, id);
+    if (id == kIdAddFiles || id == kIdAddTree || id == kIdBrowseDest || id == kIdOpenFolder)
+      Click(*window, id);
     window->Control(id)->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), window->Control(id));
-    const size_t opened = dialogs_.OpenCalls.size() + dialogs_.BrowseCalls.size() + dialogs_.ShownFolders.size();
+    const size_t opened =
+        dialogs_.OpenCalls.size() + dialogs_.BrowseCalls.size() + dialogs_.ShownFolders.size();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(window->ReportText(), CantOpen(temp_ / "gone.gp4"));
     EXPECT_EQ(window->Entries().size(), 1u);
-    EXPECT_EQ(dialogs_.OpenCalls.size() + dialogs_.BrowseCalls.size() + dialogs_.ShownFolders.size(), opened);
+    EXPECT_EQ(
+        dialogs_.OpenCalls.size() + dialogs_.BrowseCalls.size() + dialogs_.ShownFolders.size(),
+        opened);
     EXPECT_TRUE(window->isVisible());
     dialogs_ = FakeDialogs();
   }
@@ -360,13 +365,14 @@ TEST_F(MainDialogTest, StartsWithTheCurrentDirectoryWhenNoDestinationIsSaved) {
       {"no settings file", std::nullopt, here, ""},
       {"no section", "[other]\nszDestDir=/x/\n", here, ""},
       {"an empty destination", "[lorvane]\nszDestDir=\nszSourceDir=/music/\n", here, "/music/"},
-      {"a destination with its separator", "[lorvane]\nszDestDir=/out/\nszSourceDir=/music\n", "/out/", "/music"},
+      {"a destination with its separator", "[lorvane]\nszDestDir=/out/\nszSourceDir=/music\n",
+       "/out/", "/music"},
       {"a destination without it gets one", "[lorvane]\nszDestDir=/out\n", "/out/", ""},
       {"the root", "[lorvane]\nszDestDir=/\nszSourceDir=/\n", "/", "/"},
       {"a destination of 260 characters", "[lorvane]\nszDestDir=/" + std::string(258, 'd') + "/\n",
        "/" + std::string(258, 'd') + "/", ""},
-      {"a destination too long for its room", "[lorvane]\nszDestDir=/" + std::string(260, 'd') + "\n", here,
-       ""},
+      {"a destination too long for its room",
+       "[lorvane]\nszDestDir=/" + std::string(260, 'd') + "\n", here, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -642,16 +648,21 @@ TEST_F(MainDialogTest, BrowseDestinationStartsFromTheSavedFolderNotTheTypedText)
   }
 }
 
-TEST_F(MainDialogTest, TheDestinationBoxKeepsAtMostTheLongestPath) {
+TEST_F(MainDialogTest, TheDestinationBoxKeepsAtMostTheLongestPathAndSaysWhatItRefuses) {
   auto window = Open();
   auto* box = static_cast<QLineEdit*>(window->Control(kIdDestDir));
   const std::string fits = "/" + std::string(259, 'd');
+  TypeDestination(*window, fits);
+  EXPECT_EQ(window->StatusText(), "");
   TypeDestination(*window, fits + "xyz");
   EXPECT_EQ(box->text().toStdString(), fits);
+  EXPECT_EQ(window->StatusText(), "Path too long: " + fits + "z");
+  EXPECT_EQ(Shown(*window, kIdStatus), window->StatusText());
   // A longer text pasted in is refused whole rather than cut.
   TypeDestination(*window, "/short/");
   box->insert(QString::fromStdString(std::string(300, 'p')));
   EXPECT_EQ(box->text().toStdString(), "/short/");
+  EXPECT_EQ(window->StatusText(), "Path too long: /short/" + std::string(300, 'p'));
   // Characters count as the bytes of the path they make.
   TypeDestination(*window, "/" + std::string(257, 'd'));
   for (int i = 0; i < 2; ++i) {
@@ -694,7 +705,8 @@ class ConvertTest : public WindowTest {
   }
 
   // The status line at the end of that batch, its time aside.
-  static constexpr const char* kSummary = "3 files: 0 converted, 3 failed (0 renamed), 0 passed over";
+  static constexpr const char* kSummary =
+      "3 files: 0 converted, 3 failed (0 renamed), 0 passed over";
 };
 
 TEST_F(ConvertTest, RunsTheBatchOverTheListAndReportsIt) {
@@ -706,8 +718,8 @@ TEST_F(ConvertTest, RunsTheBatchOverTheListAndReportsIt) {
   EXPECT_EQ(Shown(*window, kIdStatus), window->StatusText());
   EXPECT_TRUE(fs::is_directory(temp_ / "out/tree/sub"));
   EXPECT_FALSE(fs::exists(temp_ / "out/a.svf"));
-  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdConvert, kIdDestDir, kIdBrowseDest, kIdReport,
-                 kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
+  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdConvert, kIdDestDir, kIdBrowseDest,
+                 kIdReport, kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(Enabled(*window, id));
   }
@@ -759,11 +771,13 @@ class PaintRecorder : public QObject {
   struct Paint {
     std::string Status;
     std::string Report;
-    bool StopOffered;     // the Convert button reads Stop and takes clicks
-    bool OthersEnabled;   // any other control of the window takes input
+    bool StopOffered;    // the Convert button reads Stop and takes clicks
+    bool OthersEnabled;  // any other control of the window takes input
   };
 
-  PaintRecorder(MainDialog& window, QWidget* watched) : window_(window) { watched->installEventFilter(this); }
+  PaintRecorder(MainDialog& window, QWidget* watched) : window_(window) {
+    watched->installEventFilter(this);
+  }
 
   std::vector<Paint> Paints;
 
@@ -772,8 +786,8 @@ class PaintRecorder : public QObject {
     if (event->type() == QEvent::Paint && window_.BatchRunning()) {
       QWidget* convert = window_.Control(kIdConvert);
       bool others = false;
-      for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest, kIdReport,
-                     kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
+      for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest,
+                     kIdReport, kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
         others = others || window_.Control(id)->isEnabled();
       }
       Paints.push_back(
@@ -956,7 +970,8 @@ TEST_F(MainDialogTest, ConvertsFilesAndTreesWithTheOptionsTicked) {
     Tick(*window, kIdSv262, row.Sv262);
     Click(*window, kIdConvert);
     EXPECT_EQ(window->ReportText(), out + "song.svf OK\r\n\r\n" + (temp_ / "rock/") + " OK\r\n");
-    EXPECT_TRUE(IsSummary(window->StatusText(), "2 files: 2 converted, 0 failed (0 renamed), 0 passed over"));
+    EXPECT_TRUE(IsSummary(window->StatusText(),
+                          "2 files: 2 converted, 0 failed (0 renamed), 0 passed over"));
     for (size_t i = 0; i < std::size(files); ++i) {
       SCOPED_TRACE(files[i].Output);
       EXPECT_EQ(ReadFile(temp_ / files[i].Output), row.Documents[i]);
@@ -980,6 +995,348 @@ TEST_F(MainDialogTest, EscapeAndTheCloseBoxEndTheWindow) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->result(), QDialog::Rejected);
     EXPECT_EQ(window->ReportText(), "");
+  }
+}
+
+// ---- during a batch
+
+// Runs `act` once, within the batch, when the status line first shows `status` at its
+// start: the file of that count has been announced and is not converted yet.
+class DuringBatch {
+ public:
+  DuringBatch(MainDialog& window, const std::string& status, std::function<void()> act) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this, &window, status, act] {
+      if (done_ || !window.BatchRunning() || window.StatusText().rfind(status, 0) != 0) return;
+      done_ = true;
+      act();
+    });
+    timer_.start();
+  }
+  bool Done() const { return done_; }
+
+ private:
+  QTimer timer_;
+  bool done_ = false;
+};
+
+TEST_F(ConvertTest, WhileABatchRunsStopAloneTakesInputAndNothingActsLater) {
+  auto window = OpenWithList();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const std::string box = BoxText(*window, kIdDestDir);
+  const int others[] = {kIdAddFiles,   kIdAddTree, kIdClear,    kIdList,  kIdDestDir,
+                        kIdBrowseDest, kIdReport,  kIdDrumsTab, kIdSv262, kIdOpenFolder};
+  DuringBatch during(*window, " 1\t", [&] {
+    EXPECT_EQ(Shown(*window, kIdConvert), "&Stop");
+    EXPECT_TRUE(Enabled(*window, kIdConvert));
+    EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdConvert));
+    for (int id : others) EXPECT_FALSE(Enabled(*window, id)) << id;
+    EXPECT_FALSE(window->DestinationGroup()->isEnabled());
+    // What a user might try meanwhile: none of it may act, now or once the batch is over.
+    for (int id : others) QTest::mouseClick(window->Control(id), Qt::LeftButton);
+    QTest::keyClicks(window->Control(kIdDestDir), QStringLiteral("typed"));
+    QTest::keyClick(window->Control(kIdList), Qt::Key_Delete);
+    for (Qt::Key key : {Qt::Key_L, Qt::Key_F, Qt::Key_T, Qt::Key_U, Qt::Key_2, Qt::Key_O}) {
+      QTest::keyClick(window.get(), key, Qt::AltModifier);
+    }
+    // Enter started the batch; pressed once more it does not stop it.
+    QTest::keyClick(window->Control(kIdConvert), Qt::Key_Return);
+    QTest::keyClick(window.get(), Qt::Key_Enter);
+    QTest::qWait(150);  // longer than a button's press animation
+  });
+  Click(*window, kIdConvert);
+  ASSERT_TRUE(during.Done());
+  QTest::qWait(150);
+  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_TRUE(IsSummary(window->StatusText(), kSummary));
+  EXPECT_EQ(window->Entries(),
+            (Texts{temp_ / "music/a.gp4", temp_ / "music/b.gp3", temp_ / "tree/"}));
+  EXPECT_EQ(ListTexts(*window).size(), 3u);
+  EXPECT_EQ(BoxText(*window, kIdDestDir), box);
+  EXPECT_FALSE(window->TickedOptions().DrumsTab);
+  EXPECT_FALSE(window->TickedOptions().Sv262);
+  EXPECT_EQ(dialogs_.OpenCalls.size(), 2u);  // the two of OpenWithList
+  EXPECT_EQ(dialogs_.BrowseCalls.size(), 1u);
+  EXPECT_EQ(dialogs_.ShownFolders, Texts{});
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(Shown(*window, kIdConvert), "&Convert");
+  for (int id : others) EXPECT_TRUE(Enabled(*window, id)) << id;
+}
+
+TEST_F(ConvertTest, StopHaltsTheBatchBeforeItsNextFile) {
+  struct Row {
+    const char* Name;
+    std::function<void(MainDialog&)> Stop;
+  };
+  const Row rows[] = {
+      {"a click", [](MainDialog& window) { Click(window, kIdConvert); }},
+      {"Alt+S", [](MainDialog& window) { QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier); }},
+      {"Space on Stop",
+       [](MainDialog& window) { QTest::keyClick(window.Control(kIdConvert), Qt::Key_Space); }},
+      {"Escape", [](MainDialog& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    fs::remove_all(temp_ / "out/tree");
+    auto window = OpenWithList();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    DuringBatch during(*window, " 2\t", [&] { row.Stop(*window); });
+    Click(*window, kIdConvert);
+    ASSERT_TRUE(during.Done());
+    EXPECT_EQ(window->ReportText(),
+              BadFileType(temp_ / "music/a.gp4") + "*** Halted by user ***\r\n");
+    EXPECT_TRUE(IsSummary(window->StatusText(),
+                          "1 file: 0 converted, 1 failed (0 renamed), 0 passed over"));
+    EXPECT_FALSE(fs::exists(temp_ / "out/tree"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Shown(*window, kIdConvert), "&Convert");
+    EXPECT_TRUE(Enabled(*window, kIdConvert));
+    EXPECT_TRUE(Enabled(*window, kIdClear));
+    // The next batch runs whole.
+    Click(*window, kIdConvert);
+    EXPECT_EQ(window->ReportText(), Report());
+  }
+}
+
+TEST_F(MainDialogTest, StopHaltsATreeAndItGetsNoOkLine) {
+  const std::vector<uint8_t> song = BuildSong(SimpleSong());
+  fs::create_directories(temp_ / "rock/live");
+  fs::create_directories(temp_ / "out");
+  WriteFile(temp_ / "rock/live/a.gp3", song);
+  WriteFile(temp_ / "rock/live/b.gp3", song);
+  WriteSettings(SettingsFile(), (temp_ / "out/").c_str(), "");
+  auto window = Open();
+  dialogs_.BrowseAnswers.push_back(temp_ / "rock");
+  Click(*window, kIdAddTree);
+  DuringBatch during(*window, " 2\t", [&] { Click(*window, kIdConvert); });
+  Click(*window, kIdConvert);
+  ASSERT_TRUE(during.Done());
+  EXPECT_EQ(window->ReportText(), "*** Halted by user ***\r\n");
+  EXPECT_TRUE(
+      IsSummary(window->StatusText(), "1 file: 1 converted, 0 failed (0 renamed), 0 passed over"));
+  EXPECT_EQ(fs::exists(temp_ / "out/rock/live/a.svf") + fs::exists(temp_ / "out/rock/live/b.svf"),
+            1);
+}
+
+// The shown lines of the report pane, each with its look.
+std::vector<std::pair<std::string, LineLook>> ShownLines(MainDialog& window) {
+  std::vector<std::pair<std::string, LineLook>> lines;
+  QTextDocument* document = static_cast<QPlainTextEdit*>(window.Control(kIdReport))->document();
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    if (!block.next().isValid() && block.text().isEmpty()) break;  // the line not yet begun
+    LineLook look = LineLook::Plain;
+    if (block.begin() != block.end()) {
+      look =
+          static_cast<LineLook>(block.begin().fragment().charFormat().intProperty(kLookProperty));
+    }
+    lines.emplace_back(block.text().toStdString(), look);
+  }
+  return lines;
+}
+
+TEST_F(ConvertTest, FailureLinesStandOutFromOkLines) {
+  auto window = OpenWithList();
+  Click(*window, kIdConvert);
+  using Line = std::pair<std::string, LineLook>;
+  const std::string tree = temp_ / "tree/";
+  const std::string stars =
+      "/*****************************************************************************/";
+  const std::vector<Line> lines = {
+      {"Bad file type in " + (temp_ / "music/a.gp4"), LineLook::Failure},
+      {"Tab was not translated", LineLook::Failure},
+      {stars, LineLook::Failure},
+      {"Can't open " + (temp_ / "music/b.gp3"), LineLook::Failure},
+      {"Bad file type in " + (temp_ / "tree//sub/y.GTP"), LineLook::Failure},
+      {"Tab was not translated", LineLook::Failure},
+      {stars, LineLook::Failure},
+      {"", LineLook::Plain},
+      {tree + " OK", LineLook::Plain},
+  };
+  EXPECT_EQ(ShownLines(*window), lines);
+}
+
+TEST_F(MainDialogTest, MessagesOutsideTheReportAreShownApartInTheOrderTheyArose) {
+  // A destination so deep that some outputs would pass the longest path.
+  std::string dest = temp_ / "";
+  dest += std::string(240 - dest.size(), 'd');
+  ASSERT_EQ(dest.size(), 240u);
+  const std::string longName = std::string(20, 'x');
+  fs::create_directories(dest + "/t2/sub");
+  fs::create_directories(temp_ / "t1");
+  fs::create_directories(temp_ / "t2/sub");
+  WriteFile(temp_ / (longName + ".gp4"), kNotATab);
+  WriteFile(temp_ / ("t1/" + longName + ".gp4"), kNotATab);
+  fs::remove(dest + "/t2/sub");
+  WriteFile(dest + "/t2/sub", kNotATab);  // a file where the mirror wants a folder
+  WriteSettings(SettingsFile(), dest.c_str(), "");
+  auto window = Open();
+  AddFiles(*window, {temp_ / (longName + ".gp4")});
+  for (const char* tree : {"t1", "t2"}) {
+    dialogs_.BrowseAnswers.push_back(temp_ / tree);
+    Click(*window, kIdAddTree);
+  }
+  testing::internal::CaptureStdout();
+  Click(*window, kIdConvert);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  const std::string t1 = temp_ / "t1/";
+  const std::string t2 = temp_ / "t2/";
+  EXPECT_EQ(window->ReportText(), "\r\n" + t1 + " OK\r\n\r\n" + t2 + " OK\r\n");
+  using Line = std::pair<std::string, LineLook>;
+  const std::vector<Line> lines = {
+      {"\u00bb Pathname too long : " + dest + "/" + longName + ".svf", LineLook::Aside},
+      {"\u00bb Pathname too long : " + dest + "/t1/" + longName + ".gp4", LineLook::Aside},
+      {"", LineLook::Plain},
+      {t1 + " OK", LineLook::Plain},
+      {"\u00bb Pas un directory " + dest + "/t2/sub", LineLook::Aside},
+      {"", LineLook::Plain},
+      {t2 + " OK", LineLook::Plain},
+  };
+  EXPECT_EQ(ShownLines(*window), lines);
+  EXPECT_TRUE(
+      IsSummary(window->StatusText(), "0 files: 0 converted, 0 failed (0 renamed), 3 passed over"));
+}
+
+// ---- the list: drops, Delete, the context menu
+
+// Drags `urls` over the list and drops them, as a file manager does. False when the list
+// refused the drag.
+bool Drop(MainDialog& window, const QList<QUrl>& urls, const QString& text = QString()) {
+  QMimeData data;
+  if (!urls.isEmpty()) data.setUrls(urls);
+  if (!text.isEmpty()) data.setText(text);
+  QWidget* viewport = window.List()->viewport();
+  const QPoint at = viewport->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &move);
+  if (!move.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                  Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &drop);
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  return drop.isAccepted();
+}
+
+QUrl LocalUrl(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
+
+TEST_F(MainDialogTest, DroppedFoldersBecomeTreesAndFilesFiles) {
+  fs::create_directories(temp_ / "rock/live");
+  WriteFile(temp_ / "a.gp4", kNotATab);
+  WriteFile(temp_ / "notes.txt", kNotATab);
+  WriteSettings(SettingsFile(), "/out/", "/music/");
+  auto window = Open();
+  EXPECT_FALSE(Drop(*window, {}, QStringLiteral("just text")));
+  EXPECT_FALSE(Drop(*window, {QUrl(QStringLiteral("https://example.org/a.gp4"))}));
+  EXPECT_EQ(window->Entries(), Texts{});
+  EXPECT_FALSE(Enabled(*window, kIdConvert));
+
+  ASSERT_TRUE(Drop(
+      *window,
+      {LocalUrl(temp_ / "rock"), QUrl(QStringLiteral("https://example.org/b.gp4")),
+       LocalUrl(temp_ / "a.gp4"), LocalUrl(temp_ / "rock/live/"), LocalUrl(temp_ / "notes.txt")}));
+  const Texts entries = {temp_ / "rock/", temp_ / "a.gp4", temp_ / "rock/live/",
+                         temp_ / "notes.txt"};
+  EXPECT_EQ(window->Entries(), entries);
+  EXPECT_EQ(ListTexts(*window), entries);
+  EXPECT_TRUE(Enabled(*window, kIdConvert));
+  EXPECT_EQ(std::string(window->SourceDir()), "/music/");
+  EXPECT_EQ(window->StatusText(), "");
+}
+
+TEST_F(MainDialogTest, ADroppedPathLongerThanTheWindowKeepsIsRefused) {
+  std::string folder = temp_ / "";
+  folder += std::string(259 - folder.size(), 'f');  // 260 with its separator
+  fs::create_directories(folder + "g");
+  fs::create_directories(folder);
+  auto window = Open();
+  ASSERT_TRUE(Drop(*window, {LocalUrl(folder + "g"), LocalUrl(folder)}));
+  EXPECT_EQ(window->Entries(), Texts{folder + "/"});
+  EXPECT_EQ(window->StatusText(), "Path too long: " + folder + "g");
+}
+
+TEST_F(MainDialogTest, DeleteAndTheContextMenuRemoveTheSelectedEntries) {
+  auto window = Open();
+  AddFiles(*window, {"/m/a.gp4", "/m/b.gp4", "/m/c.gp4", "/m/d.gp4", "/m/e.gp4"});
+  EntryList* list = window->List();
+  QAction* remove = list->RemoveAction();
+  EXPECT_FALSE(remove->isEnabled());
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(window->Entries().size(), 5u);
+
+  // Several at once, picked with Ctrl.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    list->visualItemRect(list->item(0)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    list->visualItemRect(list->item(2)).center());
+  EXPECT_TRUE(remove->isEnabled());
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(window->Entries(), (Texts{"/m/b.gp4", "/m/d.gp4", "/m/e.gp4"}));
+  EXPECT_EQ(ListTexts(*window), window->Entries());
+
+  // The context menu offers Remove with its key.
+  list->item(2)->setSelected(true);
+  std::vector<std::string> offered;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      offered.push_back(action->text().toStdString() + " " +
+                        action->shortcut().toString().toStdString());
+    }
+    menu->close();
+    if (!menu->actions().isEmpty()) menu->actions().front()->trigger();
+  });
+  QContextMenuEvent event(
+      QContextMenuEvent::Mouse, list->visualItemRect(list->item(2)).center(),
+      list->viewport()->mapToGlobal(list->visualItemRect(list->item(2)).center()));
+  QCoreApplication::sendEvent(list->viewport(), &event);
+  EXPECT_EQ(offered, Texts{"&Remove Del"});
+  EXPECT_EQ(window->Entries(), (Texts{"/m/b.gp4", "/m/d.gp4"}));
+
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  list->setFocus();
+  list->selectAll();
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(window->Entries(), Texts{});
+  EXPECT_FALSE(Enabled(*window, kIdConvert));
+}
+
+// ---- the destination folder in the file manager
+
+TEST_F(MainDialogTest, OpenFolderShowsTheDestinationInTheFileManager) {
+  fs::create_directories(temp_ / "out");
+  struct Row {
+    const char* Name;
+    std::string Box;
+    bool Answer;
+    Texts Shown;
+    std::string Status;
+  };
+  const Row rows[] = {
+      {"a folder", temp_ / "out/", true, {temp_ / "out/"}, ""},
+      {"no such folder", temp_ / "gone/", true, {}, "No such folder: " + (temp_ / "gone/")},
+      {"an empty box", "", true, {}, "No such folder: "},
+      {"no file manager",
+       temp_ / "out",
+       false,
+       {temp_ / "out"},
+       "No file manager could show " + (temp_ / "out")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto window = Open();
+    TypeDestination(*window, row.Box);
+    dialogs_.ShowFolderAnswer = row.Answer;
+    dialogs_.ShownFolders.clear();
+    Click(*window, kIdOpenFolder);
+    EXPECT_EQ(dialogs_.ShownFolders, row.Shown);
+    EXPECT_EQ(window->StatusText(), row.Status);
   }
 }
 
