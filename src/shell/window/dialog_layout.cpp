@@ -13,7 +13,7 @@ constexpr int kLeastReportHeight = 24;
 // The room kept between the column of buttons and the report below it.
 constexpr int kColumnGap = 2;
 
-constexpr Slot kColumn[] = {SlotAddFiles, SlotAddTree, SlotClear,     SlotConvert,
+constexpr Slot kColumn[] = {SlotAddFiles, SlotAddTree, SlotClear,      SlotConvert,
                             SlotDrumsTab, SlotSv262,   SlotOpenFolder, SlotBrowseDest};
 constexpr Slot kWide[] = {SlotList, SlotDestGroup, SlotDestBox, SlotReport, SlotStatus};
 constexpr Slot kBelowList[] = {SlotDestGroup, SlotDestBox, SlotBrowseDest, SlotReportLabel,

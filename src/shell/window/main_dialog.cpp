@@ -197,7 +197,7 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
   openFolder_->setToolTip(QString::fromUtf8(kOpenFolderTip));
 
   // Tab order: the order of the controls in the window's table, then Open Folder.
-  QWidget* chain[] = {addFiles_, addTree_, clear_,  list_,  convert_,    destBox_,
+  QWidget* chain[] = {addFiles_,   addTree_,    clear_,    list_,  convert_,   destBox_,
                       browseDest_, reportEdit_, drumsTab_, sv262_, openFolder_};
   for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
   addFiles_->setFocus();
@@ -305,10 +305,9 @@ void MainDialog::resizeEvent(QResizeEvent* event) {
 }
 
 void MainDialog::PlaceControls() {
-  QWidget* const widgets[kSlotCount] = {addFiles_,   addTree_,    clear_,        list_,
-                                        convert_,    destGroup_,  destBox_,      browseDest_,
-                                        reportLabel_, reportEdit_, statusLine_,  drumsTab_,
-                                        sv262_,      openFolder_};
+  QWidget* const widgets[kSlotCount] = {
+      addFiles_,   addTree_,     clear_,      list_,       convert_,  destGroup_, destBox_,
+      browseDest_, reportLabel_, reportEdit_, statusLine_, drumsTab_, sv262_,     openFolder_};
   const DialogPlaces places = LayOutDialog(units_, size());
   for (int slot = 0; slot < kSlotCount; ++slot) widgets[slot]->setGeometry(places[slot]);
 }
@@ -434,9 +433,9 @@ void MainDialog::OpenDestination() {
 void MainDialog::HoldControlsForBatch(bool hold) {
   // While a batch runs, Stop alone takes input: nothing done meanwhile can act later.
   if (hold) focusBeforeBatch_ = QApplication::focusWidget();
-  QWidget* const held[] = {addFiles_,    addTree_,     clear_,      list_,
-                           destGroup_,   destBox_,     browseDest_, reportLabel_,
-                           reportEdit_,  drumsTab_,    sv262_,      openFolder_};
+  QWidget* const held[] = {addFiles_,   addTree_,  clear_,      list_,
+                           destGroup_,  destBox_,  browseDest_, reportLabel_,
+                           reportEdit_, drumsTab_, sv262_,      openFolder_};
   for (QWidget* widget : held) widget->setEnabled(!hold);
   // A press on Stop that is released after the batch must not start another.
   convert_->setDown(false);

@@ -84,8 +84,7 @@ void WriteSettings(const std::string& path, const char* destDir, const char* sou
   (void)WriteProfileString(path, kSettingsSection, kSourceDirKey, sourceDir);
   (void)WriteProfileString(path, kSettingsSection, kDrumsTabKey,
                            options.DrumsTab ? kTicked : kUnticked);
-  (void)WriteProfileString(path, kSettingsSection, kSv262Key,
-                           options.Sv262 ? kTicked : kUnticked);
+  (void)WriteProfileString(path, kSettingsSection, kSv262Key, options.Sv262 ? kTicked : kUnticked);
 }
 
 }  // namespace lorvane

@@ -41,9 +41,10 @@ class ProgramTest : public WindowTest {
     return RunProgram(dialogs_, paths);
   }
 
-  std::string Saved(const std::string& dest, const std::string& source, const char* options = "00") const {
-    return "[lorvane]\nszDestDir=" + dest + "\nszSourceDir=" + source + "\nbDrumsTab=" + options[0] +
-           "\nbSv262=" + options[1] + "\n";
+  std::string Saved(const std::string& dest, const std::string& source,
+                    const char* options = "00") const {
+    return "[lorvane]\nszDestDir=" + dest + "\nszSourceDir=" + source +
+           "\nbDrumsTab=" + options[0] + "\nbSv262=" + options[1] + "\n";
   }
 
   CurrentDirGuard cwd_;
@@ -72,7 +73,8 @@ TEST_F(ProgramTest, ReadsTheFoldersAtStartAndKeepsTheRestOfTheFile) {
   ASSERT_EQ(dialogs_.BrowseCalls.size(), 1u);
   EXPECT_EQ(dialogs_.BrowseCalls[0].Folder, "/music");
   EXPECT_EQ(ReadText(SettingsFile()),
-            "[mine]\nkey=1\n[lorvane]\nszSourceDir=/music/rock/\nszDestDir=/out/\nbDrumsTab=0\nbSv262=0\n");
+            "[mine]\nkey=1\n[lorvane]\nszSourceDir=/music/rock/\nszDestDir=/out/"
+            "\nbDrumsTab=0\nbSv262=0\n");
 }
 
 TEST_F(ProgramTest, SavesATypedDestinationOnlyOnceAConvertHasTakenIt) {
@@ -153,7 +155,8 @@ TEST_F(ProgramTest, KeepsTheOptionsAcrossStarts) {
     bool Sv262;
     const char* Saved;
   };
-  const Row rows[] = {{true, false, "10"}, {false, true, "01"}, {true, true, "11"}, {false, false, "00"}};
+  const Row rows[] = {
+      {true, false, "10"}, {false, true, "01"}, {true, true, "11"}, {false, false, "00"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Saved);
     EXPECT_EQ(Run([&](MainDialog& window) {

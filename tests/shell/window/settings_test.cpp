@@ -62,8 +62,9 @@ TEST(WriteSettings, KeepsTheRestOfTheFileAndWritesEmptyFolders) {
   std::string path = dir / "lorvane.ini";
   test::WriteFile(path, "[other]\nkey=1\n[lorvane]\nszSourceDir=/old/\nmine=2\n");
   WriteSettings(path, "/out/", "", {true, false});
-  EXPECT_EQ(ReadText(path), "[other]\nkey=1\n[lorvane]\nszSourceDir=\nmine=2\nszDestDir=/out/\n"
-                            "bDrumsTab=1\nbSv262=0\n");
+  EXPECT_EQ(ReadText(path),
+            "[other]\nkey=1\n[lorvane]\nszSourceDir=\nmine=2\nszDestDir=/out/\n"
+            "bDrumsTab=1\nbSv262=0\n");
 }
 
 TEST(WriteSettings, WritesNothingWithoutAPath) {
