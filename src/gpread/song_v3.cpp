@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "core/context.h"
+#include "core/cursor.h"
 #include "core/report.h"
-#include "gpread/cursor.h"
+#include "core/version.h"
 #include "gpread/song.h"
-#include "gpread/version.h"
 
 namespace lorvane {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 
 namespace lorvane {
 
