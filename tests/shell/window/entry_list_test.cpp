@@ -31,7 +31,8 @@ TEST(EntryList, RemoveIsOfferedForASelectionOfAnEnabledList) {
   EntryList list(nullptr);
   int removes = 0;
   list.OnRemove = [&] { ++removes; };
-  list.addItems({QStringLiteral("/m/a.gp4"), QStringLiteral("/m/b.gp4"), QStringLiteral("/m/c.gp4")});
+  list.addItems(
+      {QStringLiteral("/m/a.gp4"), QStringLiteral("/m/b.gp4"), QStringLiteral("/m/c.gp4")});
   QAction* remove = list.RemoveAction();
   EXPECT_EQ(remove->text().toStdString(), "&Remove");
   EXPECT_EQ(remove->shortcut(), QKeySequence(QKeySequence::Delete));
