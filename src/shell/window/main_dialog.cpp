@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -187,6 +188,12 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
   reportEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   reportEdit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   reportEdit_->setFocusPolicy(Qt::StrongFocus);
+  // Held with the other controls while a batch runs, the report must still read as it grows.
+  QPalette readable = reportEdit_->palette();
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base}) {
+    readable.setColor(QPalette::Disabled, role, readable.color(QPalette::Active, role));
+  }
+  reportEdit_->setPalette(readable);
 
   statusLine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   statusLine_->setTextFormat(Qt::PlainText);
