@@ -58,6 +58,16 @@ Texts ListTexts(MainDialog& window) {
 
 std::string Shown(MainDialog& window, int id) { return TextOf(window.Control(id)); }
 
+// A report text as the pane shows it: every "\r\n" a line feed.
+std::string WithLineFeeds(const std::string& report) {
+  std::string shown;
+  for (size_t i = 0; i < report.size(); ++i) {
+    if (report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n') continue;
+    shown += report[i];
+  }
+  return shown;
+}
+
 // Whether a status text is a batch's summary with these counts, whatever the time taken.
 ::testing::AssertionResult IsSummary(const std::string& status, const std::string& counts) {
   const std::string head = counts + ", ";
@@ -731,8 +741,7 @@ TEST_F(ConvertTest, RunsTheBatchOverTheListAndReportsIt) {
 TEST_F(ConvertTest, ShowsTheReportWithItsLineEndsAsLineBreaks) {
   auto window = OpenWithList();
   Click(*window, kIdConvert);
-  std::string shown = window->ReportText();
-  for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.replace(at, 2, "\n");
+  const std::string shown = WithLineFeeds(window->ReportText());
   EXPECT_EQ(Shown(*window, kIdReport), shown);
   EXPECT_NE(shown, window->ReportText());
 }
@@ -857,8 +866,7 @@ TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
 
   // The report pane was painted with the first file's report alone, and again later
   // with more.
-  std::string first = BadFileType(temp_ / "music/a.gp4");
-  for (size_t at; (at = first.find("\r\n")) != std::string::npos;) first.replace(at, 2, "\n");
+  const std::string first = WithLineFeeds(BadFileType(temp_ / "music/a.gp4"));
   bool sawFirstAlone = false;
   bool sawMore = false;
   for (const PaintRecorder::Paint& paint : report.Paints) {

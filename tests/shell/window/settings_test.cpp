@@ -148,8 +148,11 @@ TEST(ReadSettings, ReadsWhatWasWritten) {
   // A folder of every length the window holds comes back whole.
   for (size_t length : {size_t{254}, size_t{255}, size_t{256}, size_t{259}, size_t{260}}) {
     SCOPED_TRACE(length);
-    const std::string dest = "/" + std::string(length - 2, 'd') + "/";
-    const std::string source = "/" + std::string(length - 1, 's');
+    std::string dest(length, 'd');
+    dest.front() = '/';
+    dest.back() = '/';
+    std::string source(length, 's');
+    source.front() = '/';
     WriteSettings(path, dest.c_str(), source.c_str(), {true, false});
     char destRead[261];
     char sourceRead[261];
