@@ -25,7 +25,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -68,13 +67,18 @@ std::string WithLineFeeds(const std::string& report) {
   return shown;
 }
 
-// Whether a status text is a batch's summary with these counts, whatever the time taken.
+// Whether a status text is a batch's summary with these counts, whatever the time taken
+// ("N.N s").
 ::testing::AssertionResult IsSummary(const std::string& status, const std::string& counts) {
   const std::string head = counts + ", ";
-  if (status.compare(0, head.size(), head) == 0 &&
-      std::regex_match(status.substr(head.size()), std::regex(R"(\d+\.\d s)"))) {
-    return ::testing::AssertionSuccess();
-  }
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  bool time = status.size() >= head.size() + 5 && status.compare(0, head.size(), head) == 0;
+  size_t at = head.size();
+  size_t whole = at;
+  while (time && at < status.size() && isDigit(status[at])) ++at;
+  time = time && at > whole && status.substr(at).size() == 4 && status[at] == '.' &&
+         isDigit(status[at + 1]) && status.substr(at + 2) == " s";
+  if (time) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "\"" << status << "\" is not \"" << counts << ", N.N s\"";
 }
 
