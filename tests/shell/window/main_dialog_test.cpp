@@ -1112,6 +1112,21 @@ TEST_F(ConvertTest, StopHaltsTheBatchBeforeItsNextFile) {
   }
 }
 
+TEST_F(ConvertTest, APressOnStopReleasedAfterTheBatchStartsNoOther) {
+  auto window = OpenWithList();
+  QWidget* button = window->Control(kIdConvert);
+  // Pressed as the last file is announced, released once the batch is over.
+  DuringBatch during(*window, " 3\t", [&] { QTest::mousePress(button, Qt::LeftButton); });
+  Click(*window, kIdConvert);
+  ASSERT_TRUE(during.Done());
+  EXPECT_EQ(window->ReportText(), Report());
+  // A batch started by the release would now convert the first file.
+  WriteFile(temp_ / "music/a.gp4", BuildSong(SimpleSong()));
+  QTest::mouseRelease(button, Qt::LeftButton);
+  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_FALSE(fs::exists(temp_ / "out/a.svf"));
+}
+
 TEST_F(MainDialogTest, StopHaltsATreeAndItGetsNoOkLine) {
   const std::vector<uint8_t> song = BuildSong(SimpleSong());
   fs::create_directories(temp_ / "rock/live");
