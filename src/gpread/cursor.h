@@ -91,6 +91,16 @@ uint32_t ReadBytes(void* dst, uint32_t count);
   return ReadByte(&scratch, isSigned, min, max);
 }
 
+// A 16-bit little-endian value of any value, as two checked byte reads (version 5 files
+// have a few).
+[[nodiscard]] inline uint16_t ReadWord(uint16_t* dst) {
+  uint8_t low, high;
+  if (ReadByte(&low, kUnsigned, 0, 255)) return 1;
+  if (ReadByte(&high, kUnsigned, 0, 255)) return 1;
+  *dst = static_cast<uint16_t>(low | high << 8);
+  return 0;
+}
+
 // A length byte (0..maximum) and that many characters into dst (room for maximum + 1).
 // With skipPadding the field takes 1 + maximum bytes whatever the length. NULs inside
 // the text become '_'. "RSEOF2" when the text is cut short.

@@ -1,11 +1,14 @@
 #include "gpread/song_v3.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/context.h"
 #include "core/report.h"
 #include "gpread/cursor.h"
+#include "gpread/ident.h"
 #include "gpread/song.h"
+#include "gpread/song_v5.h"
 #include "gpread/version.h"
 
 namespace lorvane {
@@ -14,6 +17,7 @@ namespace {
 
 constexpr int64_t kAnyLong = 0xFFFFFFFF;
 constexpr int64_t kMaxSignedLong = 2147483647;
+constexpr int kAnyByte = 255;
 
 // ---- song settings
 
@@ -31,16 +35,27 @@ uint16_t ReadLyrics() {
   return 0;
 }
 
+// Version 5 gives the triplet feel on every measure header instead, and puts the master
+// effect, the page setup and the tempo's name before the tempo.
 uint16_t ReadSongSettings() {
-  if (ReadByte(&pP->Hdr.TripletFeel, kUnsigned, 0, 1)) return 1;
+  bool v5 = pP->Version >= kVersion500;
+  if (!v5 && ReadByte(&pP->Hdr.TripletFeel, kUnsigned, 0, 1)) return 1;
   if (pP->Version >= kVersion400 && ReadLyrics()) return 1;
+  if (pP->Version >= kVersion510 && ReadMasterEffect()) return 1;
+  if (v5) {
+    if (ReadPageSetup()) return 1;
+    char tempoName[256];
+    if (ReadSizedStr(tempoName, nullptr)) return 1;
+  }
   uint32_t tempo;
   if (ReadLong(&tempo, kUnsigned, 0, 65535)) return 1;
   pP->Hdr.Tempo = static_cast<uint16_t>(tempo);
+  if (pP->Version >= kVersion510 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // tempo hidden
   int32_t key;
   if (ReadLong(&key, kSigned, -7, 7)) return 1;
   pP->Hdr.KeySig = static_cast<int16_t>(key);
   if (pP->Version >= kVersion400) {
+    // Version 5 readers call this byte the octave; every file seen has 0.
     uint8_t minor;
     if (ReadByte(&minor, kUnsigned, 0, 1)) return 1;
     pP->MinorNb = minor;
@@ -66,6 +81,13 @@ uint16_t ReadMidiTable() {
   return 0;
 }
 
+// ---- version 5: the musical directions and the master reverb, after the channel table
+
+uint16_t ReadDirectionsAndReverb() {
+  if (ReadDirections()) return 1;
+  return ReadLong(nullptr, kSigned, INT32_MIN, INT32_MAX);  // master reverb
+}
+
 // ---- measure count, track count
 
 uint16_t ReadTrackCount() { return ReadLong(&pP->TrkNb, kSigned, 1, kMaxTracks); }
@@ -85,8 +107,70 @@ constexpr uint8_t kMaxSigPart = 32;
 constexpr uint8_t kMaxRepeat = 99;
 constexpr uint32_t kMaxMarkerSize = 90;
 constexpr uint32_t kMarkerColourSize = 4;
+constexpr int kBeamBytes = 4;          // version 5, with a new signature
+constexpr uint8_t kEighthsFeel = 1;     // version 5: 0 none, 1 eighths, 2 sixteenths
+constexpr uint8_t kSixteenthsFeel = 2;
+
+// Version 5 gives the number of plays, one more than the repeat count.
+uint16_t ReadRepeatEnd(MeasureInfo* m) {
+  if (pP->Version < kVersion500) return ReadByte(&m->RepCount, kUnsigned, 1, kMaxRepeat);
+  uint8_t plays;
+  if (ReadByte(&plays, kUnsigned, 2, kMaxRepeat + 1)) return 1;
+  m->RepCount = static_cast<uint8_t>(plays - 1);
+  return 0;
+}
+
+void AddEnding(const MeasureInfo* m, uint8_t flags) {
+  bool stored = AddRepeatMark(pP->CurMeas, kRepEnding, m->Ending);
+  if (stored && (flags & kMeasRepeatEnd)) SwapEndingBeforeRepeatEnd();
+}
+
+// Version 5 gives the endings a measure belongs to as a bit mask (bit 0 = ending 1). The
+// highest is the number a version 4 file stores for the same measure; a mask that is
+// not one run of endings cannot be followed.
+uint16_t ReadEndingMask(MeasureInfo* m) {
+  uint8_t mask;
+  if (ReadByte(&mask, kUnsigned, 1, 255)) return 1;
+  m->Ending = static_cast<uint8_t>(std::bit_width(mask));
+  uint8_t run = static_cast<uint8_t>(mask >> std::countr_zero(mask));
+  if ((run & (run + 1)) != 0) Tally(TallyAlternateEndings);
+  return 0;
+}
+
+// Version 5 gives the triplet feel of every measure; the song's is the first measure's
+// eighths, and the target has nothing for any other.
+uint16_t ReadTripletFeel() {
+  uint8_t feel;
+  if (ReadByte(&feel, kUnsigned, 0, kSixteenthsFeel)) return 1;
+  if (pP->CurMeas == 0) {
+    pP->FirstTripletFeel = feel;
+    pP->Hdr.TripletFeel = feel == kEighthsFeel ? 1 : 0;
+    if (feel == kSixteenthsFeel) Tally(TallyTripletFeel);
+  } else if (feel != pP->FirstTripletFeel) {
+    Tally(TallyTripletFeel);
+  }
+  return 0;
+}
+
+// What version 5 adds after the key: the beams of a new signature, the ending mask (or a
+// blank in its place) and the triplet feel.
+uint16_t ReadMeasureTailV5(MeasureInfo* m, uint8_t flags) {
+  if ((flags & (kMeasNumerator | kMeasDenominator))) {
+    for (int i = 0; i < kBeamBytes; ++i) {
+      if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
+    }
+  }
+  if (flags & kMeasEnding) {
+    if (ReadEndingMask(m)) return 1;
+    AddEnding(m, flags);
+  } else if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) {
+    return 1;
+  }
+  return ReadTripletFeel();
+}
 
 uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
+  bool v5 = pP->Version >= kVersion500;
   uint8_t flags;
   if (ReadByte(&flags, kUnsigned, 0, 255)) return 1;
   constexpr uint8_t kSignature = kMeasNumerator | kMeasDenominator;
@@ -106,13 +190,12 @@ uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
     AddRepeatMark(pP->CurMeas, kRepStart, 0);
   }
   if (flags & kMeasRepeatEnd) {
-    if (ReadByte(&m->RepCount, kUnsigned, 1, kMaxRepeat)) return 1;
+    if (ReadRepeatEnd(m)) return 1;
     AddRepeatMark(pP->CurMeas, kRepEnd, m->RepCount);
   }
-  if (flags & kMeasEnding) {
+  if ((flags & kMeasEnding) && !v5) {
     if (ReadByte(&m->Ending, kUnsigned, 1, kMaxRepeat)) return 1;
-    bool stored = AddRepeatMark(pP->CurMeas, kRepEnding, m->Ending);
-    if (stored && (flags & kMeasRepeatEnd)) SwapEndingBeforeRepeatEnd();
+    AddEnding(m, flags);
   }
   if (flags & kMeasMarker) {
     // The name (length byte and text) and its colour; nothing of it is kept.
@@ -128,6 +211,7 @@ uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
   } else {
     m->Key = static_cast<int8_t>(pP->Hdr.KeySig);
   }
+  if (v5 && ReadMeasureTailV5(m, flags)) return 1;
   if (flags & kMeasDoubleBar) Tally(TallyDoubleBar);
   return SettleTimeSignature(m);
 }
@@ -138,6 +222,9 @@ constexpr uint8_t kTrackDrums = 0x01;
 constexpr uint8_t kTrackTwelveString = 0x02;
 constexpr uint8_t kTrackNoEffect = 0x04;  // read, not used
 constexpr uint8_t kTrackFlagsMax = kTrackDrums | kTrackTwelveString | kTrackNoEffect;
+// Version 5: 0x04 banjo, 0x08 visible, 0x10 solo, 0x20 mute, 0x40 RSE, 0x80 show tuning;
+// none of them has an effect.
+constexpr uint8_t kTrackFlagsMaxV5 = 0xFF;
 
 constexpr uint8_t kTrackNameMax = 40;
 constexpr size_t kRecNameChars = 17;
@@ -194,8 +281,9 @@ uint16_t ApplyChannel(TrackState* t, uint32_t channel) {
 }
 
 uint16_t ReadTrackHeader(TrackState* t) {
+  bool v5 = pP->Version >= kVersion500;
   uint8_t flags;
-  if (ReadByte(&flags, kUnsigned, 0, kTrackFlagsMax)) return 1;
+  if (ReadByte(&flags, kUnsigned, 0, v5 ? kTrackFlagsMaxV5 : kTrackFlagsMax)) return 1;
   if (flags & kTrackTwelveString) t->Rec.Flags |= kTrackFlagTwelveString;
   if (flags & kTrackDrums) {
     t->Percussion = 1;
@@ -225,24 +313,32 @@ uint16_t ReadTrackHeader(TrackState* t) {
   uint32_t capo;
   if (ReadLong(&capo, kUnsigned, 0, kMaxCapo)) return 1;
   t->Rec.Capo = static_cast<uint8_t>(capo);
-  return ReadLong(nullptr, kUnsigned, 0, kAnyLong);  // colour
+  if (ReadLong(nullptr, kUnsigned, 0, kAnyLong)) return 1;  // colour
+  return v5 ? ReadTrackTail() : 0;
 }
+
+// Version 5 puts a blank byte between the headers (before every measure header but the
+// first, before the first track header and after the last).
+uint16_t ReadBlank() { return pP->Version >= kVersion500 ? ReadByte(nullptr, kUnsigned, 0, kAnyByte) : 0; }
 
 }  // namespace
 
 uint16_t ReadSongV3() {
   if (ReadSongSettings()) return 1;
   if (ReadMidiTable()) return 1;
+  if (pP->Version >= kVersion500 && ReadDirectionsAndReverb()) return 1;
   if (ReadMeasureCount()) return 1;
   if (ReadTrackCount()) return 1;
   for (pP->CurMeas = 0; pP->CurMeas < pP->Hdr.MeasureCount; ++pP->CurMeas) {
     MeasureInfo* m = &pP->Measures[pP->CurMeas];
+    if (pP->CurMeas && ReadBlank()) return 1;
     if (ReadMeasureHeader(m, pP->CurMeas ? m - 1 : nullptr)) return 1;
   }
+  if (ReadBlank()) return 1;
   for (pP->CurTrk = 0; pP->CurTrk < pP->TrkNb; ++pP->CurTrk) {
     if (ReadTrackHeader(&pP->Tracks[pP->CurTrk])) return 1;
   }
-  return 0;
+  return ReadBlank();
 }
 
 }  // namespace lorvane
