@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/translate.h"
 #include "core/job.h"
 #include "core/memory.h"
 #include "core/report.h"

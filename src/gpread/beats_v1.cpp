@@ -1,17 +1,18 @@
 #include "gpread/beats_v1.h"
 
 #include "core/context.h"
+#include "core/cursor.h"
+#include "core/event_store.h"
 #include "core/job.h"
+#include "core/measure_info.h"
 #include "core/report.h"
-#include "gpread/cursor.h"
-#include "gpread/version.h"
+#include "core/tally.h"
+#include "core/version.h"
 #include "notation/beat_items.h"
 #include "notation/durations.h"
 #include "notation/fields.h"
 #include "notation/note_entry.h"
 #include "notation/text_pool.h"
-#include "target/events.h"
-#include "target/records.h"
 
 namespace lorvane {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "core/context.h"
+#include "core/cursor.h"
 #include "core/job.h"
 #include "core/memory.h"
 #include "core/report.h"
-#include "gpread/cursor.h"
-#include "gpread/version.h"
+#include "core/version.h"
 
 namespace lorvane {
 
@@ -106,12 +106,6 @@ uint16_t ReadIdentTexts() {
 }
 
 }  // namespace
-
-uint16_t ReadSizedStr(char* dst, uint32_t* len) {
-  uint32_t size;
-  if (ReadLong(&size, kUnsigned, 1, 256)) return 1;
-  return ReadStr(static_cast<uint8_t>(size - 1), dst, len, false);
-}
 
 uint16_t ReadSongInformation() {
   if (ReadIdentTexts()) return 1;

@@ -13,8 +13,4 @@ namespace lorvane {
 // The song information texts (eight, version 5 nine) and the notice lines of a 3.00+ file.
 [[nodiscard]] uint16_t ReadSongInformation();
 
-// A sized string: a 32-bit field size S (1..256), then a length byte (0..S - 1) and the
-// text, into dst (room for 256 bytes); len may be null.
-[[nodiscard]] uint16_t ReadSizedStr(char* dst, uint32_t* len);
-
 }  // namespace lorvane

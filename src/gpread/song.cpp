@@ -1,10 +1,11 @@
 #include "gpread/song.h"
 
 #include "core/context.h"
+#include "core/cursor.h"
 #include "core/job.h"
 #include "core/memory.h"
 #include "core/report.h"
-#include "gpread/cursor.h"
+#include "core/ticks.h"
 #include "notation/fields.h"
 
 namespace lorvane {

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "core/context.h"
+#include "core/cursor.h"
 #include "core/report.h"
+#include "core/version.h"
 #include "gpread/beats_v1.h"
-#include "gpread/cursor.h"
 #include "gpread/song.h"
-#include "gpread/version.h"
 
 namespace lorvane {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "core/context.h"
+#include "core/cursor.h"
 #include "core/report.h"
-#include "gpread/cursor.h"
-#include "gpread/ident.h"
+#include "core/tally.h"
+#include "core/version.h"
 #include "gpread/song.h"
 #include "gpread/song_v5.h"
-#include "gpread/version.h"
 
 namespace lorvane {
 

@@ -1,10 +1,9 @@
 #include "gpread/song_v5.h"
 
 #include "core/context.h"
-#include "gpread/cursor.h"
-#include "gpread/ident.h"
-#include "gpread/version.h"
-#include "target/records.h"
+#include "core/cursor.h"
+#include "core/tally.h"
+#include "core/version.h"
 
 namespace lorvane {
 

@@ -4,18 +4,18 @@
 #include <cstring>
 
 #include "core/context.h"
+#include "core/cursor.h"
+#include "core/event_store.h"
+#include "core/measure_info.h"
 #include "core/report.h"
-#include "gpread/cursor.h"
-#include "gpread/ident.h"
-#include "gpread/version.h"
+#include "core/tally.h"
+#include "core/version.h"
 #include "notation/beat_items.h"
 #include "notation/durations.h"
 #include "notation/fields.h"
 #include "notation/note_entry.h"
 #include "notation/notes_v3.h"
 #include "notation/text_pool.h"
-#include "target/events.h"
-#include "target/records.h"
 
 namespace lorvane {
 

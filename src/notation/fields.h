@@ -42,12 +42,6 @@ inline constexpr uint32_t FxTremBar = 1u << 29;
 inline constexpr uint32_t FxText = 1u << 30;
 inline constexpr uint32_t FxRest = 1u << 31;       // cleared by the first fretted note of the beat
 
-// Ticks: a whole note is 256 x 45045 ticks, so every tuplet of 3, 5, 7, 9, 10, 11 or
-// 13 divides exactly; document positions count in 1/256 whole notes.
-inline constexpr uint32_t kWholeNoteTicks = 11531520;
-inline constexpr uint32_t kTicksPerPosition = 45045;
-inline constexpr uint32_t kSixtyFourthTicks = 180180;
-
 // NoteType values.
 inline constexpr uint8_t kNoteNormal = 1;
 inline constexpr uint8_t kNoteTie = 2;

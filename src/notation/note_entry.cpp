@@ -3,9 +3,10 @@
 #include <cstddef>
 
 #include "core/context.h"
+#include "core/event_store.h"
+#include "core/tally.h"
 #include "notation/durations.h"
-#include "target/events.h"
-#include "target/records.h"
+#include "notation/fields.h"
 
 namespace lorvane {
 

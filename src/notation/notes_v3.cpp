@@ -1,11 +1,11 @@
 #include "notation/notes_v3.h"
 
 #include "core/context.h"
+#include "core/cursor.h"
 #include "core/report.h"
-#include "gpread/cursor.h"
-#include "gpread/version.h"
+#include "core/tally.h"
+#include "core/version.h"
 #include "notation/fields.h"
-#include "target/records.h"
 
 namespace lorvane {
 

@@ -5,7 +5,7 @@
 
 #include "context_fixture.h"
 #include "core/memory.h"
-#include "target/records.h"
+#include "core/tally.h"
 
 namespace lorvane::test {
 namespace {

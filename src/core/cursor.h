@@ -106,4 +106,8 @@ uint32_t ReadBytes(void* dst, uint32_t count);
 // the text become '_'. "RSEOF2" when the text is cut short.
 [[nodiscard]] uint16_t ReadStr(uint8_t maximum, char* dst, uint32_t* lengthOut, bool skipPadding);
 
+// A sized string: a 32-bit field size S (1..256), then a length byte (0..S - 1) and the
+// text, into dst (room for 256 bytes); lengthOut may be null.
+[[nodiscard]] uint16_t ReadSizedStr(char* dst, uint32_t* lengthOut);
+
 }  // namespace lorvane

@@ -1,7 +1,7 @@
-#include "target/events.h"
-
 #include "context_fixture.h"
+#include "core/event_store.h"
 #include "core/memory.h"
+
 
 namespace lorvane::test {
 namespace {

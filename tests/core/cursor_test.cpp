@@ -1,4 +1,4 @@
-#include "gpread/cursor.h"
+#include "core/cursor.h"
 
 #include <algorithm>
 #include <cstdio>
