@@ -14,10 +14,11 @@ void WriteToStdout(void*, const char* text) { std::fputs(text, stdout); }
 void PrintConvertUsage(FILE* out) {
   std::fprintf(out,
                "Usage: lorvane-cli convert [--options LETTERS] SOURCE [OUTPUT]\n\n"
-               "Converts SOURCE into OUTPUT (default: SOURCE with the extension .svf) and\n"
-               "prints the report.\n\n"
+               "Converts SOURCE, a Guitar Pro file of version 1.00 to 4.06, 5.00 or 5.10, into\n"
+               "OUTPUT (default: SOURCE with the extension .svf) and prints the report.\n\n"
                "  --options LETTERS  option letters: d drum tablature, x Scrivane 2.62 limits,\n"
-               "                     f force any version, c refuse any change, r version line\n"
+               "                     f force any other version, c refuse any change, r version\n"
+               "                     line\n"
                "  --help             show this help\n\n"
                "Exit status: 0 converted, 1 not converted, 2 usage error.\n");
 }

@@ -42,8 +42,8 @@ inline constexpr int kDialogWidth = 308;
 inline constexpr int kDialogHeight = 209;
 
 inline constexpr const char* kOpenFileTitle = "Files to convert";
-inline constexpr const char* kOpenFileFilterName = "Guitar Pro Files (*.gtp;*.gp3;*.gp4)";
-inline constexpr const char* kOpenFileFilterPattern = "*.gtp;*.gp3;*.gp4";
+inline constexpr const char* kOpenFileFilterName = "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)";
+inline constexpr const char* kOpenFileFilterPattern = "*.gtp;*.gp3;*.gp4;*.gp5";
 
 class MainDialog : public QDialog {
  public:
