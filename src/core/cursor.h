@@ -13,6 +13,11 @@ namespace lorvane {
 inline constexpr bool kSigned = true;
 inline constexpr bool kUnsigned = false;
 
+// The ranges of a field that takes any value: read as unsigned, every long and every byte
+// passes. Fields the target ignores are still read through the checks with these.
+inline constexpr int64_t kAnyLong = 0xFFFFFFFF;
+inline constexpr int kAnyByte = 0xFF;
+
 // Copies (or, with no destination, skips) up to `count` bytes; returns how many.
 // Never reports: a caller that skips treats 0 as failure.
 uint32_t ReadBytes(void* dst, uint32_t count);
@@ -95,11 +100,14 @@ uint32_t ReadBytes(void* dst, uint32_t count);
 // have a few).
 [[nodiscard]] inline uint16_t ReadWord(uint16_t* dst) {
   uint8_t low, high;
-  if (ReadByte(&low, kUnsigned, 0, 255)) return 1;
-  if (ReadByte(&high, kUnsigned, 0, 255)) return 1;
+  if (ReadByte(&low, kUnsigned, 0, kAnyByte)) return 1;
+  if (ReadByte(&high, kUnsigned, 0, kAnyByte)) return 1;
   *dst = static_cast<uint16_t>(low | high << 8);
   return 0;
 }
+
+// Reads `count` longs that take any value: fields that nothing keeps.
+[[nodiscard]] uint16_t ReadAnyLongs(int count);
 
 // A length byte (0..maximum) and that many characters into dst (room for maximum + 1).
 // With skipPadding the field takes 1 + maximum bytes whatever the length. NULs inside

@@ -32,6 +32,9 @@ static_assert(offsetof(TrackRec, Name) == 32);
 
 inline constexpr uint32_t kTrackRecSize = 50;
 
+// Instrument: a MIDI program.
+inline constexpr uint8_t kMaxProgram = 127;
+
 inline constexpr uint8_t kTrackFlagTwelveString = 0x01;
 
 }  // namespace lorvane

@@ -1,20 +1,21 @@
-// Song structure rules shared by both file generations: measures and repeat marks.
+// Song structure rules shared by both file generations: the song settings' ranges, the
+// measure count and the time signature of a measure.
 #pragma once
 
 #include <cstdint>
 
 #include "core/measure_info.h"
-#include "core/repeat_list.h"
 
 namespace lorvane {
 
-// Adds an entry to the repeat list, or counts "+Too many repetitions" when it is full.
-// Returns true when the entry was stored.
-bool AddRepeatMark(uint16_t measure, uint8_t kind, uint8_t value);
+// The song's tempo as read; the key of the song or of a measure, in flats (-) or sharps.
+inline constexpr uint32_t kMaxSongTempo = 65535;
+inline constexpr int8_t kMinKey = -7;
+inline constexpr int8_t kMaxKey = 7;
 
-// Exchanges the two newest repeat entries: a measure that closes a repeat and starts
-// an alternate ending lists the ending first.
-void SwapEndingBeforeRepeatEnd();
+// A time signature's numerator and denominator as read, each 1..32; SettleTimeSignature
+// decides which the target holds.
+inline constexpr uint8_t kMaxSignaturePart = 32;
 
 // The measure count (1..65535) into the header, and the measure array for it.
 [[nodiscard]] uint16_t ReadMeasureCount();

@@ -1,23 +1,20 @@
 #include "gpread/song_v3.h"
 
-#include <bit>
-#include <cstring>
-
 #include "core/context.h"
 #include "core/cursor.h"
 #include "core/report.h"
 #include "core/tally.h"
 #include "core/version.h"
+#include "gpread/repeat_marks.h"
 #include "gpread/song.h"
 #include "gpread/song_v5.h"
+#include "gpread/track_setup.h"
 
 namespace lorvane {
 
 namespace {
 
-constexpr int64_t kAnyLong = 0xFFFFFFFF;
 constexpr int64_t kMaxSignedLong = 2147483647;
-constexpr int kAnyByte = 255;
 
 // ---- song settings
 
@@ -48,11 +45,11 @@ uint16_t ReadSongSettings() {
     if (ReadSizedStr(tempoName, nullptr)) return 1;
   }
   uint32_t tempo;
-  if (ReadLong(&tempo, kUnsigned, 0, 65535)) return 1;
+  if (ReadLong(&tempo, kUnsigned, 0, kMaxSongTempo)) return 1;
   pP->Hdr.Tempo = static_cast<uint16_t>(tempo);
   if (pP->Version >= kVersion510 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // tempo hidden
   int32_t key;
-  if (ReadLong(&key, kSigned, -7, 7)) return 1;
+  if (ReadLong(&key, kSigned, kMinKey, kMaxKey)) return 1;
   pP->Hdr.KeySig = static_cast<int16_t>(key);
   if (pP->Version >= kVersion400) {
     // Version 5 readers call this byte the octave; every file seen has 0.
@@ -103,39 +100,11 @@ constexpr uint8_t kMeasMarker = 0x20;
 constexpr uint8_t kMeasKey = 0x40;
 constexpr uint8_t kMeasDoubleBar = 0x80;
 
-constexpr uint8_t kMaxSigPart = 32;
-constexpr uint8_t kMaxRepeat = 99;
 constexpr uint32_t kMaxMarkerSize = 90;
 constexpr uint32_t kMarkerColourSize = 4;
 constexpr int kBeamBytes = 4;          // version 5, with a new signature
 constexpr uint8_t kEighthsFeel = 1;     // version 5: 0 none, 1 eighths, 2 sixteenths
 constexpr uint8_t kSixteenthsFeel = 2;
-
-// Version 5 gives the number of plays, one more than the repeat count.
-uint16_t ReadRepeatEnd(MeasureInfo* m) {
-  if (pP->Version < kVersion500) return ReadByte(&m->RepCount, kUnsigned, 1, kMaxRepeat);
-  uint8_t plays;
-  if (ReadByte(&plays, kUnsigned, 2, kMaxRepeat + 1)) return 1;
-  m->RepCount = static_cast<uint8_t>(plays - 1);
-  return 0;
-}
-
-void AddEnding(const MeasureInfo* m, uint8_t flags) {
-  bool stored = AddRepeatMark(pP->CurMeas, kRepEnding, m->Ending);
-  if (stored && (flags & kMeasRepeatEnd)) SwapEndingBeforeRepeatEnd();
-}
-
-// Version 5 gives the endings a measure belongs to as a bit mask (bit 0 = ending 1). The
-// highest is the number a version 4 file stores for the same measure; a mask that is
-// not one run of endings cannot be followed.
-uint16_t ReadEndingMask(MeasureInfo* m) {
-  uint8_t mask;
-  if (ReadByte(&mask, kUnsigned, 1, 255)) return 1;
-  m->Ending = static_cast<uint8_t>(std::bit_width(mask));
-  uint8_t run = static_cast<uint8_t>(mask >> std::countr_zero(mask));
-  if ((run & (run + 1)) != 0) Tally(TallyAlternateEndings);
-  return 0;
-}
 
 // Version 5 gives the triplet feel of every measure; the song's is the first measure's
 // eighths, and the target has nothing for any other.
@@ -154,15 +123,14 @@ uint16_t ReadTripletFeel() {
 
 // What version 5 adds after the key: the beams of a new signature, the ending mask (or a
 // blank in its place) and the triplet feel.
-uint16_t ReadMeasureTailV5(MeasureInfo* m, uint8_t flags) {
+uint16_t ReadMeasureTailV5(MeasureInfo* m, uint8_t flags, uint8_t marks) {
   if ((flags & (kMeasNumerator | kMeasDenominator))) {
     for (int i = 0; i < kBeamBytes; ++i) {
       if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
     }
   }
-  if (flags & kMeasEnding) {
-    if (ReadEndingMask(m)) return 1;
-    AddEnding(m, flags);
+  if (marks & kRepEnding) {
+    if (ReadEndingMask(m, marks)) return 1;
   } else if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) {
     return 1;
   }
@@ -176,27 +144,20 @@ uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
   constexpr uint8_t kSignature = kMeasNumerator | kMeasDenominator;
   if (!prev && (flags & kSignature) != kSignature) return ReportFailure("Sig V3 no 1rst");
   if (flags & kMeasNumerator) {
-    if (ReadByte(&m->Num, kUnsigned, 1, kMaxSigPart)) return 1;
+    if (ReadByte(&m->Num, kUnsigned, 1, kMaxSignaturePart)) return 1;
   } else {
     m->Num = prev->Num;
   }
   if (flags & kMeasDenominator) {
-    if (ReadByte(&m->Den, kUnsigned, 1, kMaxSigPart)) return 1;
+    if (ReadByte(&m->Den, kUnsigned, 1, kMaxSignaturePart)) return 1;
   } else {
     m->Den = prev->Den;
   }
-  if (flags & kMeasRepeatStart) {
-    m->RepStart = 1;
-    AddRepeatMark(pP->CurMeas, kRepStart, 0);
-  }
-  if (flags & kMeasRepeatEnd) {
-    if (ReadRepeatEnd(m)) return 1;
-    AddRepeatMark(pP->CurMeas, kRepEnd, m->RepCount);
-  }
-  if ((flags & kMeasEnding) && !v5) {
-    if (ReadByte(&m->Ending, kUnsigned, 1, kMaxRepeat)) return 1;
-    AddEnding(m, flags);
-  }
+  uint8_t marks = 0;
+  if (flags & kMeasRepeatStart) marks |= kRepStart;
+  if (flags & kMeasRepeatEnd) marks |= kRepEnd;
+  if (flags & kMeasEnding) marks |= kRepEnding;
+  if (ReadRepeatMarks(m, marks)) return 1;
   if (flags & kMeasMarker) {
     // The name (length byte and text) and its colour; nothing of it is kept.
     uint32_t size;
@@ -204,14 +165,14 @@ uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
     if (SkipBytes(size + kMarkerColourSize)) return 1;
   }
   if (flags & kMeasKey) {
-    if (ReadByte(&m->Key, kSigned, -7, 7)) return 1;
+    if (ReadByte(&m->Key, kSigned, kMinKey, kMaxKey)) return 1;
     if (ReadByte(&m->Minor, kUnsigned, 0, 1)) return 1;
     if (m->Minor == 1) ++pP->MinorNb;
     if (m->Key != pP->Hdr.KeySig) pP->KeyChange = 1;
   } else {
     m->Key = static_cast<int8_t>(pP->Hdr.KeySig);
   }
-  if (v5 && ReadMeasureTailV5(m, flags)) return 1;
+  if (v5 && ReadMeasureTailV5(m, flags, marks)) return 1;
   if (flags & kMeasDoubleBar) Tally(TallyDoubleBar);
   return SettleTimeSignature(m);
 }
@@ -226,21 +187,12 @@ constexpr uint8_t kTrackFlagsMax = kTrackDrums | kTrackTwelveString | kTrackNoEf
 // none of them has an effect.
 constexpr uint8_t kTrackFlagsMaxV5 = 0xFF;
 
-constexpr uint8_t kTrackNameMax = 40;
-constexpr size_t kRecNameChars = 17;
 constexpr int32_t kMaxStrings = 7;
-
-// A drum track converted as an ordinary track gets the standard guitar tuning (E4 B3
-// G3 D3 A2 E2) and this instrument.
-constexpr uint8_t kStandardTuning[kMaxReadStrings] = {64, 59, 55, 50, 45, 40, 0};
-constexpr uint8_t kPercAsInstrProgram = 24;
-constexpr uint32_t kMaxProgram = 127;
 
 // Every track may declare 1 to 99 frets: real files give 32 on ordinary tracks and 24
 // on drum tracks, and the count only bounds a grace note's fret.
 constexpr uint32_t kMinFrets = 1;
 constexpr uint32_t kMaxFrets = 99;
-constexpr uint32_t kMaxCapo = 12;
 
 uint32_t ChannelLong(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -285,13 +237,8 @@ uint16_t ReadTrackHeader(TrackState* t) {
   uint8_t flags;
   if (ReadByte(&flags, kUnsigned, 0, v5 ? kTrackFlagsMaxV5 : kTrackFlagsMax)) return 1;
   if (flags & kTrackTwelveString) t->Rec.Flags |= kTrackFlagTwelveString;
-  if (flags & kTrackDrums) {
-    t->Percussion = 1;
-    t->PercAsInstr = pP->DrumsTab ? 0 : 1;
-  }
-  uint32_t nameLen;
-  if (ReadStr(kTrackNameMax, pP->TrkNme, &nameLen, true)) return 1;
-  std::memcpy(t->Rec.Name, pP->TrkNme, nameLen < kRecNameChars ? nameLen : kRecNameChars);
+  if (flags & kTrackDrums) MarkDrumTrack(t);
+  if (ReadTrackName(t)) return 1;
   int32_t strings;
   if (ReadLong(&strings, kSigned, 1, kMaxStrings)) return 1;
   t->Rec.Strings = static_cast<uint16_t>(strings);
@@ -301,7 +248,7 @@ uint16_t ReadTrackHeader(TrackState* t) {
     if (ReadLong(&tuning, kUnsigned, 0, kAnyLong)) return 1;
     if (i < strings) {
       t->AllStr |= 1;
-      t->Rec.Tuning[i] = t->PercAsInstr ? kStandardTuning[i] : static_cast<uint8_t>(tuning);
+      SetStringTuning(t, i, tuning);
     }
   }
   if (ReadLong(nullptr, kUnsigned, 1, 4)) return 1;  // MIDI port

@@ -51,4 +51,20 @@ inline constexpr uint8_t kNoteDead = 3;
 inline constexpr uint8_t kBeatEmpty = 0;
 inline constexpr uint8_t kBeatRest = 2;
 
+// BeatDur values, as every generation writes them.
+inline constexpr int8_t kMinBeatDur = -2;  // whole
+inline constexpr int8_t kMaxBeatDur = 4;   // sixty-fourth
+
+// Dynamic and AppoDyn values: 1 ppp .. 8 fff; a note that gives none is mf.
+inline constexpr uint8_t kMinDynamic = 1;
+inline constexpr uint8_t kMaxDynamic = 8;
+inline constexpr uint8_t kDefaultDynamic = 6;
+
+// AppoDur values.
+inline constexpr uint8_t kMinGraceDur = 1;
+inline constexpr uint8_t kMaxGraceDur = 3;
+
+// Fret on a percussion track: a MIDI drum note, 0..99 as the source gives it.
+inline constexpr uint8_t kMaxSourceDrumNote = 99;
+
 }  // namespace lorvane

@@ -1,7 +1,7 @@
-#include "context_fixture.h"
 #include "core/event_store.h"
-#include "core/memory.h"
 
+#include "context_fixture.h"
+#include "core/memory.h"
 
 namespace lorvane::test {
 namespace {

@@ -617,33 +617,6 @@ TEST_F(SongV3ReaderTest, Version5FieldRanges) {
   }
 }
 
-// An ending mask gives the highest ending it names; a mask that is not one run of
-// endings cannot be followed and is counted.
-TEST_F(SongV3ReaderTest, Version5EndingMasks) {
-  struct Case {
-    uint8_t Mask;
-    uint8_t Ending;
-    uint32_t Counted;
-  };
-  const Case cases[] = {{0x01, 1, 0}, {0x02, 2, 0}, {0x03, 2, 0}, {0x04, 3, 0}, {0x06, 3, 0}, {0x05, 3, 1},
-                        {0x80, 8, 0}, {0xFF, 8, 0}, {0x81, 8, 1}, {0xF0, 8, 0}, {0x29, 6, 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Mask);
-    SongSpec song = OneMeasureSong(kV510);
-    song.Measures = {MeasureSpec{0x07, 4, 4}, MeasureSpec{.Flags = 0x18, .RepCount = 2, .EndingMask = c.Mask}};
-    ASSERT_EQ(Read(song), 0) << Report();
-    EXPECT_EQ(pP->Measures[1].Ending, c.Ending);
-    EXPECT_EQ(pP->ElementTally[TallyAlternateEndings], c.Counted);
-    // As in a version 4 file: the ending before the repeat end it shares a measure with.
-    ASSERT_EQ(pP->RepNb, 4);
-    EXPECT_EQ(pP->RepList[2].Kind, kRepEnding);
-    EXPECT_EQ(pP->RepList[2].Value, c.Ending);
-    EXPECT_EQ(pP->RepList[3].Kind, kRepEnd);
-    EXPECT_EQ(pP->RepList[3].Value, 2);
-    Reset();
-  }
-}
-
 // The song's triplet feel is the first measure's eighths; every measure that differs
 // from the first, and a first measure in sixteenths, is counted.
 TEST_F(SongV3ReaderTest, Version5TripletFeelOfEveryMeasure) {

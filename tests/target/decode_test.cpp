@@ -10,6 +10,7 @@
 #include "core/notice_text.h"
 #include "document.h"
 #include "event_song.h"
+#include "gpread/repeat_marks.h"
 #include "target/writer.h"
 
 namespace lorvane::test {
