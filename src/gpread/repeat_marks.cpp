@@ -19,36 +19,36 @@ uint16_t ReadRepeatCount(MeasureInfo* m) {
   return 0;
 }
 
-void AddEnding(const MeasureInfo* m, uint8_t marks) {
+void AddEnding(const MeasureInfo* m, uint8_t flags, const RepeatFlags& bits) {
   bool stored = AddRepeatMark(pP->CurMeas, kRepEnding, m->Ending);
-  if (stored && (marks & kRepEnd)) SwapEndingBeforeRepeatEnd();
+  if (stored && (flags & bits.End)) SwapEndingBeforeRepeatEnd();
 }
 
 }  // namespace
 
-uint16_t ReadRepeatMarks(MeasureInfo* m, uint8_t marks) {
-  if (marks & kRepStart) {
+uint16_t ReadRepeatMarks(MeasureInfo* m, uint8_t flags, const RepeatFlags& bits) {
+  if (flags & bits.Start) {
     m->RepStart = 1;
     AddRepeatMark(pP->CurMeas, kRepStart, 0);
   }
-  if (marks & kRepEnd) {
+  if (flags & bits.End) {
     if (ReadRepeatCount(m)) return 1;
     AddRepeatMark(pP->CurMeas, kRepEnd, m->RepCount);
   }
-  if ((marks & kRepEnding) && pP->Version < kVersion500) {
+  if ((flags & bits.Ending) && pP->Version < kVersion500) {
     if (ReadByte(&m->Ending, kUnsigned, 1, kMaxRepeatValue)) return 1;
-    AddEnding(m, marks);
+    AddEnding(m, flags, bits);
   }
   return 0;
 }
 
-uint16_t ReadEndingMask(MeasureInfo* m, uint8_t marks) {
+uint16_t ReadEndingMask(MeasureInfo* m, uint8_t flags, const RepeatFlags& bits) {
   uint8_t mask;
   if (ReadByte(&mask, kUnsigned, 1, 255)) return 1;
   m->Ending = static_cast<uint8_t>(std::bit_width(mask));
   uint8_t run = static_cast<uint8_t>(mask >> std::countr_zero(mask));
   if ((run & (run + 1)) != 0) Tally(TallyAlternateEndings);
-  AddEnding(m, marks);
+  AddEnding(m, flags, bits);
   return 0;
 }
 

@@ -56,6 +56,7 @@ constexpr uint8_t kMeasRepeatStart = 0x01;
 constexpr uint8_t kMeasRepeatEnd = 0x02;
 constexpr uint8_t kMeasEnding = 0x04;
 constexpr uint8_t kMeasFlagsMax = 0x07;
+constexpr RepeatFlags kRepeatFlags = {kMeasRepeatStart, kMeasRepeatEnd, kMeasEnding};
 
 uint16_t ReadSongTexts() {
   IdentRec& title = pP->Ident[IdentTitle];
@@ -177,11 +178,7 @@ uint16_t ReadMeasureHeader(MeasureInfo* m) {
 
   uint8_t flags;
   if (ReadByte(&flags, kUnsigned, 0, kMeasFlagsMax)) return 1;
-  uint8_t marks = 0;
-  if (flags & kMeasRepeatStart) marks |= kRepStart;
-  if (flags & kMeasRepeatEnd) marks |= kRepEnd;
-  if (flags & kMeasEnding) marks |= kRepEnding;
-  return ReadRepeatMarks(m, marks);
+  return ReadRepeatMarks(m, flags, kRepeatFlags);
 }
 
 // Each measure header is followed directly by the beats of every track in that measure.

@@ -99,6 +99,7 @@ constexpr uint8_t kMeasEnding = 0x10;
 constexpr uint8_t kMeasMarker = 0x20;
 constexpr uint8_t kMeasKey = 0x40;
 constexpr uint8_t kMeasDoubleBar = 0x80;
+constexpr RepeatFlags kRepeatFlags = {kMeasRepeatStart, kMeasRepeatEnd, kMeasEnding};
 
 constexpr uint32_t kMaxMarkerSize = 90;
 constexpr uint32_t kMarkerColourSize = 4;
@@ -123,14 +124,14 @@ uint16_t ReadTripletFeel() {
 
 // What version 5 adds after the key: the beams of a new signature, the ending mask (or a
 // blank in its place) and the triplet feel.
-uint16_t ReadMeasureTailV5(MeasureInfo* m, uint8_t flags, uint8_t marks) {
+uint16_t ReadMeasureTailV5(MeasureInfo* m, uint8_t flags) {
   if ((flags & (kMeasNumerator | kMeasDenominator))) {
     for (int i = 0; i < kBeamBytes; ++i) {
       if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
     }
   }
-  if (marks & kRepEnding) {
-    if (ReadEndingMask(m, marks)) return 1;
+  if (flags & kMeasEnding) {
+    if (ReadEndingMask(m, flags, kRepeatFlags)) return 1;
   } else if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) {
     return 1;
   }
@@ -153,11 +154,7 @@ uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
   } else {
     m->Den = prev->Den;
   }
-  uint8_t marks = 0;
-  if (flags & kMeasRepeatStart) marks |= kRepStart;
-  if (flags & kMeasRepeatEnd) marks |= kRepEnd;
-  if (flags & kMeasEnding) marks |= kRepEnding;
-  if (ReadRepeatMarks(m, marks)) return 1;
+  if (ReadRepeatMarks(m, flags, kRepeatFlags)) return 1;
   if (flags & kMeasMarker) {
     // The name (length byte and text) and its colour; nothing of it is kept.
     uint32_t size;
@@ -172,7 +169,7 @@ uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
   } else {
     m->Key = static_cast<int8_t>(pP->Hdr.KeySig);
   }
-  if (v5 && ReadMeasureTailV5(m, flags, marks)) return 1;
+  if (v5 && ReadMeasureTailV5(m, flags)) return 1;
   if (flags & kMeasDoubleBar) Tally(TallyDoubleBar);
   return SettleTimeSignature(m);
 }
@@ -186,8 +183,6 @@ constexpr uint8_t kTrackFlagsMax = kTrackDrums | kTrackTwelveString | kTrackNoEf
 // Version 5: 0x04 banjo, 0x08 visible, 0x10 solo, 0x20 mute, 0x40 RSE, 0x80 show tuning;
 // none of them has an effect.
 constexpr uint8_t kTrackFlagsMaxV5 = 0xFF;
-
-constexpr int32_t kMaxStrings = 7;
 
 // Every track may declare 1 to 99 frets: real files give 32 on ordinary tracks and 24
 // on drum tracks, and the count only bounds a grace note's fret.
@@ -240,7 +235,7 @@ uint16_t ReadTrackHeader(TrackState* t) {
   if (flags & kTrackDrums) MarkDrumTrack(t);
   if (ReadTrackName(t)) return 1;
   int32_t strings;
-  if (ReadLong(&strings, kSigned, 1, kMaxStrings)) return 1;
+  if (ReadLong(&strings, kSigned, 1, kMaxReadStrings)) return 1;
   t->Rec.Strings = static_cast<uint16_t>(strings);
   for (int i = 0; i < kMaxReadStrings; ++i) {
     t->AllStr = static_cast<uint8_t>(t->AllStr << 1);

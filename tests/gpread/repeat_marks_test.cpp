@@ -10,6 +10,9 @@ namespace {
 
 class RepeatMarksTest : public ContextTest {};
 
+// Flags that name each mark by its kind.
+constexpr RepeatFlags kBits = {kRepStart, kRepEnd, kRepEnding};
+
 TEST_F(RepeatMarksTest, MarksOfAMeasureHeader) {
   struct Case {
     const char* Name;
@@ -35,7 +38,7 @@ TEST_F(RepeatMarksTest, MarksOfAMeasureHeader) {
     pP->CurMeas = 4;
     Attach(c.Bytes);
     MeasureInfo m{};
-    ASSERT_EQ(ReadRepeatMarks(&m, c.Marks), c.Accepted ? 0 : 1);
+    ASSERT_EQ(ReadRepeatMarks(&m, c.Marks, kBits), c.Accepted ? 0 : 1);
     if (c.Accepted) {
       EXPECT_EQ(m.RepStart, (c.Marks & kRepStart) ? 1 : 0);
       EXPECT_EQ(m.RepCount, (c.Marks & kRepEnd) ? c.Bytes[0] : 0);
@@ -60,7 +63,7 @@ TEST_F(RepeatMarksTest, AFullListTakesNoEndingAndKeepsItsEnd) {
   pP->CurMeas = 300;
   Attach({2, 1});
   MeasureInfo m{};
-  ASSERT_EQ(ReadRepeatMarks(&m, kRepEnd | kRepEnding), 0);
+  ASSERT_EQ(ReadRepeatMarks(&m, kRepEnd | kRepEnding, kBits), 0);
   EXPECT_EQ(pP->RepNb, 256);
   EXPECT_EQ(pP->RepList[255].Kind, kRepEnd);
   EXPECT_EQ(pP->RepList[254].Kind, kRepStart);
@@ -102,7 +105,7 @@ TEST_F(RepeatMarksTest, Version5GivesThePlays) {
     pP->Version = 510;
     Attach({c.Plays});
     MeasureInfo m{};
-    EXPECT_EQ(ReadRepeatMarks(&m, kRepEnd | kRepEnding), c.Accepted ? 0 : 1);
+    EXPECT_EQ(ReadRepeatMarks(&m, kRepEnd | kRepEnding, kBits), c.Accepted ? 0 : 1);
     EXPECT_EQ(m.RepCount, c.RepCount);
     EXPECT_EQ(m.Ending, 0);
     EXPECT_EQ(pP->InPos, 1u);
@@ -130,7 +133,7 @@ TEST_F(RepeatMarksTest, Version5EndingMasks) {
     ASSERT_TRUE(AddRepeatMark(3, kRepEnd, 2));  // the measure closes a repeat too
     Attach({c.Mask});
     MeasureInfo m{};
-    ASSERT_EQ(ReadEndingMask(&m, kRepEnd | kRepEnding), c.Accepted ? 0 : 1);
+    ASSERT_EQ(ReadEndingMask(&m, kRepEnd | kRepEnding, kBits), c.Accepted ? 0 : 1);
     EXPECT_EQ(m.Ending, c.Ending);
     EXPECT_EQ(pP->ElementTally[TallyAlternateEndings], c.Counted);
     if (c.Accepted) {
