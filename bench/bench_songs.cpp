@@ -11,7 +11,8 @@ using test::NoteSpec;
 using test::SongSpec;
 using test::TrackSpec;
 
-Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t chord, const char* ident) {
+Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t chord,
+                const char* ident) {
   SongSpec song;
   song.Ident = ident;
   song.Info[0] = "Benchmark";
@@ -66,7 +67,9 @@ const Source& WideSong() {
 }
 
 std::vector<NamedSource> BenchmarkSongs() {
-  return {{"small.gp4", SmallSong().Bytes}, {"long.gp4", LongSong().Bytes}, {"long.gp5", LongSongV5().Bytes},
+  return {{"small.gp4", SmallSong().Bytes},
+          {"long.gp4", LongSong().Bytes},
+          {"long.gp5", LongSongV5().Bytes},
           {"wide.gp4", WideSong().Bytes}};
 }
 

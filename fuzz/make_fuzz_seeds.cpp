@@ -218,7 +218,8 @@ std::vector<Seed> Seeds() {
   for (const char* ident : {"FICHIER GUITAR PRO v3.00", "FICHIER GUITAR PRO v4.00", "FICHIER GUITAR PRO v4.06"}) {
     seeds.push_back({std::string("rich-") + (ident + 20), BuildSong(Rich(ident))});
   }
-  for (const char* ident : {"FICHIER GUITAR PRO v4.06", "FICHIER GUITAR PRO v5.00", "FICHIER GUITAR PRO v5.10"}) {
+  for (const char* ident :
+       {"FICHIER GUITAR PRO v4.06", "FICHIER GUITAR PRO v5.00", "FICHIER GUITAR PRO v5.10"}) {
     seeds.push_back({std::string("shared-") + (ident + 20), BuildSong(SharedSong(ident))});
   }
   seeds.push_back({"every-effect-5.10", BuildSong(EveryEffectSong())});

@@ -38,8 +38,8 @@ struct ConversionContext {
   uint8_t CurStr;
 
   // --- voice being read (version 5 body)
-  uint8_t SecondVoice;            // reading voice 2: read and checked, never mapped; only its own rows count
-  uint8_t VoiceOneMix;            // voice 1 of the measure and track being read has a mix table change
+  uint8_t SecondVoice;            // reading voice 2: read and checked, never mapped
+  uint8_t VoiceOneMix;            // voice 1 of this measure and track has a mix table change
 
   // --- input cursor
   const uint8_t* InBuf;           // whole source; null = no input attached

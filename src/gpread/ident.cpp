@@ -89,7 +89,8 @@ void JoinAuthor(const IdentRec& music) {
   if (author.Len == music.Len && std::memcmp(author.Text, music.Text, music.Len) == 0) return;
   char joined[sizeof author.Text];
   int n = std::snprintf(joined, sizeof joined, "%s / %s", author.Text, music.Text);
-  author.Len = static_cast<uint32_t>(n) < sizeof joined ? static_cast<uint32_t>(n) : sizeof joined - 1;
+  auto length = static_cast<uint32_t>(n);
+  author.Len = length < sizeof joined ? length : sizeof joined - 1;
   std::memcpy(author.Text, joined, author.Len + 1);
 }
 
@@ -99,7 +100,8 @@ uint16_t ReadIdentTexts() {
   for (int i = 0; i < kIdentCount; ++i) {
     IdentRec& rec = pP->Ident[i];
     if (ReadSizedStr(rec.Text, &rec.Len)) return 1;
-    if (i == IdentAuthor && pP->Version >= kVersion500 && ReadSizedStr(music.Text, &music.Len)) return 1;
+    bool musicFollows = i == IdentAuthor && pP->Version >= kVersion500;
+    if (musicFollows && ReadSizedStr(music.Text, &music.Len)) return 1;
   }
   JoinAuthor(music);
   return 0;

@@ -36,9 +36,10 @@ uint16_t ReadLyrics() {
 // effect, the page setup and the tempo's name before the tempo.
 uint16_t ReadSongSettings() {
   bool v5 = pP->Version >= kVersion500;
+  bool v510 = pP->Version >= kVersion510;
   if (!v5 && ReadByte(&pP->Hdr.TripletFeel, kUnsigned, 0, 1)) return 1;
   if (pP->Version >= kVersion400 && ReadLyrics()) return 1;
-  if (pP->Version >= kVersion510 && ReadMasterEffect()) return 1;
+  if (v510 && ReadMasterEffect()) return 1;
   if (v5) {
     if (ReadPageSetup()) return 1;
     char tempoName[256];
@@ -47,7 +48,7 @@ uint16_t ReadSongSettings() {
   uint32_t tempo;
   if (ReadLong(&tempo, kUnsigned, 0, kMaxSongTempo)) return 1;
   pP->Hdr.Tempo = static_cast<uint16_t>(tempo);
-  if (pP->Version >= kVersion510 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // tempo hidden
+  if (v510 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // the tempo hidden
   int32_t key;
   if (ReadLong(&key, kSigned, kMinKey, kMaxKey)) return 1;
   pP->Hdr.KeySig = static_cast<int16_t>(key);
@@ -261,7 +262,9 @@ uint16_t ReadTrackHeader(TrackState* t) {
 
 // Version 5 puts a blank byte between the headers (before every measure header but the
 // first, before the first track header and after the last).
-uint16_t ReadBlank() { return pP->Version >= kVersion500 ? ReadByte(nullptr, kUnsigned, 0, kAnyByte) : 0; }
+uint16_t ReadBlank() {
+  return pP->Version >= kVersion500 ? ReadByte(nullptr, kUnsigned, 0, kAnyByte) : 0;
+}
 
 }  // namespace
 

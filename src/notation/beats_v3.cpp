@@ -328,7 +328,8 @@ uint16_t ReadFirstVoice(TrackState* t) {
 
 // The beat and note working fields, from EfctFlags to AppoDur in the context.
 constexpr size_t kWorkingFieldsAt = offsetof(ConversionContext, EfctFlags);
-constexpr size_t kWorkingFieldsSize = offsetof(ConversionContext, AppoDur) + sizeof pP->AppoDur - kWorkingFieldsAt;
+constexpr size_t kWorkingFieldsEnd = offsetof(ConversionContext, AppoDur) + sizeof pP->AppoDur;
+constexpr size_t kWorkingFieldsSize = kWorkingFieldsEnd - kWorkingFieldsAt;
 
 // While it lives, the second voice is being read; it then puts back the working fields
 // as voice 1 left them, so that voice 1's next beat and note find them unchanged.

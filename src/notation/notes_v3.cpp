@@ -287,7 +287,8 @@ uint16_t ReadNote() {
   if ((flags & kNoteTypeAndFret) && ReadByte(&pP->NoteType, kUnsigned, kNoteNormal, kNoteDead)) return 1;
   bool dotCounts = true;
   if ((flags & kNoteOwnDuration) && !v5 && ReadOwnDuration(&dotCounts)) return 1;
-  if ((flags & kNoteDotted) && !v5 && dotCounts && !(pP->EfctFlags & FxNoteXlet)) pP->EfctFlags |= FxNoteDot;
+  bool dotted = (flags & kNoteDotted) && !v5 && dotCounts;
+  if (dotted && !(pP->EfctFlags & FxNoteXlet)) pP->EfctFlags |= FxNoteDot;
   if (flags & kNoteGhost) pP->EfctFlags |= FxGhost;
   pP->Dynamic = kDefaultDynamic;
   if (flags & kNoteDynamic) {

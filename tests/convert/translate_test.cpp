@@ -79,17 +79,18 @@ TEST(TranslateTest, EveryEffectOfAVersion5Song) {
   Decoded doc = Decode(conv.Document);
   ASSERT_TRUE(doc.Sound) << doc.Fault;
   EXPECT_EQ(doc.Texts, std::vector<std::string>{"everything"});
-  EXPECT_EQ(doc.Notice,
-            "Translated from GUITAR PRO v5.10 by LVN V1.61\r\n\r\n"
-            "Following tablature elements or effects have been suppressed\r\n"
-            "- Appogiature:1\r\n- Hammer On/Pull off:1\r\n- Slide:2\r\n- Vibrato stroke:5\r\n- Text:2\r\n"
-            "- Tempo change:1\r\n- Midi change:2\r\n- Volume change:2\r\n- Panoramic change:2\r\n"
-            "- Chorus change:1\r\n- Reverb. change:1\r\n- Bend(/Rel) suppressed or changed:1\r\n"
-            "- Phaser change:1\r\n- Tremolo change:1\r\n- Let ring:1\r\n- Tapping:6\r\n- Vibrato:5\r\n"
-            "- slide from:2\r\n- trill:1\r\n- palm mute:1\r\n- staccato:1\r\n- double bar:1\r\n"
-            "- tremolo picking:1\r\n- finger info:1\r\n- Second voice:8\r\n- Triplet feel:3\r\n"
-            "- Alternate endings:1\r\n- Direction:2\r\n\r\n"
-            "Original artist:\"lorvane\"\r\n");
+  EXPECT_EQ(
+      doc.Notice,
+      "Translated from GUITAR PRO v5.10 by LVN V1.61\r\n\r\n"
+      "Following tablature elements or effects have been suppressed\r\n"
+      "- Appogiature:1\r\n- Hammer On/Pull off:1\r\n- Slide:2\r\n- Vibrato stroke:5\r\n- Text:2\r\n"
+      "- Tempo change:1\r\n- Midi change:2\r\n- Volume change:2\r\n- Panoramic change:2\r\n"
+      "- Chorus change:1\r\n- Reverb. change:1\r\n- Bend(/Rel) suppressed or changed:1\r\n"
+      "- Phaser change:1\r\n- Tremolo change:1\r\n- Let ring:1\r\n- Tapping:6\r\n- Vibrato:5\r\n"
+      "- slide from:2\r\n- trill:1\r\n- palm mute:1\r\n- staccato:1\r\n- double bar:1\r\n"
+      "- tremolo picking:1\r\n- finger info:1\r\n- Second voice:8\r\n- Triplet feel:3\r\n"
+      "- Alternate endings:1\r\n- Direction:2\r\n\r\n"
+      "Original artist:\"lorvane\"\r\n");
   Conversion refused = Convert(bytes, OptNoChange);
   EXPECT_EQ(refused.Result, ResChanged);
 }
@@ -109,7 +110,8 @@ TEST(TranslateTest, EveryPrefixOfAVersion5SongFails) {
     size_t end = song.EndByte ? bytes.size() - 1 : bytes.size();
     for (size_t n = 0; n < end; ++n) {
       SCOPED_TRACE(song.Ident + " prefix " + std::to_string(n));
-      Conversion conv = Convert(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n)));
+      Conversion conv =
+          Convert(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n)));
       EXPECT_NE(conv.Result, 0);
       EXPECT_TRUE(conv.Document.empty());
       const std::string& r = conv.Report;
@@ -118,7 +120,8 @@ TEST(TranslateTest, EveryPrefixOfAVersion5SongFails) {
                    r.rfind("V3 Tuning table in ", 0) == 0;
       EXPECT_TRUE(known) << r;
     }
-    Conversion withoutEnd = Convert(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(end)));
+    Conversion withoutEnd =
+        Convert(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(end)));
     EXPECT_EQ(withoutEnd.Result, 0) << withoutEnd.Report;
     Conversion whole = Convert(bytes);
     EXPECT_EQ(whole.Result, 0) << whole.Report;

@@ -203,7 +203,8 @@ TEST_F(CursorTest, ReadWordIsLittleEndianOfAnyValue) {
   EXPECT_EQ(v, 0xFFFF);
   EXPECT_EQ(ReadWord(&v), 1);  // one byte left
   EXPECT_EQ(pP->InPos, pP->InSz);
-  EXPECT_EQ(Report(), std::string(" EOF in t.gp4\r\nOfs 0x00000005 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+  EXPECT_EQ(Report(),
+            std::string(" EOF in t.gp4\r\nOfs 0x00000005 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
 }
 
 TEST_F(CursorTest, ReadSizedStrFillsItsField) {

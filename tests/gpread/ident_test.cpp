@@ -74,9 +74,11 @@ TEST(IdentificationTest, RefusedFiles) {
       {"cut inside the identification", {20, 'F', 'I', 'C'}, 0, ResFileType,
        std::string("RSEOF2 in song.gp3\r\n") + kNotTranslated},
       {"version 5.20", IdentOnly("FICHIER GUITAR PRO v5.20"), 0, ResVersion,
-       std::string("V5.20 not yet translatable in song.gp3\r\nFICHIER GUITAR PRO v5.20\r\n") + kNotTranslated},
+       std::string("V5.20 not yet translatable in song.gp3\r\nFICHIER GUITAR PRO v5.20\r\n") +
+           kNotTranslated},
       {"version 5.05", IdentOnly("FICHIER GUITAR PRO v5.05"), 0, ResVersion,
-       std::string("V5.05 not yet translatable in song.gp3\r\nFICHIER GUITAR PRO v5.05\r\n") + kNotTranslated},
+       std::string("V5.05 not yet translatable in song.gp3\r\nFICHIER GUITAR PRO v5.05\r\n") +
+           kNotTranslated},
       {"version 4.07", IdentOnly("FICHIER GUITAR PRO v4.07"), 0, ResVersion,
        std::string("V4.07 not yet translatable in song.gp3\r\nFICHIER GUITAR PRO v4.07\r\n") + kNotTranslated},
       {"version 0.99", IdentOnly("FICHIER GUITARE PRO v0.99", 6), 0, ResVersion,
@@ -128,7 +130,8 @@ TEST(IdentificationTest, ForcedVersionsReadTheLayoutTheirNumberSelects) {
     ASSERT_EQ(known.Result, 0) << known.Report;
     ByteBuilder other;
     PutIdentBlock(other, c.Forced, 5);
-    std::copy(other.Bytes().begin(), other.Bytes().end(), bytes.begin());  // the same file under the other number
+    // The same file under the other number.
+    std::copy(other.Bytes().begin(), other.Bytes().end(), bytes.begin());
     EXPECT_EQ(Convert(bytes).Result, ResVersion);
     Conversion forced = Convert(bytes, OptForce | OptNoStamp);
     ASSERT_EQ(forced.Result, 0) << forced.Report;
@@ -222,7 +225,8 @@ TEST_F(SongInformationTest, Version5AuthorFromWordsAndMusic) {
       {"Same", "Same", "Same"},
       {"Words", "Music", "Words / Music"},
       {"Same", "same", "Same / same"},
-      {std::string(200, 'w'), std::string(100, 'm'), std::string(200, 'w') + " / " + std::string(52, 'm')},
+      {std::string(200, 'w'), std::string(100, 'm'),
+       std::string(200, 'w') + " / " + std::string(52, 'm')},
       {std::string(255, 'w'), "m", std::string(255, 'w')},
   };
   for (const Case& c : cases) {

@@ -99,7 +99,8 @@ TEST_F(RepeatMarksTest, Version5GivesThePlays) {
     bool Accepted;
     uint8_t RepCount;
   };
-  const Case cases[] = {{1, false, 0}, {2, true, 1}, {5, true, 4}, {100, true, 99}, {101, false, 0}};
+  const Case cases[] = {
+      {1, false, 0}, {2, true, 1}, {5, true, 4}, {100, true, 99}, {101, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Plays);
     pP->Version = 510;
@@ -123,9 +124,10 @@ TEST_F(RepeatMarksTest, Version5EndingMasks) {
     uint8_t Ending;
     uint32_t Counted;
   };
-  const Case cases[] = {{0x00, false, 0, 0}, {0x01, true, 1, 0}, {0x02, true, 2, 0}, {0x03, true, 2, 0},
-                        {0x04, true, 3, 0},  {0x06, true, 3, 0}, {0x05, true, 3, 1}, {0x80, true, 8, 0},
-                        {0xFF, true, 8, 0},  {0xF0, true, 8, 0}, {0x81, true, 8, 1}, {0x29, true, 6, 1}};
+  const Case cases[] = {{0x00, false, 0, 0}, {0x01, true, 1, 0}, {0x02, true, 2, 0},
+                        {0x03, true, 2, 0},  {0x04, true, 3, 0}, {0x06, true, 3, 0},
+                        {0x05, true, 3, 1},  {0x80, true, 8, 0}, {0xFF, true, 8, 0},
+                        {0xF0, true, 8, 0},  {0x81, true, 8, 1}, {0x29, true, 6, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Mask);
     pP->Version = 500;

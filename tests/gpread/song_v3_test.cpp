@@ -585,7 +585,8 @@ TEST_F(SongV3ReaderTest, Version5FieldRanges) {
       {"ending mask 0", MeasureSpec{.Flags = 0x10, .EndingMask = 0}, 2, 0},
       {"triplet feel 2", MeasureSpec{.TripletFeel = 2}, 0, 0},
       {"triplet feel 3", MeasureSpec{.TripletFeel = 3}, 3, 0},
-      {"triplet feel 3 after the beams", MeasureSpec{.Flags = 0x01, .Num = 3, .TripletFeel = 3}, 8, 0},
+      {"triplet feel 3 after the beams", MeasureSpec{.Flags = 0x01, .Num = 3, .TripletFeel = 3},
+       8, 0},
   };
   for (const char* ident : {kV500, kV510}) {
     for (const Case& c : cases) {
@@ -607,7 +608,8 @@ TEST_F(SongV3ReaderTest, Version5FieldRanges) {
       }
       EXPECT_EQ(ReadStructure(b.Bytes(), ident), c.FieldEnd ? 1 : 0);
       if (c.FieldEnd) {
-        EXPECT_EQ(Report(), Failure(" OutRange", static_cast<uint32_t>(at + c.FieldEnd), 2, 1, 1, 1));
+        EXPECT_EQ(Report(),
+                  Failure(" OutRange", static_cast<uint32_t>(at + c.FieldEnd), 2, 1, 1, 1));
       } else {
         EXPECT_EQ(Report(), "");
         EXPECT_EQ(pP->Measures[1].RepCount, c.RepCount);
@@ -646,9 +648,9 @@ TEST_F(SongV3ReaderTest, Version5TripletFeelOfEveryMeasure) {
 TEST_F(SongV3ReaderTest, Version5HeaderFieldsInTheirOrder) {
   SongSpec song = OneMeasureSong(kV510);
   song.Key = 0;
-  song.Measures = {MeasureSpec{0x03, 4, 4},
-                   MeasureSpec{.Flags = 0x79, .Num = 3, .RepCount = 1, .Marker = "Outro", .Key = 4, .Minor = 1,
-                               .Beams = {2, 2, 2, 0}, .EndingMask = 0x02}};
+  MeasureSpec outro{.Flags = 0x79, .Num = 3, .RepCount = 1, .Marker = "Outro", .Key = 4,
+                    .Minor = 1, .Beams = {2, 2, 2, 0}, .EndingMask = 0x02};
+  song.Measures = {MeasureSpec{0x03, 4, 4}, outro};
   ASSERT_EQ(Read(song), 0) << Report();
   const MeasureInfo& m = pP->Measures[1];
   EXPECT_EQ(m.Num, 3);
@@ -679,7 +681,7 @@ TEST_F(SongV3ReaderTest, Version5BlanksAndTrackFlags) {
   size_t first = bytes.size() - tracks.Size();
   bytes[first] = 0xFF;             // the blank before the first track
   bytes[bytes.size() - 1] = 0xFF;  // the blank after the last
-  bytes[first - 4] = 0xFF;         // the blank before the second measure header (flags, blank, feel)
+  bytes[first - 4] = 0xFF;         // the blank before the second header (flags, blank, feel)
   bytes[first - 2] = 0xFF;         // the second header's blank in place of an ending mask
   ASSERT_EQ(ReadStructure(bytes, kV510), 0) << Report();
   EXPECT_EQ(pP->Tracks[0].Percussion, 1);

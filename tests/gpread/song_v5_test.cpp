@@ -68,7 +68,8 @@ TEST_F(SongV5Test, SectionsAreReadWholeAndEveryCutReported) {
     for (size_t n = 0; n < b.Size(); ++n) {
       SCOPED_TRACE(n);
       EXPECT_EQ(Read(b.Prefix(n), c.Version, c.Read), 1);
-      EXPECT_TRUE(Report().rfind(" EOF in ", 0) == 0 || Report().rfind("RSEOF2 in ", 0) == 0) << Report();
+      EXPECT_TRUE(Report().rfind(" EOF in ", 0) == 0 || Report().rfind("RSEOF2 in ", 0) == 0)
+          << Report();
       EXPECT_EQ(pP->InPos, n);
       Reset();
     }

@@ -753,7 +753,8 @@ TEST_F(BeatsV3Test, EveryPrefixFailsButTheOneWithoutTrailer) {
 // ---- version 5
 
 // A version 5 song of one 4/4 measure and one six-string track with both voices.
-SongSpec TwoVoices(std::vector<BeatSpec> voice1, std::vector<BeatSpec> voice2, const char* ident = kV510) {
+SongSpec TwoVoices(std::vector<BeatSpec> voice1, std::vector<BeatSpec> voice2,
+                   const char* ident = kV510) {
   SongSpec song = OneTrack(std::move(voice1), ident);
   song.Voice2 = {{std::move(voice2)}};
   return song;
@@ -770,7 +771,8 @@ TEST_F(BeatsV3Test, Version5BeatsEndWithTheirDisplayFlags) {
   for (const char* ident : {kV500, kV510}) {
     SCOPED_TRACE(ident);
     std::vector<BeatSpec> beats = {Beat(0), Beat(0), Beat(0), Beat(0)};
-    const uint16_t display[] = {0x0000, 0x0800, 0xF7FF, 0xFFFF};  // with 0x0800 one more byte follows
+    // With 0x0800 one more byte follows.
+    const uint16_t display[] = {0x0000, 0x0800, 0xF7FF, 0xFFFF};
     for (size_t i = 0; i < 4; ++i) beats[i].Display = display[i];
     ASSERT_EQ(ReadSong(TwoVoices(beats, {}, ident)), 0) << Report();
     std::vector<const BeatEvent*> events = Events(0);
@@ -847,8 +849,10 @@ TEST_F(BeatsV3Test, Version5MixTableChange) {
   };
   const Case cases[] = {
       {kV510, mix510},
-      {kV510, MixTableChange({.Instrument = 40, .Values = {10, -1, -1, 3, -1, -1}, .Tempo = 180}, 510)},
-      {kV500, MixTableChange({.Instrument = 40, .Values = {10, -1, -1, 3, -1, -1}, .Tempo = 180}, 500)},
+      {kV510,
+       MixTableChange({.Instrument = 40, .Values = {10, -1, -1, 3, -1, -1}, .Tempo = 180}, 510)},
+      {kV500,
+       MixTableChange({.Instrument = 40, .Values = {10, -1, -1, 3, -1, -1}, .Tempo = 180}, 500)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Ident);
@@ -896,24 +900,45 @@ TEST_F(BeatsV3Test, SecondVoiceIsReadAndCountedNotMapped) {
 TEST_F(BeatsV3Test, SecondVoiceLeavesVoiceOneAsItWas) {
   auto song = [](const char* ident) {
     uint16_t v = VersionOf(ident);
-    BeatSpec last{.Flags = 0x74, .Status = 2, .Duration = 1, .Tuplet = 3, .Text = "one",
-                  .Notes = {NoteSpec{.String = 2, .Flags = 0x38, .Type = 3, .Dynamic = 3, .Fret = 2,
-                                     .Effects = NoteEffects({.Grace = GraceSpec{.Fret = 4, .Transition = 2}}, v)}}};
+    BeatSpec last{.Flags = 0x74,
+                  .Status = 2,
+                  .Duration = 1,
+                  .Tuplet = 3,
+                  .Text = "one",
+                  .Notes = {NoteSpec{.String = 2,
+                                     .Flags = 0x38,
+                                     .Type = 3,
+                                     .Dynamic = 3,
+                                     .Fret = 2,
+                                     .Effects = NoteEffects(
+                                         {.Grace = GraceSpec{.Fret = 4, .Transition = 2}}, v)}}};
     last.Flags |= 0x10;
     last.Mix = MixTableChange({.Instrument = 9, .Values = {-1, 5, -1, -1, -1, -1}, .Tempo = 77}, v);
     SongSpec s = OneTrack({Beat(0), last}, ident);
     s.Measures = {MeasureSpec{0x03, 4, 4}, MeasureSpec{}};
     s.Beats.push_back({{Beat(1, {NoteSpec{.String = 6, .Fret = 1}})}});
-    BeatSpec full{.Flags = 0x7D, .Status = 2, .Duration = 2, .Tuplet = 5, .Text = "two",
-                  .Effects = BeatEffects({.WideVibrato = true, .TapSlapPop = 3, .StrokeUp = 2}, v),
-                  .Mix = MixTableChange({.Instrument = 3, .Values = {1, 2, 3, 4, 5, 6}, .Tempo = 200}, v),
-                  .Notes = {NoteSpec{.String = 1, .Flags = 0xB8, .Type = 2, .Dynamic = 8, .Fret = 9,
-                                     .Effects = NoteEffects({.Grace = GraceSpec{.Fret = 1}, .TremoloPicking = 1,
-                                                             .Slide = 255, .Harmonic = 3, .TrillFret = 2,
-                                                             .Vibrato = true},
-                                                            v)},
-                            NoteSpec{.String = 3, .Flags = 0x01}},
-                  .Display = 0x0800};
+    BeatSpec full{
+        .Flags = 0x7D,
+        .Status = 2,
+        .Duration = 2,
+        .Tuplet = 5,
+        .Text = "two",
+        .Effects = BeatEffects({.WideVibrato = true, .TapSlapPop = 3, .StrokeUp = 2}, v),
+        .Mix = MixTableChange({.Instrument = 3, .Values = {1, 2, 3, 4, 5, 6}, .Tempo = 200}, v),
+        .Notes = {NoteSpec{.String = 1,
+                           .Flags = 0xB8,
+                           .Type = 2,
+                           .Dynamic = 8,
+                           .Fret = 9,
+                           .Effects = NoteEffects({.Grace = GraceSpec{.Fret = 1},
+                                                   .TremoloPicking = 1,
+                                                   .Slide = 255,
+                                                   .Harmonic = 3,
+                                                   .TrillFret = 2,
+                                                   .Vibrato = true},
+                                                  v)},
+                  NoteSpec{.String = 3, .Flags = 0x01}},
+        .Display = 0x0800};
     s.Voice2 = {{{full, full}}, {{full}}};
     return s;
   };
@@ -921,7 +946,9 @@ TEST_F(BeatsV3Test, SecondVoiceLeavesVoiceOneAsItWas) {
   std::vector<uint8_t> fields = WorkingFields();
   std::vector<uint32_t> tally(pP->ElementTally, pP->ElementTally + kTallyRows);
   std::vector<NoteSlot> slots;
-  for (const BeatEvent* ev : Events(0)) slots.insert(slots.end(), ev->Slots, ev->Slots + kSlotsPerEvent);
+  for (const BeatEvent* ev : Events(0)) {
+    slots.insert(slots.end(), ev->Slots, ev->Slots + kSlotsPerEvent);
+  }
   uint32_t beats = pP->Tracks[0].BeatNb;
   uint16_t texts = pP->Hdr.TextCount;
   Reset();
@@ -931,7 +958,9 @@ TEST_F(BeatsV3Test, SecondVoiceLeavesVoiceOneAsItWas) {
   EXPECT_EQ(pP->Tracks[0].BeatNb, beats);
   EXPECT_EQ(pP->Hdr.TextCount, texts);
   std::vector<NoteSlot> slots5;
-  for (const BeatEvent* ev : Events(0)) slots5.insert(slots5.end(), ev->Slots, ev->Slots + kSlotsPerEvent);
+  for (const BeatEvent* ev : Events(0)) {
+    slots5.insert(slots5.end(), ev->Slots, ev->Slots + kSlotsPerEvent);
+  }
   ASSERT_EQ(slots5.size(), slots.size());
   EXPECT_EQ(std::memcmp(slots5.data(), slots.data(), slots.size() * sizeof(NoteSlot)), 0);
   tally[TallySecondVoice] = 3;  // one fretted note in each of three beats
@@ -939,8 +968,8 @@ TEST_F(BeatsV3Test, SecondVoiceLeavesVoiceOneAsItWas) {
   // The second measure's voice 1 has no mix table change: the second voice's counts.
   tally[TallyTempoChange] += 1;
   tally[TallyMidiChange] += 1;
-  for (TallyRow row : {TallyVolumeChange, TallyPanChange, TallyChorusChange, TallyReverbChange, TallyPhaserChange,
-                       TallyTremoloChange}) {
+  for (TallyRow row : {TallyVolumeChange, TallyPanChange, TallyChorusChange, TallyReverbChange,
+                       TallyPhaserChange, TallyTremoloChange}) {
     tally[row] += 1;
   }
   EXPECT_EQ(std::vector<uint32_t>(pP->ElementTally, pP->ElementTally + kTallyRows), tally);
@@ -949,7 +978,8 @@ TEST_F(BeatsV3Test, SecondVoiceLeavesVoiceOneAsItWas) {
 // Some editors write every mix table change into both voices: the second voice's count
 // only where voice 1 of the same measure and track has none.
 TEST_F(BeatsV3Test, SecondVoiceMixTableChangesCountWhereVoiceOneHasNone) {
-  std::vector<uint8_t> mix = MixTableChange({.Instrument = 5, .Values = {3, 4, -1, -1, -1, -1}, .Tempo = 100}, 510);
+  std::vector<uint8_t> mix =
+      MixTableChange({.Instrument = 5, .Values = {3, 4, -1, -1, -1, -1}, .Tempo = 100}, 510);
   std::vector<uint8_t> silent = MixTableChange({}, 510);
   struct Case {
     const char* Name;

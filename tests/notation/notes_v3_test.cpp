@@ -495,7 +495,11 @@ TEST_F(NotesV3Test, Version5NoteFlags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     pP->EfctFlags = FxXlet;  // a tuplet beat, which a version 4 note's own tuplet would follow
-    NoteSpec note{.Flags = c.Flags, .Dynamic = 7, .Fret = 9, .Effects = {0x00, 0x00}, .Percent = 0.75,
+    NoteSpec note{.Flags = c.Flags,
+                  .Dynamic = 7,
+                  .Fret = 9,
+                  .Effects = {0x00, 0x00},
+                  .Percent = 0.75,
                   .Flags2 = 0xFF};
     ASSERT_EQ(Read(note, kV5), 0) << Report();
     EXPECT_EQ(pP->EfctFlags, FxXlet | c.Fx);
@@ -573,7 +577,8 @@ TEST_F(NotesV3Test, Version5GraceNoteFlags) {
     int8_t AppoFret;
     bool Accepted;
   };
-  const Case cases[] = {{0x00, 3, true}, {0x01, -1, true}, {0x02, 3, true}, {0x03, -1, true}, {0x04, 0, false}};
+  const Case cases[] = {
+      {0x00, 3, true}, {0x01, -1, true}, {0x02, 3, true}, {0x03, -1, true}, {0x04, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Flags);
     ByteBuilder b;
@@ -655,11 +660,11 @@ TEST_F(NotesV3Test, Version5SlidesAndHarmonics) {
 
 // The note rows count for the first voice only: the second counts its notes instead.
 TEST_F(NotesV3Test, SecondVoiceNoteRowsAreNotCounted) {
-  NoteSpec note{.Flags = 0xA8,
-                .Fret = 3,
-                .Effects = NoteEffects({.Grace = GraceSpec{.Fret = 2}, .TremoloPicking = 2, .Slide = 254,
-                                        .TrillFret = 5},
-                                       510)};
+  NoteSpec note{
+      .Flags = 0xA8,
+      .Fret = 3,
+      .Effects = NoteEffects(
+          {.Grace = GraceSpec{.Fret = 2}, .TremoloPicking = 2, .Slide = 254, .TrillFret = 5}, 510)};
   for (uint8_t second : {0, 1}) {
     SCOPED_TRACE(second ? "voice 2" : "voice 1");
     pP->SecondVoice = second;
@@ -712,8 +717,8 @@ TEST_F(NotesV3Test, Version5EveryPrefixFails) {
     Reset();
   }
   ASSERT_EQ(Read(b.Bytes(), kV5), 0) << Report();
-  EXPECT_EQ(pP->EfctFlags, FxFret | FxGhost | FxBend | FxHammer | FxLetRing | FxGrace | FxStaccato | FxPalmMute |
-                               FxSlide | FxArtHarm | FxVibrato);
+  EXPECT_EQ(pP->EfctFlags, FxFret | FxGhost | FxBend | FxHammer | FxLetRing | FxGrace | FxStaccato |
+                               FxPalmMute | FxSlide | FxArtHarm | FxVibrato);
   EXPECT_EQ(pP->ElementTally[TallyTrill], 1u);
   EXPECT_EQ(pP->ElementTally[TallySlideFrom], 1u);
   EXPECT_EQ(pP->InPos, pP->InSz);

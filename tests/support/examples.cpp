@@ -85,7 +85,8 @@ SongSpec Duet() {
   song.Info[IdentAuthor] = "lorvane examples";
   song.Music = "lorvane examples";
   song.Tempo = 88;
-  song.Measures = {MeasureSpec{0x07, 3, 4}, MeasureSpec{.Flags = 0x18, .RepCount = 1, .EndingMask = 0x01},
+  song.Measures = {MeasureSpec{0x07, 3, 4},
+                   MeasureSpec{.Flags = 0x18, .RepCount = 1, .EndingMask = 0x01},
                    MeasureSpec{.Flags = 0x10, .EndingMask = 0x02}};
   song.Tracks = {TrackSpec{.Name = "Guitar"}};
   NoteSpec slide = On(2, 5);
@@ -109,7 +110,8 @@ SongSpec Duet() {
   BeatSpec bass = Quarter({On(6, 0)});
   bass.Duration = -1;
   bass.Flags = 0x01;
-  song.Voice2 = {{{bass}}, {{bass}}, {{Quarter({On(5, 3)}), Quarter({On(5, 2)}), Quarter({On(6, 3)})}}};
+  song.Voice2 = {
+      {{bass}}, {{bass}}, {{Quarter({On(5, 3)}), Quarter({On(5, 2)}), Quarter({On(6, 3)})}}};
   return song;
 }
 

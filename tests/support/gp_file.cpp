@@ -30,7 +30,8 @@ uint8_t HarmonicKind(uint8_t harmonic) { return harmonic <= 5 ? harmonic : 2; }
 
 uint16_t VersionOf(std::string_view ident) {
   if (ident.size() < 24) return 0;
-  return static_cast<uint16_t>((ident[20] - '0') * 100 + (ident[22] - '0') * 10 + (ident[23] - '0'));
+  return static_cast<uint16_t>((ident[20] - '0') * 100 + (ident[22] - '0') * 10 +
+                               (ident[23] - '0'));
 }
 
 size_t PutIdentBlock(ByteBuilder& b, std::string_view ident, int skipped) {
@@ -45,7 +46,7 @@ size_t PutSongInfo(ByteBuilder& b, const SongSpec& song) {
   size_t at = b.Size();
   for (size_t i = 0; i < song.Info.size(); ++i) {
     b.SizedStr(song.Info[i]);
-    if (i == IdentAuthor && VersionOf(song.Ident) >= kV5) b.SizedStr(song.Music);  // after the words
+    if (i == IdentAuthor && VersionOf(song.Ident) >= kV5) b.SizedStr(song.Music);
   }
   b.I32(static_cast<int32_t>(song.Notice.size()));
   for (const std::string& line : song.Notice) b.SizedStr(line);
@@ -89,9 +90,10 @@ size_t PutPageSetup(ByteBuilder& b) {
   for (int32_t margin : {10, 10, 15, 10}) b.I32(margin);
   b.I32(100);                                // score size
   b.U16(0x01FF);                             // header and footer bits
-  for (const char* text : {"%TITLE%", "%SUBTITLE%", "%ARTIST%", "%ALBUM%", "Words by %WORDS%",
-                           "Music by %MUSIC%", "Words & Music by %WORDSMUSIC%", "Copyright %COPYRIGHT%",
-                           "All Rights Reserved - International Copyright Secured", "Page %N%/%P%"}) {
+  for (const char* text :
+       {"%TITLE%", "%SUBTITLE%", "%ARTIST%", "%ALBUM%", "Words by %WORDS%", "Music by %MUSIC%",
+        "Words & Music by %WORDSMUSIC%", "Copyright %COPYRIGHT%",
+        "All Rights Reserved - International Copyright Secured", "Page %N%/%P%"}) {
     b.SizedStr(text);
   }
   return at;
@@ -106,12 +108,13 @@ size_t PutMidiTable(ByteBuilder& b, const SongSpec& song) {
   return at;
 }
 
-size_t PutMeasureHeader(ByteBuilder& b, const MeasureSpec& m, uint16_t version, uint8_t songTripletFeel) {
+size_t PutMeasureHeader(ByteBuilder& b, const MeasureSpec& m, uint16_t version,
+                        uint8_t songTripletFeel) {
   bool v5 = version >= kV5;
   size_t at = b.U8(m.Flags);
   if (m.Flags & 0x01) b.U8(m.Num);
   if (m.Flags & 0x02) b.U8(m.Den);
-  if (m.Flags & 0x08) b.U8(v5 ? static_cast<uint8_t>(m.RepCount + 1) : m.RepCount);  // version 5: plays
+  if (m.Flags & 0x08) b.U8(v5 ? static_cast<uint8_t>(m.RepCount + 1) : m.RepCount);
   if ((m.Flags & 0x10) && !v5) b.U8(m.Ending);
   if (m.Flags & 0x20) {
     b.SizedStr(m.Marker);
@@ -221,11 +224,12 @@ size_t PutBeat(ByteBuilder& b, const BeatSpec& beat, uint16_t version) {
 std::vector<uint8_t> NoteEffects(const NoteEffectsSpec& fx, uint16_t version) {
   bool v5 = version >= kV5;
   return Section([&](ByteBuilder& b) {
-    b.U8(static_cast<uint8_t>((fx.Bend ? 0x01 : 0) | (fx.Hammer ? 0x02 : 0) | (fx.LetRing ? 0x08 : 0) |
-                              (fx.Grace ? 0x10 : 0)));
+    b.U8(static_cast<uint8_t>((fx.Bend ? 0x01 : 0) | (fx.Hammer ? 0x02 : 0) |
+                              (fx.LetRing ? 0x08 : 0) | (fx.Grace ? 0x10 : 0)));
     b.U8(static_cast<uint8_t>((fx.Staccato ? 0x01 : 0) | (fx.PalmMute ? 0x02 : 0) |
-                              (fx.TremoloPicking ? 0x04 : 0) | (fx.Slide ? 0x08 : 0) | (fx.Harmonic ? 0x10 : 0) |
-                              (fx.TrillFret ? 0x20 : 0) | (fx.Vibrato ? 0x40 : 0)));
+                              (fx.TremoloPicking ? 0x04 : 0) | (fx.Slide ? 0x08 : 0) |
+                              (fx.Harmonic ? 0x10 : 0) | (fx.TrillFret ? 0x20 : 0) |
+                              (fx.Vibrato ? 0x40 : 0)));
     if (fx.Bend) {
       b.U8(1);                               // type: bend
       b.I32(100);                            // value
@@ -242,7 +246,8 @@ std::vector<uint8_t> NoteEffects(const NoteEffectsSpec& fx, uint16_t version) {
       b.U8(fx.Grace->Dynamic);
       b.U8(fx.Grace->Transition);
       b.U8(fx.Grace->Duration);
-      if (v5) b.U8(static_cast<uint8_t>((fx.Grace->Dead ? 0x01 : 0) | (fx.Grace->OnBeat ? 0x02 : 0)));
+      uint8_t flags = (fx.Grace->Dead ? 0x01 : 0) | (fx.Grace->OnBeat ? 0x02 : 0);
+      if (v5) b.U8(flags);
     }
     if (fx.TremoloPicking) b.U8(fx.TremoloPicking);
     if (fx.Slide) b.U8(v5 ? SlideBits(fx.Slide) : fx.Slide);
@@ -267,8 +272,8 @@ std::vector<uint8_t> NoteEffects(const NoteEffectsSpec& fx, uint16_t version) {
 std::vector<uint8_t> BeatEffects(const BeatEffectsSpec& fx, uint16_t version) {
   return Section([&](ByteBuilder& b) {
     bool stroke = fx.StrokeDown || fx.StrokeUp;
-    b.U8(static_cast<uint8_t>((fx.WideVibrato ? 0x02 : 0) | (fx.FadeIn ? 0x10 : 0) | (fx.TapSlapPop ? 0x20 : 0) |
-                              (stroke ? 0x40 : 0)));
+    b.U8(static_cast<uint8_t>((fx.WideVibrato ? 0x02 : 0) | (fx.FadeIn ? 0x10 : 0) |
+                              (fx.TapSlapPop ? 0x20 : 0) | (stroke ? 0x40 : 0)));
     b.U8(static_cast<uint8_t>((fx.PickStroke ? 0x02 : 0) | (fx.TremoloBar ? 0x04 : 0)));
     if (fx.TapSlapPop) b.U8(*fx.TapSlapPop);
     if (fx.TremoloBar) {
@@ -343,8 +348,8 @@ size_t PutSongStructure(ByteBuilder& b, const SongSpec& song) {
 
 namespace {
 
-const std::vector<BeatSpec>& BeatsAt(const std::vector<std::vector<std::vector<BeatSpec>>>& beats, size_t m,
-                                     size_t t, const std::vector<BeatSpec>& none) {
+const std::vector<BeatSpec>& BeatsAt(const std::vector<std::vector<std::vector<BeatSpec>>>& beats,
+                                     size_t m, size_t t, const std::vector<BeatSpec>& none) {
   return m < beats.size() && t < beats[m].size() ? beats[m][t] : none;
 }
 

@@ -187,7 +187,8 @@ std::vector<uint8_t> BeatEffects(const BeatEffectsSpec& fx, uint16_t version);
 
 struct MixSpec {
   int8_t Instrument = -1;
-  std::array<int8_t, 6> Values = {-1, -1, -1, -1, -1, -1};  // volume, pan, chorus, reverb, phaser, tremolo
+  // Volume, pan, chorus, reverb, phaser, tremolo.
+  std::array<int8_t, 6> Values = {-1, -1, -1, -1, -1, -1};
   int32_t Tempo = -1;
   uint8_t AllTracks = 0;       // the bits that apply a value to every track
 };

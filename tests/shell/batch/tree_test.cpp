@@ -143,10 +143,10 @@ TEST(TreeTest, ConvertsEveryGuitarProFileIntoItsMirroredPlace) {
 
 TEST(TreeTest, TakesGuitarProExtensionsInAnyCase) {
   TempDir dir;
-  const std::vector<std::string> names = {"Song.GP4",  "a.gtp", "b.Gp3",   "c.gP4",     "d.GTP", ".gp4",
-                                          "notes.txt", "k.gp5", "l.GP5",   "xgp3",      "gp4",   "e.gp",
-                                          "f.gp4.bak", "g.Ǵp4", "h.gpx",   "i.GP3 ",    "j.svf", "m.gp6",
-                                          "n.gp5x"};
+  const std::vector<std::string> names = {"Song.GP4", "a.gtp",     "b.Gp3",     "c.gP4", "d.GTP",
+                                          ".gp4",     "notes.txt", "k.gp5",     "l.GP5", "xgp3",
+                                          "gp4",      "e.gp",      "f.gp4.bak", "g.Ǵp4", "h.gpx",
+                                          "i.GP3 ",   "j.svf",     "m.gp6",     "n.gp5x"};
   std::vector<std::string> files;
   for (const std::string& n : names) files.push_back("rock/" + n);
   files.push_back("out/");

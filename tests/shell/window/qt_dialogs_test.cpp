@@ -74,7 +74,8 @@ class QtDialogsTest : public ::testing::Test {
   }
 
   OpenFileRequest Request() const {
-    return {"Files to convert", "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)", "*.gtp;*.gp3;*.gp4;*.gp5", temp_ / ""};
+    return {"Files to convert", "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)",
+            "*.gtp;*.gp3;*.gp4;*.gp5", temp_ / ""};
   }
 
   TempDir temp_;
