@@ -19,7 +19,7 @@ size_t PutIdentBlock(ByteBuilder& b, std::string_view ident, int skipped);
 
 // ---- version 3, 4 and 5 files
 //
-// One song spec is written in the layout of the version its identification names, so
+// One SongSpec is written in the layout of the version its identification names, so
 // that the same song can be written both as a version 4 and as a version 5 file: a
 // version 5 file gets the same content in its own encoding (the repeat count as the
 // number of plays, the ending as a bit mask, the song's triplet feel on every measure)
