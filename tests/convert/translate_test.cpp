@@ -1,11 +1,14 @@
 #include "convert/translate.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "context_fixture.h"
 #include "conversion.h"
 #include "core/memory.h"
 #include "document.h"
+#include "examples.h"
 #include "gp_file.h"
 #include "version_songs.h"
 
@@ -69,6 +72,23 @@ TEST(TranslateTest, SongsWrittenAsVersion4And5ConvertAlike) {
   }
 }
 
+// A prefix of any bundled example, of each generation, that fails (all but those that
+// lose only bytes the reader never reaches) has a failure report that names the source:
+// no cut, however placed, ends a conversion without one.
+TEST(TranslateTest, EveryCutSourceIsReportedByName) {
+  for (const Example& e : BundledExamples()) {
+    SCOPED_TRACE(e.Name);
+    for (size_t n = 1; n < e.Bytes.size(); ++n) {
+      Conversion c =
+          Convert(std::vector<uint8_t>(e.Bytes.begin(), e.Bytes.begin() + static_cast<long>(n)), 0,
+                  "cut.gp4");
+      if (c.Result == 0) continue;
+      ASSERT_NE(c.Report.find(" in cut.gp4\r\n"), std::string::npos) << n << ": " << c.Report;
+      ASSERT_EQ(c.Report.size() - c.Report.rfind(kNotTranslated), std::strlen(kNotTranslated)) << n;
+    }
+  }
+}
+
 // Of the second voice only its notes with a fret, its texts and (in the second measure,
 // where voice 1 has none) its mix table change count; the version 5 song sections count
 // their own rows.
@@ -96,8 +116,8 @@ TEST(TranslateTest, EveryEffectOfAVersion5Song) {
 }
 
 // Every prefix of a small 5.00 song, a small 5.10 song and the song with every effect
-// fails with the report of a cut (or silently where a skip finds nothing), and writes
-// nothing; the whole file converts, and so does the file without its end byte.
+// fails with the report of a cut and writes nothing; the whole file converts, and so
+// does the file without its end byte.
 TEST(TranslateTest, EveryPrefixOfAVersion5SongFails) {
   SongSpec small500 = SimpleSong("FICHIER GUITAR PRO v5.00");
   small500.Measures[0].Flags = 0x13;
@@ -115,7 +135,7 @@ TEST(TranslateTest, EveryPrefixOfAVersion5SongFails) {
       EXPECT_NE(conv.Result, 0);
       EXPECT_TRUE(conv.Document.empty());
       const std::string& r = conv.Report;
-      bool known = r.empty() || r.rfind(" EOF in ", 0) == 0 || r.rfind("RSEOF2 in ", 0) == 0 ||
+      bool known = r.rfind(" EOF in ", 0) == 0 || r.rfind("RSEOF2 in ", 0) == 0 ||
                    r.rfind("TremBar in ", 0) == 0 || r.rfind("Bend in ", 0) == 0 ||
                    r.rfind("V3 Tuning table in ", 0) == 0;
       EXPECT_TRUE(known) << r;
