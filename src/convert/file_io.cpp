@@ -56,6 +56,17 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t n) {
   return true;
 }
 
+// Documents that hold a temporary name now, and whether a termination waits for them all
+// to end (StopSaves): with several threads converting, the thread a signal reaches need
+// not be the one that saves.
+std::atomic<int> gSavesHoldingNames{0};
+std::atomic<bool> gSavesStopped{false};
+
+void Pause() {
+  timespec pause{0, 1000000};
+  nanosleep(&pause, nullptr);
+}
+
 // The signals that end a process by default and can be held back, for the moments when a
 // document holds a temporary name: delivered once it has its own name or none. SIGKILL
 // cannot be held; a file-size limit then makes the write fail rather than end the run
@@ -64,13 +75,19 @@ class SignalsHeld {
  public:
   SignalsHeld() {
     sigset_t held;
-    sigemptyset(&held);
-    for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE}) {
-      sigaddset(&held, s);
-    }
+    TerminationSignals(&held);
     pthread_sigmask(SIG_BLOCK, &held, &before_);
+    for (;;) {
+      gSavesHoldingNames.fetch_add(1);
+      if (!gSavesStopped.load()) break;
+      gSavesHoldingNames.fetch_sub(1);
+      Pause();
+    }
   }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  ~SignalsHeld() {
+    gSavesHoldingNames.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
@@ -246,6 +263,20 @@ SaveStatus SaveByTemporaryName(const char* destination, const uint8_t* bytes, si
 }
 
 }  // namespace
+
+void TerminationSignals(sigset_t* set) {
+  sigemptyset(set);
+  for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE}) {
+    sigaddset(set, s);
+  }
+}
+
+void StopSaves() {
+  gSavesStopped.store(true);
+  while (gSavesHoldingNames.load() > 0) Pause();
+}
+
+void ResumeSaves() { gSavesStopped.store(false); }
 
 OpenStatus OpenRegularFile(const char* path, OpenedFile* file) {
   FileHandle in(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

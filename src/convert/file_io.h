@@ -3,6 +3,8 @@
 // a document that appears under its name only once it is complete. POSIX underneath.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -85,6 +87,15 @@ enum class SaveStatus : uint8_t {
 [[nodiscard]] SaveStatus SaveDocumentFile(const char* destination, const uint8_t* bytes, size_t n,
                                           const FileId& source, OutputKinds kinds,
                                           SaveMethod method = SaveMethod::Unnamed);
+
+// The signals held back while a document holds a temporary name: those that end a
+// process by default and can be held.
+void TerminationSignals(sigset_t* set);
+
+// For a termination while several threads save: waits until no document holds a
+// temporary name and keeps any from taking one until ResumeSaves.
+void StopSaves();
+void ResumeSaves();
 
 // Writes the document to the standard output, which must not be the source file.
 [[nodiscard]] SaveStatus WriteDocumentToStdout(const uint8_t* bytes, size_t n,

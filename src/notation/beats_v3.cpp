@@ -336,12 +336,12 @@ constexpr size_t kWorkingFieldsSize = kWorkingFieldsEnd - kWorkingFieldsAt;
 struct SecondVoiceScope {
   uint8_t Saved[kWorkingFieldsSize];
   SecondVoiceScope() {
-    std::memcpy(Saved, reinterpret_cast<uint8_t*>(pP) + kWorkingFieldsAt, kWorkingFieldsSize);
+    std::memcpy(Saved, reinterpret_cast<uint8_t*>(&*pP) + kWorkingFieldsAt, kWorkingFieldsSize);
     pP->SecondVoice = 1;
   }
   ~SecondVoiceScope() {
     pP->SecondVoice = 0;
-    std::memcpy(reinterpret_cast<uint8_t*>(pP) + kWorkingFieldsAt, Saved, kWorkingFieldsSize);
+    std::memcpy(reinterpret_cast<uint8_t*>(&*pP) + kWorkingFieldsAt, Saved, kWorkingFieldsSize);
   }
   SecondVoiceScope(const SecondVoiceScope&) = delete;
   SecondVoiceScope& operator=(const SecondVoiceScope&) = delete;

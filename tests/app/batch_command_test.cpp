@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "cli_run.h"
 #include "conversion.h"
 #include "core/job.h"
+#include "examples.h"
 #include "gp_file.h"
+#include "json.h"
 #include "target/inspector.h"
 #include "temp_dir.h"
 
@@ -27,16 +30,38 @@ namespace fs = std::filesystem;
 
 const std::string kNotATab = "\tonly some text, not a tab\n";
 
+// A batch's run, with the summary it ended with on standard error (none with --quiet)
+// taken out of Err.
+struct BatchCliRun : CliRun {
+  std::string Summary;
+};
+
+BatchCliRun TakeSummary(CliRun run) {
+  static const std::regex kSummary(
+      "(\\d+ files?: \\d+ converted, \\d+ failed \\(\\d+ renamed\\), \\d+ passed over, \\d+\\.\\d s)\r?\n$");
+  BatchCliRun taken{run, ""};
+  std::smatch m;
+  if (std::regex_search(run.Err, m, kSummary)) {
+    taken.Summary = m[1];
+    taken.Err = run.Err.substr(0, static_cast<size_t>(m.position(0)));
+  }
+  return taken;
+}
+
+// The summary without its time.
+std::string Counts(const std::string& summary) { return summary.substr(0, summary.rfind(", ")); }
+
 // Runs "lorvane-cli batch" with the arguments (a shell-quoted text) in `cwd`; neither
 // output stream is a terminal.
-CliRun RunBatchCli(const std::string& args, const std::string& cwd = ".",
-                   const std::string& redirection = "") {
-  return RunCli("batch " + args, cwd, redirection);
+BatchCliRun RunBatchCli(const std::string& args, const std::string& cwd = ".",
+                        const std::string& redirection = "") {
+  return TakeSummary(RunCli("batch " + args, cwd, redirection));
 }
 
 // Runs it with standard error on a terminal of `columns` columns and standard output
 // into a file (or onto the terminal too); hands back what the terminal showed.
-CliRun RunBatchOnTerminal(const std::vector<std::string>& args, unsigned short columns, bool reportOnTerminal) {
+BatchCliRun RunBatchOnTerminal(const std::vector<std::string>& args, unsigned short columns,
+                               bool reportOnTerminal) {
   TempDir io;
   const std::string outPath = io / "out";
   winsize size{};
@@ -71,7 +96,7 @@ CliRun RunBatchOnTerminal(const std::vector<std::string>& args, unsigned short c
   int status = 0;
   waitpid(child, &status, 0);
   std::vector<uint8_t> out = ReadFile(outPath);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(out.begin(), out.end()), shown};
+  return TakeSummary({WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(out.begin(), out.end()), shown});
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
@@ -85,6 +110,11 @@ TEST(BatchCommandTest, HelpAndUsageErrors) {
   };
   const Row rows[] = {
       {"--help", 0, "Usage: lorvane-cli batch [OPTIONS] ENTRY...\n", ""},
+      {"-j 0 x.gp4", 2, "", "lorvane-cli batch: -j takes a number of files at once from 1 to 256, not '0'\n"},
+      {"--jobs 257 x.gp4", 2, "", "lorvane-cli batch: -j takes a number of files at once from 1 to 256, not '257'\n"},
+      {"-j four x.gp4", 2, "", "lorvane-cli batch: -j takes a number of files at once from 1 to 256, not 'four'\n"},
+      {"-j -2 x.gp4", 2, "", "lorvane-cli batch: -j takes a number of files at once from 1 to 256, not '-2'\n"},
+      {"x.gp4 -j", 2, "", "lorvane-cli batch: option '-j' needs a value\n"},
       {"-h", 0, "Usage: lorvane-cli batch [OPTIONS] ENTRY...\n", ""},
       {"", 2, "", "lorvane-cli batch: no entry to convert\n"},
       {"-o /tmp", 2, "", "lorvane-cli batch: no entry to convert\n"},
@@ -97,7 +127,7 @@ TEST(BatchCommandTest, HelpAndUsageErrors) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Args);
-    CliRun run = RunBatchCli(r.Args);
+    BatchCliRun run = RunBatchCli(r.Args);
     EXPECT_EQ(run.Status, r.Status);
     EXPECT_EQ(FirstLine(run.Out), r.FirstOut);
     EXPECT_EQ(FirstLine(run.Err), r.FirstErr);
@@ -114,7 +144,7 @@ TEST(BatchCommandTest, TheReportGoesToStandardOutputAndTheWalksLinesToStandardEr
   WriteFile(dir / "my tabs/sub/a.gp4", kNotATab);
   WriteFile(dir / "my tabs/b.GP3", kNotATab);
   WriteFile(dir / "out/my tabs/sub", kNotATab);  // the mirror of sub cannot be made
-  CliRun run = RunBatchCli("-o '" + (dir / "out") + "' '" + (dir / "my tabs") + "' '" + (dir / "none.gtp") + "'");
+  BatchCliRun run = RunBatchCli("-o '" + (dir / "out") + "' '" + (dir / "my tabs") + "' '" + (dir / "none.gtp") + "'");
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, BadFileType(dir / "my tabs/b.GP3") + "\r\n" + (dir / "my tabs") + " OK\r\n" + "Can't open " +
                          (dir / "none.gtp") + "\n");
@@ -133,22 +163,30 @@ TEST(BatchCommandTest, ExitStatusSaysWhetherAnythingFailedOrWasRefused) {
     std::string Args;
     int Status;
     std::string Out;
+    const char* Counts;  // of the summary
   };
   const Row rows[] = {
-      {"every file converted", "'" + (dir / "song.gp4") + "'", 0, out + "/song.svf OK\r\n"},
-      {"nothing to convert in a tree", "'" + (dir / "empty tree") + "'", 0, "\r\n" + (dir / "empty tree") + " OK\r\n"},
-      {"a failed conversion", "'" + (dir / "notes.txt") + "'", 1, BadFileType(dir / "notes.txt")},
-      {"a missing file", "'" + (dir / "none.gp4") + "'", 1, "Can't open " + (dir / "none.gp4") + "\n"},
+      {"every file converted", "'" + (dir / "song.gp4") + "'", 0, out + "/song.svf OK\r\n",
+       "1 file: 1 converted, 0 failed (0 renamed), 0 passed over"},
+      {"nothing to convert in a tree", "'" + (dir / "empty tree") + "'", 0, "\r\n" + (dir / "empty tree") + " OK\r\n",
+       "0 files: 0 converted, 0 failed (0 renamed), 0 passed over"},
+      {"a failed conversion", "'" + (dir / "notes.txt") + "'", 1, BadFileType(dir / "notes.txt"),
+       "1 file: 0 converted, 1 failed (0 renamed), 0 passed over"},
+      {"a missing file", "'" + (dir / "none.gp4") + "'", 1, "Can't open " + (dir / "none.gp4") + "\n",
+       "1 file: 0 converted, 1 failed (0 renamed), 0 passed over"},
       {"a tree holding the destination", "'" + dir.Path().string() + "'", 1,
-       "\r\n" + dir.Path().string() + " Dest dir can't pertain to tree\r\n"},
-      {"a name too long", "'" + dir.Path().string() + "/" + std::string(261, 'n') + "'", 1, ""},
+       "\r\n" + dir.Path().string() + " Dest dir can't pertain to tree\r\n",
+       "0 files: 0 converted, 0 failed (0 renamed), 1 passed over"},
+      {"a name too long", "'" + dir.Path().string() + "/" + std::string(261, 'n') + "'", 1, "",
+       "0 files: 0 converted, 0 failed (0 renamed), 1 passed over"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
-    CliRun run = RunBatchCli("--dest '" + out + "' " + r.Args);
+    BatchCliRun run = RunBatchCli("--dest '" + out + "' " + r.Args);
     EXPECT_EQ(run.Status, r.Status);
     EXPECT_EQ(run.Out, r.Out);
     EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(Counts(run.Summary), r.Counts);
   }
 }
 
@@ -173,7 +211,7 @@ TEST(BatchCommandTest, AReportThatCannotBeWrittenFailsTheBatch) {
     const std::vector<uint8_t> song = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
     WriteFile(dir / "a.gp4", song);
     WriteFile(dir / "b.gp4", song);
-    CliRun run = RunBatchCli(
+    BatchCliRun run = RunBatchCli(
         "-o '" + (dir / "out") + "' '" + (dir / "a.gp4") + "' '" + (dir / "b.gp4") + "'", ".",
         r.Redirection);
     EXPECT_EQ(run.Status, 1);
@@ -216,7 +254,7 @@ TEST(BatchCommandTest, DocumentsGoOnlyWhereAFileMayBe) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
-    CliRun run = RunBatchCli("-o '" + out + "' '" + r.Entry + "'");
+    BatchCliRun run = RunBatchCli("-o '" + out + "' '" + r.Entry + "'");
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, r.Report);
   }
@@ -271,18 +309,18 @@ TEST(BatchCommandTest, TheDestinationIsTheCurrentDirectoryByDefault) {
   fs::create_directories(dir.Path() / "here");
   fs::create_directories(dir.Path() / "tabs/sub");
   WriteFile(dir / "tabs/a.gp4", kNotATab);
-  CliRun file = RunBatchCli("--progress '" + (dir / "x.gp4") + "'", dir / "here");
+  BatchCliRun file = RunBatchCli("--progress '" + (dir / "x.gp4") + "'", dir / "here");
   EXPECT_EQ(file.Status, 1);
   EXPECT_EQ(file.Err, " 1\t" + (dir / "here/x.svf") + "\n");
 
-  CliRun tree = RunBatchCli("--progress ../tabs", dir / "here");
+  BatchCliRun tree = RunBatchCli("--progress ../tabs", dir / "here");
   EXPECT_EQ(tree.Status, 1);
   EXPECT_EQ(tree.Out, BadFileType(dir / "tabs/a.gp4") + "\r\n../tabs OK\r\n");
   EXPECT_EQ(tree.Err, " 1\t" + (dir / "here/tabs/a.svf") + "\n");
   EXPECT_TRUE(fs::is_directory(dir.Path() / "here/tabs/sub"));
 
   // The current directory lies in the tree ".", however the texts differ.
-  CliRun self = RunBatchCli(".", dir / "tabs");
+  BatchCliRun self = RunBatchCli(".", dir / "tabs");
   EXPECT_EQ(self.Status, 1);
   EXPECT_EQ(self.Out, "\r\n. Dest dir can't pertain to tree\r\n");
   EXPECT_FALSE(fs::exists(dir.Path() / "tabs/tabs"));
@@ -309,9 +347,11 @@ TEST(BatchCommandTest, ProgressLinesOnlyWhenAskedForOffATerminal) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Flags);
-    CliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + out + "' " + entries);
+    BatchCliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + out + "' " + entries);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, r.Err);
+    bool quiet = std::string(r.Flags).find("--quiet") != std::string::npos;
+    EXPECT_EQ(Counts(run.Summary), quiet ? "" : "3 files: 0 converted, 3 failed (0 renamed), 0 passed over");
     EXPECT_EQ(run.Out, "Can't open " + (dir / "a.gp4") + "\n" + BadFileType(dir / "tree/a.gp4") + "\r\n" +
                            (dir / "tree") + " OK\r\nCan't open " + (dir / "b.gtp") + "\n");
   }
@@ -325,23 +365,23 @@ TEST(BatchCommandTest, ProgressIsOverwrittenInPlaceOnATerminal) {
   const std::string b = dir / "b.gp4";
   const std::string erase = "\r\x1b[K";
 
-  CliRun run = RunBatchOnTerminal({"-o", out, a, b}, 300, false);
+  BatchCliRun run = RunBatchOnTerminal({"-o", out, a, b}, 300, false);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, erase + " 1\t" + out + "/a.svf" + erase + " 2\t" + out + "/b.svf" + erase);
   EXPECT_EQ(run.Out, "Can't open " + a + "\n" + "Can't open " + b + "\n");
 
   // Too wide a line would wrap: the path keeps its end (40 columns: 8 for the counter,
   // one spare, 31 for "..." and the path).
-  CliRun narrow = RunBatchOnTerminal({"-o", out, a}, 40, false);
+  BatchCliRun narrow = RunBatchOnTerminal({"-o", out, a}, 40, false);
   const std::string whole = out + "/a.svf";
   EXPECT_EQ(narrow.Err, erase + " 1\t..." + whole.substr(whole.size() - 28) + erase);
 
   // Sharing the terminal, the report wipes the progress line first (the terminal shows
   // each "\n" as "\r\n").
-  CliRun shared = RunBatchOnTerminal({"-o", out, a}, 300, true);
+  BatchCliRun shared = RunBatchOnTerminal({"-o", out, a}, 300, true);
   EXPECT_EQ(shared.Err, erase + " 1\t" + out + "/a.svf" + erase + "Can't open " + a + "\r\n");
 
-  CliRun quiet = RunBatchOnTerminal({"--quiet", "-o", out, a}, 300, false);
+  BatchCliRun quiet = RunBatchOnTerminal({"--quiet", "-o", out, a}, 300, false);
   EXPECT_EQ(quiet.Err, "");
 }
 
@@ -390,7 +430,7 @@ TEST(BatchCommandTest, TheOptionsReachEveryConversion) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Flags);
     TempDir out;
-    CliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + out.Path().string() + "' '" + (dir / "Chansons été") +
+    BatchCliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + out.Path().string() + "' '" + (dir / "Chansons été") +
                              "' '" + drumsPath + "'");
     EXPECT_EQ(run.Status, r.Status);
     Conversion eightDirect = Convert(eight, r.Bits, eightPath.c_str());
@@ -427,8 +467,106 @@ TEST(BatchCommandTest, OptionLettersReachTheConversion) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Flags);
-    CliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + (dir / "out") + "' '" + song + "'");
+    BatchCliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + (dir / "out") + "' '" + song + "'");
     EXPECT_EQ(run.Out.compare(0, versionLine.size(), versionLine) == 0, r.VersionLine) << run.Out;
+  }
+}
+
+// The JSON lines of a batch and the text of the same batch say the same: every line is
+// one object; the report texts of the objects, put together, are the report; the
+// objects of entries passed over hold the messages; the files' counts are the summary's,
+// and a file has a document exactly when it was converted. Whatever the number of
+// threads.
+TEST(BatchCommandTest, JsonLinesSayWhatTheTextSays) {
+  const std::vector<Example> examples = BundledExamples();
+  TempDir dir;
+  fs::create_directories(dir.Path() / "music/rock");
+  fs::create_directories(dir.Path() / "music/pop");
+  fs::create_directories(dir.Path() / "out/music");
+  for (size_t i = 0; i < examples.size(); ++i) {
+    WriteFile(dir / ("music/rock/" + std::to_string(i) + "-" + examples[i].Name), examples[i].Bytes);
+    std::vector<uint8_t> cut(examples[i].Bytes.begin(), examples[i].Bytes.begin() + 40);
+    WriteFile(dir / ("music/rock/cut-" + std::to_string(i) + ".gp4"), cut);
+  }
+  WriteFile(dir / "music/rock/Song.gp3", examples[0].Bytes);
+  WriteFile(dir / "music/rock/Song.gp4", examples[1].Bytes);
+  WriteFile(dir / "music/rock/notes.gtp", kNotATab);
+  WriteFile(dir / "out/music/pop", std::string("a file where the mirror folder goes"));
+  WriteFile(dir / "Chansons \xc3\xa9t\xc3\xa9.gp4", examples[2].Bytes);
+  const std::string entries = "'" + (dir / "music") + "' '" + (dir / "Chansons \xc3\xa9t\xc3\xa9.gp4") + "' '" +
+                              (dir / "missing.gp4") + "' '" + dir.Path().string() + "' --options r";
+  for (const char* jobs : {"-j 1", "-j 4"}) {
+    SCOPED_TRACE(jobs);
+    const std::string args = std::string(jobs) + " -o '" + (dir / "out") + "' " + entries;
+    BatchCliRun text = RunBatchCli(args);
+    BatchCliRun json = RunBatchCli("--json " + args);
+    EXPECT_EQ(json.Status, text.Status);
+    EXPECT_EQ(Counts(json.Summary), Counts(text.Summary));
+    std::string report;
+    std::string passedOver;
+    uint32_t converted = 0;
+    uint32_t failed = 0;
+    uint32_t renamed = 0;
+    size_t start = 0;
+    while (start < json.Out.size()) {
+      size_t end = json.Out.find('\n', start);
+      ASSERT_NE(end, std::string::npos) << "the last line has no end";
+      const std::string line = json.Out.substr(start, end - start);
+      start = end + 1;
+      SCOPED_TRACE(line);
+      Json o;
+      std::string error;
+      ASSERT_TRUE(ParseJson(line, &o, &error)) << error;
+      ASSERT_EQ(o.Type, Json::Kind::Object);
+      const std::string type = o["type"].String;
+      if (type == "passed_over") {
+        EXPECT_EQ(o.Keys(), (std::vector<std::string>{"type", "message"}));
+        passedOver += o["message"].String;
+        continue;
+      }
+      std::string own;
+      for (const Json& l : o["report"].Items) {
+        ASSERT_EQ(l.Type, Json::Kind::String);
+        EXPECT_EQ(l.String.find('\n'), l.String.size() - 1) << "one line each";
+        own += l.String;
+      }
+      report += own;
+      if (type == "file") {
+        EXPECT_EQ(o.Keys(), (std::vector<std::string>{"type", "source", "document", "result", "renamed", "report",
+                                                      "tally"}));
+        bool ok = o["result"].Number == 0;
+        (ok ? converted : failed) += 1;
+        EXPECT_EQ(o["document"].Type, ok ? Json::Kind::String : Json::Kind::Null);
+        if (ok) {
+          EXPECT_TRUE(fs::is_regular_file(o["document"].String));
+          EXPECT_EQ(ReadFile(o["document"].String),
+                    Convert(ReadFile(o["source"].String), OptVerLine, o["source"].String.c_str()).Document);
+        }
+        bool says = own.find(o["source"].String + ": name taken by an earlier file of this batch, written as " +
+                             (ok ? o["document"].String : "")) != std::string::npos;
+        EXPECT_EQ(o["renamed"].Bool, says);
+        renamed += o["renamed"].Bool;
+        for (const Json& row : o["tally"].Items) {
+          EXPECT_EQ(row.Keys(), (std::vector<std::string>{"row", "changed", "count"}));
+          EXPECT_GT(row["count"].Number, 0);
+        }
+      } else if (type == "tree") {
+        EXPECT_EQ(o.Keys(), (std::vector<std::string>{"type", "entry", "ok", "report"}));
+        EXPECT_EQ(own == "\r\n" + o["entry"].String + " OK\r\n", o["ok"].Bool);
+      } else {
+        EXPECT_EQ(type, "report");
+      }
+    }
+    EXPECT_EQ(report, text.Out);
+    EXPECT_EQ(passedOver, text.Err);
+    EXPECT_EQ(Counts(json.Summary), std::to_string(converted + failed) + " files: " + std::to_string(converted) +
+                                        " converted, " + std::to_string(failed) + " failed (" +
+                                        std::to_string(renamed) + " renamed), 2 passed over");
+    // The batch holds what the comparison is about.
+    EXPECT_GT(converted, 5u);
+    EXPECT_GT(failed, 5u);
+    EXPECT_EQ(renamed, 1u);
+    EXPECT_NE(passedOver.find("Pas un directory"), std::string::npos);
   }
 }
 

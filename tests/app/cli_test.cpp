@@ -8,7 +8,10 @@
 
 #include "cli_run.h"
 #include "conversion.h"
+#include "core/tally.h"
+#include "examples.h"
 #include "gp_file.h"
+#include "json.h"
 #include "temp_dir.h"
 
 namespace lorvane::test {
@@ -105,6 +108,55 @@ TEST(CliTest, AReportThatCannotBeWrittenFailsTheCommand) {
   EXPECT_EQ(run.Err,
             "lorvane-cli convert: write error on standard output: No space left on device\n");
   EXPECT_TRUE(fs::exists(dir / "song.svf"));
+}
+
+// convert --json: one object for the file, its report lines those of the text report,
+// its tally the rows the document's notice lists.
+TEST(CliTest, ConvertWithJsonSaysWhatTheTextSays) {
+  TempDir dir;
+  size_t tallied = 0;
+  for (const Example& e : BundledExamples()) {
+    SCOPED_TRACE(e.Name);
+    const std::string source = dir / e.Name;
+    WriteFile(source, e.Bytes);
+    for (const char* options : {"r", "c"}) {
+      SCOPED_TRACE(options);
+      CliRun text = RunCli("convert --options " + std::string(options) + " '" + source + "' '" + (dir / "t.svf") + "'");
+      CliRun json =
+          RunCli("convert --json --options " + std::string(options) + " '" + source + "' '" + (dir / "j.svf") + "'");
+      EXPECT_EQ(json.Status, text.Status);
+      ASSERT_FALSE(json.Out.empty());
+      EXPECT_EQ(json.Out.back(), '\n');
+      Json o;
+      std::string error;
+      ASSERT_TRUE(ParseJson(json.Out.substr(0, json.Out.size() - 1), &o, &error)) << error;
+      EXPECT_EQ(o["type"].String, "file");
+      EXPECT_EQ(o["source"].String, source);
+      std::string report;
+      for (const Json& l : o["report"].Items) report += l.String;
+      EXPECT_EQ(report, text.Out);
+      EXPECT_EQ(o["result"].Number == 0, text.Status == 0);
+      if (text.Status != 0) {
+        EXPECT_EQ(o["document"].Type, Json::Kind::Null);
+        continue;
+      }
+      EXPECT_EQ(o["document"].String, dir / "j.svf");
+      const std::vector<uint8_t> document = ReadFile(dir / "j.svf");
+      EXPECT_EQ(document, ReadFile(dir / "t.svf"));
+      const std::string bytes(document.begin(), document.end());
+      size_t rows = 0;
+      for (const Json& row : o["tally"].Items) {
+        ++rows;
+        const std::string line = "- " + row["row"].String + ":" + std::to_string(static_cast<long>(row["count"].Number));
+        EXPECT_NE(bytes.find(line + "\r\n"), std::string::npos) << line;
+      }
+      size_t listed = 0;
+      for (size_t at = bytes.find("\r\n- "); at != std::string::npos; at = bytes.find("\r\n- ", at + 1)) ++listed;
+      EXPECT_EQ(rows, listed);
+      tallied += rows;
+    }
+  }
+  EXPECT_GT(tallied, 0u);
 }
 
 }  // namespace

@@ -30,13 +30,22 @@ void RunPooledConversion(PooledConversion* c) {
 
 ConversionPool::ConversionPool(unsigned threads, size_t window) : window_(window > 0 ? window : 1) {
   if (threads <= 1) return;
+  try {
+    watch_ = std::make_unique<TerminationWatch>();
+  } catch (const std::system_error&) {
+    return;  // no thread to take the signals: everything on the calling thread
+  }
   for (unsigned i = 0; i < threads; ++i) {
     try {
-      workers_.emplace_back([this] { Work(); });
+      workers_.emplace_back([this] {
+        TerminationWatch::HoldInThisThread();
+        Work();
+      });
     } catch (const std::system_error&) {
       break;  // as many as the system gives; none: on the calling thread
     }
   }
+  if (workers_.empty()) watch_.reset();
 }
 
 ConversionPool::~ConversionPool() {
@@ -47,6 +56,7 @@ ConversionPool::~ConversionPool() {
   }
   work_.notify_all();
   for (std::thread& t : workers_) t.join();
+  watch_.reset();
 }
 
 void ConversionPool::Work() {

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/tally.h"
+#include "shell/batch/termination.h"
 
 namespace lorvane {
 
@@ -84,6 +86,7 @@ class ConversionPool {
   uint64_t nextToTake_ = 0;         // ticket of the next step a worker looks at
   bool stopping_ = false;
   std::vector<bool> handedOnWrote_;  // by ticket: a conversion handed on that wrote its document
+  std::unique_ptr<TerminationWatch> watch_;  // with workers
   std::vector<std::thread> workers_;
 };
 

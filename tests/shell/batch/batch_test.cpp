@@ -1,5 +1,8 @@
 #include "shell/batch/batch.h"
 
+#include <algorithm>
+#include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -7,6 +10,7 @@
 
 #include "batch_fixture.h"
 #include "core/job.h"
+#include "examples.h"
 #include "gp_file.h"
 #include "unprivileged.h"
 
@@ -20,7 +24,7 @@ struct BatchRun {
 };
 
 BatchRun RunList(const std::vector<std::string>& entries, const std::string& dest, ProgressRecorder* recorder = nullptr,
-                 const char* options = "") {
+                 const char* options = "", unsigned threads = 1) {
   std::vector<const char*> list;
   for (const std::string& e : entries) list.push_back(e.c_str());
   ReportCapture report;
@@ -28,7 +32,10 @@ BatchRun RunList(const std::vector<std::string>& entries, const std::string& des
   ProgressRecorder none;
   fs::path before = fs::current_path();
   BatchRun run;
-  run.Tally = RunBatch(list.data(), list.size(), dest.c_str(), options, (recorder ? recorder : &none)->Hook());
+  BatchSettings settings;
+  settings.Threads = threads;
+  run.Tally = RunBatch(list.data(), list.size(), dest.c_str(), options, (recorder ? recorder : &none)->Hook(),
+                       settings);
   EXPECT_EQ(fs::current_path(), before);
   run.Report = report.Text();
   run.Diagnostics = diagnostics.Text();
@@ -40,6 +47,19 @@ std::string TreeOk(const std::string& entry) { return "\r\n" + entry + " OK\r\n"
 std::string Pertains(const std::string& entry) { return "\r\n" + entry + " Dest dir can't pertain to tree\r\n"; }
 
 constexpr const char* kHalted = "*** Halted by user ***\r\n";
+
+std::string Renamed(const std::string& source, const std::string& document) {
+  return source + ": name taken by an earlier file of this batch, written as " + document + "\r\n";
+}
+
+// Every file under `root` with its bytes, by relative path.
+std::map<std::string, std::vector<uint8_t>> FilesUnder(const fs::path& root) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path().string());
+  }
+  return files;
+}
 
 TEST(BatchTest, ReportsEachEntryInListOrder) {
   TempDir dir;
@@ -324,6 +344,146 @@ TEST(BatchTest, FailedSavesAreReportedAndTheBatchGoesOn) {
   EXPECT_EQ(TreeOf(dir / "locked"), std::vector<std::string>{"song.svf"});
   EXPECT_EQ(ReadFile(dir / "locked/song.svf"), oldBytes);
   EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+// A document another source of the batch wrote is never replaced: the later file is
+// written under its whole name, the report says so after the file's other lines, and the
+// names are given in list order whatever the number of threads. The same source again
+// writes its own document again, a failed conversion leaves its name free, and a
+// document from an earlier batch is replaced.
+TEST(BatchTest, AFileNeverReplacesTheDocumentOfAnotherSourceOfTheBatch) {
+  const std::vector<Example> examples = BundledExamples();
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    TempDir dir;
+    MakeTree(dir.Path(), {"a/", "b/", "d/", "c/take.gp4", "out/"});
+    WriteFile(dir / "a/take.gp4", examples[0].Bytes);
+    WriteFile(dir / "b/take.gp4", examples[1].Bytes);
+    WriteFile(dir / "d/take.gp4", examples[2].Bytes);
+    WriteFile(dir / "out/take.svf", std::string("from an earlier batch"));
+    const std::string out = dir / "out";
+    ProgressRecorder progress;
+    BatchRun run = RunList({dir / "a/take.gp4", dir / "b/take.gp4", dir / "a/take.gp4", dir / "c/take.gp4",
+                            dir / "d/take.gp4"},
+                           out, &progress, "", threads);
+    EXPECT_EQ(run.Report, out + "/take.svf OK\r\n" + out + "/take.gp4.svf OK\r\n" +
+                              Renamed(dir / "b/take.gp4", out + "/take.gp4.svf") + out + "/take.svf OK\r\n" +
+                              BadFileType(dir / "c/take.gp4") + out + "/take.gp4 (2).svf OK\r\n" +
+                              Renamed(dir / "d/take.gp4", out + "/take.gp4 (2).svf"));
+    EXPECT_EQ(progress.TextsOf(kProgressFile),
+              (std::vector<std::string>{out + "/take.svf", out + "/take.gp4.svf", out + "/take.svf",
+                                        out + "/take.gp4 (2).svf", out + "/take.gp4 (2).svf"}));
+    EXPECT_EQ(run.Tally.Converted, 4u);
+    EXPECT_EQ(run.Tally.Failed, 1u);
+    EXPECT_EQ(run.Tally.Renamed, 2u);
+    EXPECT_EQ(ReadFile(out + "/take.svf"), Convert(examples[0].Bytes, 0, (dir / "a/take.gp4").c_str()).Document);
+    EXPECT_EQ(ReadFile(out + "/take.gp4.svf"), Convert(examples[1].Bytes, 0, (dir / "b/take.gp4").c_str()).Document);
+    EXPECT_EQ(ReadFile(out + "/take.gp4 (2).svf"),
+              Convert(examples[2].Bytes, 0, (dir / "d/take.gp4").c_str()).Document);
+    EXPECT_EQ(FilesUnder(out).size(), 3u);
+  }
+}
+
+// In a tree the listing decides which of "Song.gp3", "Song.gp4" and "song.GP4" keeps
+// its own name; names that differ only in case are one name, as the destination may not
+// tell them apart. Every document is written, each rename named in the report.
+TEST(BatchTest, SourcesOfOneNameInATreeEachGetADocument) {
+  const std::vector<Example> examples = BundledExamples();
+  TempDir dir;
+  MakeTree(dir.Path(), {"music/", "out/"});
+  const std::vector<std::string> names = {"Song.gp3", "Song.gp4", "song.GP4"};
+  for (size_t i = 0; i < names.size(); ++i) WriteFile(dir / ("music/" + names[i]), examples[i].Bytes);
+  auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const std::vector<std::string> order = ListingOrder(dir.Path() / "music");
+  std::vector<std::string> documents;
+  std::string report;
+  for (size_t i = 0; i < order.size(); ++i) {
+    std::string document = order[i].substr(0, 4) + ".svf";
+    if (i > 0) document = order[i] + ".svf";
+    if (i == 2 && lower(order[2]) == lower(order[1])) document = order[2] + " (2).svf";
+    documents.push_back(document);
+    if (i > 0) report += Renamed(dir / ("music/" + order[i]), dir / ("out/music/" + document));
+  }
+  for (unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    fs::remove_all(dir.Path() / "out/music");
+    BatchRun run = RunList({dir / "music"}, dir / "out", nullptr, "", threads);
+    EXPECT_EQ(run.Report, report + TreeOk(dir / "music"));
+    EXPECT_EQ(run.Tally.Converted, 3u);
+    EXPECT_EQ(run.Tally.Renamed, 2u);
+    EXPECT_EQ(FilesUnder(dir.Path() / "out").size(), 3u);
+    for (size_t i = 0; i < order.size(); ++i) {
+      SCOPED_TRACE(order[i]);
+      size_t example = static_cast<size_t>(std::find(names.begin(), names.end(), order[i]) - names.begin());
+      EXPECT_EQ(ReadFile(dir / ("out/music/" + documents[i])),
+                Convert(examples[example].Bytes, 0, (dir / ("music/" + order[i])).c_str()).Document);
+    }
+  }
+}
+
+// What a user sees does not depend on the number of threads: a large tree of good, cut
+// and bad files, names taken twice, a mirror folder that cannot be made and names too
+// long, with file entries around it, gives the same report, messages, progress calls,
+// tally and documents on one thread and on six.
+TEST(BatchTest, SeveralThreadsGiveWhatOneGives) {
+  const std::vector<Example> examples = BundledExamples();
+  TempDir dir;
+  fs::create_directories(dir.Path() / "tree");
+  int n = 0;
+  for (int folder = 0; folder < 12; ++folder) {
+    std::string sub = "tree/f" + std::to_string(folder) + (folder % 3 ? "" : "/deeper");
+    fs::create_directories(dir.Path() / sub);
+    for (const Example& e : examples) {
+      for (int copy = 0; copy < 4; ++copy) {
+        std::string stem = dir / (sub + "/" + std::to_string(n++));
+        std::vector<uint8_t> bytes = e.Bytes;
+        if (copy == 1) bytes.resize(bytes.size() * 2 / 3);
+        if (copy == 2) bytes = std::vector<uint8_t>(kNotATab.begin(), kNotATab.end());
+        WriteFile(stem + (copy == 3 ? ".gp3" : ".gp4"), bytes);
+        if (copy == 3) WriteFile(stem + ".gp4", e.Bytes);  // the same name twice
+      }
+    }
+  }
+  MakeTree(dir.Path(), {"tree/blocked/x.gp4"});
+  fs::create_directories(dir.Path() / "tree/f1" / std::string(240, 'l'));
+  WriteFile(dir / ("tree/f1/" + std::string(240, 'l') + "/far.gp4"), examples[0].Bytes);
+  WriteFile(dir / "single.gp4", examples[1].Bytes);
+  const std::vector<std::string> entries = {dir / "single.gp4", dir / "tree", dir / "missing.gp4", dir / "single.gp4",
+                                            dir / "tree/f2"};
+  struct Outcome {
+    BatchRun Run;
+    std::vector<ProgressCall> Calls;
+    std::map<std::string, std::vector<uint8_t>> Documents;
+  };
+  auto run = [&](unsigned threads) {
+    fs::remove_all(dir.Path() / "out");
+    MakeTree(dir.Path(), {"out/tree/"});
+    WriteFile(dir / "out/tree/blocked", std::string("a file where the mirror folder goes"));
+    ProgressRecorder progress;
+    Outcome o{RunList(entries, dir / "out", &progress, "dr", threads), progress.Calls, {}};
+    o.Documents = FilesUnder(dir.Path() / "out");
+    return o;
+  };
+  Outcome one = run(1);
+  Outcome six = run(6);
+  EXPECT_EQ(six.Run.Report, one.Run.Report);
+  EXPECT_EQ(six.Run.Diagnostics, one.Run.Diagnostics);
+  EXPECT_EQ(six.Calls, one.Calls);
+  EXPECT_EQ(six.Run.Tally.Converted, one.Run.Tally.Converted);
+  EXPECT_EQ(six.Run.Tally.Failed, one.Run.Tally.Failed);
+  EXPECT_EQ(six.Run.Tally.Refused, one.Run.Tally.Refused);
+  EXPECT_EQ(six.Run.Tally.Renamed, one.Run.Tally.Renamed);
+  EXPECT_TRUE(six.Documents == one.Documents);
+  // The tree holds what the comparison is about.
+  EXPECT_GT(one.Run.Tally.Converted, 100u);
+  EXPECT_GT(one.Run.Tally.Failed, 50u);
+  EXPECT_GT(one.Run.Tally.Renamed, 40u);
+  EXPECT_EQ(one.Run.Tally.Refused, 2u);
+  EXPECT_NE(one.Run.Diagnostics.find("Pas un directory"), std::string::npos);
+  EXPECT_NE(one.Run.Diagnostics.find("Pathname too long"), std::string::npos);
 }
 
 }  // namespace
