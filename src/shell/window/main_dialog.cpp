@@ -330,7 +330,11 @@ uint16_t MainDialog::ProgressCallback(void* user, uint16_t kind, const char* tex
     self->counter_ = 0;
   } else if (kind == kProgressFile) {
     ++self->counter_;
-    self->SetStatus(" " + std::to_string(self->counter_) + "\t" + text);
+    std::string status = " ";
+    status += std::to_string(self->counter_);
+    status += '\t';
+    status += text;
+    self->SetStatus(status);
     self->ShowProgress();
   }
   return kProgressGoOn;

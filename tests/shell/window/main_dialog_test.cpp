@@ -48,6 +48,16 @@ Texts ListTexts(MainDialog& window) {
 
 std::string Shown(MainDialog& window, int id) { return TextOf(window.Control(id)); }
 
+// The report as the pane shows it: each "\r\n" a single line break.
+std::string WithLineBreaks(const std::string& report) {
+  std::string shown;
+  for (size_t i = 0; i < report.size(); ++i) {
+    if (report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n') continue;
+    shown += report[i];
+  }
+  return shown;
+}
+
 // ---- the window and its controls
 
 constexpr int kGroup = -1;        // the destination group box, which has no id
@@ -585,8 +595,7 @@ TEST_F(ConvertTest, RunsTheBatchOverTheListAndReportsIt) {
 TEST_F(ConvertTest, ShowsTheReportWithItsLineEndsAsLineBreaks) {
   auto window = OpenWithList();
   Click(*window, kIdConvert);
-  std::string shown = window->ReportText();
-  for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.replace(at, 2, "\n");
+  const std::string shown = WithLineBreaks(window->ReportText());
   EXPECT_EQ(Shown(*window, kIdReport), shown);
   EXPECT_NE(shown, window->ReportText());
 }
@@ -700,8 +709,7 @@ TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
 
   // The report pane was painted with the first file's report alone, and again later
   // with more.
-  std::string first = BadFileType(temp_ / "music/a.gp4");
-  for (size_t at; (at = first.find("\r\n")) != std::string::npos;) first.replace(at, 2, "\n");
+  const std::string first = WithLineBreaks(BadFileType(temp_ / "music/a.gp4"));
   bool sawFirstAlone = false;
   bool sawMore = false;
   for (const PaintRecorder::Paint& paint : report.Paints) {
