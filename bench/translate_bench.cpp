@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_songs.h"
+#include "convert/translate.h"
+#include "core/beat_event.h"
 #include "core/context.h"
 #include "core/job.h"
+#include "core/measure_info.h"
 #include "core/memory.h"
-#include "bench_songs.h"
 
 namespace lorvane::bench {
 namespace {

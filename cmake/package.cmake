@@ -1,7 +1,7 @@
 # The manual page, and the Debian package of the installation: `cpack -G DEB` in the
 # build tree (or the target package, or scripts/package) makes
 # lorvane_VERSION_ARCH.deb. Its dependencies are read from the programs themselves by
-# dpkg-shlibdeps. Included by the top-level CMakeLists.txt once everything else is set.
+# dpkg-shlibdeps. Included by the top-level CMakeLists.txt after the programs.
 include(GNUInstallDirs)
 
 # Debian installs manual pages compressed, without a name or a time in the gzip header.
@@ -48,37 +48,17 @@ if(LORVANE_DPKG)
 endif()
 include(CPack)
 
-# The package test builds the package into its own folder and unpacks it: it needs
-# Debian's tools, and the test support.
+# The package's test (in tests/) builds the package into a folder of its own and unpacks
+# it: it needs Debian's tools.
 find_program(LORVANE_DPKG_DEB dpkg-deb)
 find_program(LORVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(LORVANE_FILE file)
 find_program(LORVANE_MAN man)
-if(TARGET lorvane_test_support)
-  find_package(GTest REQUIRED)
-  include(GoogleTest)
-  if(LORVANE_DPKG_DEB AND LORVANE_DPKG_SHLIBDEPS AND LORVANE_FILE AND LORVANE_MAN
-     AND CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-    set(LORVANE_PACKAGE_DIR ${PROJECT_BINARY_DIR}/package-test)
-    set(LORVANE_PACKAGE_FILE
-      lorvane_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb)
-    add_test(NAME PackageBuild
-      COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
-        -B ${LORVANE_PACKAGE_DIR})
-    set_tests_properties(PackageBuild PROPERTIES FIXTURES_SETUP lorvane_package TIMEOUT 300)
-
-    add_executable(lorvane_package_tests ${PROJECT_SOURCE_DIR}/tests/cmake/package_test.cpp)
-    lorvane_target_defaults(lorvane_package_tests)
-    target_link_libraries(lorvane_package_tests PRIVATE lorvane_test_support GTest::gtest_main)
-    target_compile_definitions(lorvane_package_tests PRIVATE
-      LORVANE_PACKAGE="${LORVANE_PACKAGE_DIR}/${LORVANE_PACKAGE_FILE}"
-      LORVANE_PACKAGE_VERSION="${PROJECT_VERSION}"
-      LORVANE_PACKAGE_ARCHITECTURE="${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}"
-      LORVANE_CLI="$<TARGET_FILE:lorvane-cli>"
-      LORVANE_WITH_WINDOW=$<BOOL:$<TARGET_EXISTS:lorvane>>)
-    gtest_discover_tests(lorvane_package_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES FIXTURES_REQUIRED lorvane_package)
-  else()
-    message(STATUS "dpkg-deb, dpkg-shlibdeps, file or man not found: the package is not tested")
-  endif()
+if(LORVANE_DPKG_DEB AND LORVANE_DPKG_SHLIBDEPS AND LORVANE_FILE AND LORVANE_MAN
+   AND CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  set(LORVANE_PACKAGE_TESTED ON)
+  set(LORVANE_PACKAGE_FILE lorvane_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb)
+else()
+  set(LORVANE_PACKAGE_TESTED OFF)
+  message(STATUS "dpkg-deb, dpkg-shlibdeps, file or man not found: the package is not tested")
 endif()

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/translate.h"
 #include "core/job.h"
 #include "core/memory.h"
 #include "core/report.h"
@@ -78,8 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// A source may ask for more memory than a machine has (a notice of 2^31 lines): such a
-// request is refused, so that the converter takes its own failure path.
-extern "C" const char* __asan_default_options() {
-  return "allocator_may_return_null=1:max_allocation_size_mb=1024:detect_leaks=1";
-}
+// The allocator's own limits: every size the converter asks for is bounded by its input,
+// so a request the allocator cannot meet is a fault and ends the run.
+extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }

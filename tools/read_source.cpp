@@ -10,14 +10,16 @@
 #include <iterator>
 #include <vector>
 
+#include "core/beat_event.h"
 #include "core/context.h"
 #include "core/job.h"
+#include "core/note_slot.h"
 #include "core/report.h"
+#include "core/version.h"
 #include "gpread/ident.h"
 #include "gpread/song.h"
 #include "gpread/song_v1.h"
 #include "gpread/song_v3.h"
-#include "gpread/version.h"
 #include "notation/beats_v3.h"
 
 namespace lorvane {

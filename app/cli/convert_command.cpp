@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "commands.h"
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "core/report.h"
 
 namespace lorvane::cli {

@@ -1,5 +1,6 @@
 // The conversion job: what is handed to the converter and what it hands back, the
-// option letters and bits, and the result codes.
+// option letters and bits, and the result codes. The converter itself is in
+// convert/translate.h.
 #pragma once
 
 #include <cstdint>
@@ -39,14 +40,5 @@ struct ConversionJob {
 
 // ORs the bit of every option letter of `text` into `options`.
 void ParseOptions(const char* text, uint32_t* options);
-
-// Runs the converter on the job and releases the context's buffers; returns the result.
-uint16_t TranslateJob(ConversionJob* job);
-
-// The converter proper: 0 with the document in the job, else the failure status.
-[[nodiscard]] uint16_t Translate(ConversionJob* job);
-
-// Releases every heap buffer the context still holds.
-void FreeContext();
 
 }  // namespace lorvane

@@ -1,17 +1,18 @@
 #include "gpread/beats_v1.h"
 
+#include "core/beat_event.h"
 #include "core/context.h"
+#include "core/cursor.h"
 #include "core/job.h"
 #include "core/report.h"
-#include "gpread/cursor.h"
-#include "gpread/version.h"
+#include "core/tally.h"
+#include "core/version.h"
 #include "notation/beat_items.h"
+#include "notation/beat_start.h"
+#include "notation/beat_text.h"
 #include "notation/durations.h"
 #include "notation/fields.h"
 #include "notation/note_entry.h"
-#include "notation/text_pool.h"
-#include "target/events.h"
-#include "target/records.h"
 
 namespace lorvane {
 
@@ -22,8 +23,6 @@ constexpr uint32_t kMaxBeatLength = 1920;
 constexpr uint32_t kTicksPerLengthUnit = kWholeNoteTicks / kMaxBeatLength;  // 6006
 constexpr uint32_t kOldLengthUnits = 5;
 
-constexpr int8_t kMinBeatDur = -2;  // whole
-constexpr int8_t kMaxBeatDur = 4;   // sixty-fourth
 constexpr uint32_t kTriplet = 3;    // every tuplet of this layout is taken as a triplet
 
 // Beat flags 1.
@@ -50,7 +49,6 @@ constexpr uint8_t kMixReverb = 0x10;
 constexpr uint8_t kMixTempo = 0x20;
 constexpr uint8_t kMixFlagsMax = 0x3F;
 constexpr int kMixInstrumentValue = 0;  // index in MixVal
-constexpr uint8_t kMaxProgram = 127;
 
 // The changes the target cannot follow, in file order: two bytes each, only counted.
 struct CountedMix {
@@ -95,14 +93,8 @@ constexpr int kChordBarreValues = 6;
 // String data.
 constexpr uint8_t kMaxFret = 24;
 constexpr uint8_t kDeadFret = 100;
-constexpr uint8_t kMaxDrumNote = 99;
-constexpr uint8_t kDefaultDynamic = 6;
-constexpr uint8_t kMinDynamic = 1;
-constexpr uint8_t kMaxDynamic = 8;
 constexpr uint32_t kGraceBytes = 3;  // fret, dynamic, duration
 constexpr int8_t kDeadGraceFret = -1;
-constexpr uint8_t kMinGraceDur = 1;
-constexpr uint8_t kMaxGraceDur = 3;
 
 // Note effect codes 1..7; only the two bends carry data (6 bytes skipped, 2 read).
 constexpr uint8_t kNoteEffectMin = 1;
@@ -111,27 +103,6 @@ constexpr uint8_t kNoteBend = 5;
 constexpr uint8_t kNoteBendRelease = 6;
 constexpr uint32_t kBendSkipped = 6;
 constexpr int kBendIgnored = 2;
-
-constexpr uint32_t kAnyLong = 0xFFFFFFFF;
-constexpr int kAnyByte = 0xFF;
-
-// A beat that starts at or past the end of its measure has no event: it is read and
-// counted, and nothing of it is kept.
-uint16_t StartBeat(TrackState* track, uint32_t beatIndex, BeatEvent** out) {
-  uint32_t start = beatIndex == 0 ? 0 : track->Cursor->Start + track->Cursor->Length;
-  *out = nullptr;
-  if (start >= pP->Measures[pP->CurMeas].Length) {
-    Tally(TallyNoteOutOfMeasure);
-    return 0;
-  }
-  BeatEvent* ev = AllocEvent(track->Cursor ? LinkOf(track->Cursor) : &track->FirstEvent);
-  if (!ev) return 1;
-  ev->Measure = pP->CurMeas;
-  ev->Start = start;
-  track->Cursor = ev;
-  *out = ev;
-  return 0;
-}
 
 uint16_t ReadBeatLength(BeatEvent* ev) {
   uint32_t length;
@@ -218,27 +189,11 @@ uint16_t ReadChordDiagram() {
   uint32_t frets;
   if (ReadLong(&frets, kUnsigned, 0, kAnyLong)) return 1;
   if (frets != kChordFretsAbsent && (frets < kChordFretsLimit || (frets & kChordTopBit))) {
-    for (int i = 0; i < kChordFretValues; ++i) {
-      if (ReadLong(nullptr, kUnsigned, 0, kAnyLong)) return 1;
-    }
+    if (ReadAnyLongs(kChordFretValues)) return 1;
   }
   uint32_t barres;
   if (ReadLong(&barres, kUnsigned, 0, kAnyLong)) return 1;
-  if (barres == 0) return 0;
-  for (int i = 0; i < kChordBarreValues; ++i) {
-    if (ReadLong(nullptr, kUnsigned, 0, kAnyLong)) return 1;
-  }
-  return 0;
-}
-
-uint16_t ReadBeatText() {
-  if (!AddText(&pP->CurText)) return ReportFailure("AddText");
-  if (pP->CurText == -1) {
-    Tally(TallyText);
-  } else {
-    pP->EfctFlags |= FxText;
-  }
-  return 0;
+  return barres == 0 ? 0 : ReadAnyLongs(kChordBarreValues);
 }
 
 uint16_t ReadNoteEffect() {
@@ -274,7 +229,7 @@ uint16_t ReadNoteV1(const TrackState* track, uint8_t bit) {
   pP->EfctFlags = (pP->EfctFlags & ~kNoteLevelBits) | FxFret;
   if (ReadByte(&pP->Fret, kUnsigned, 0, kAnyByte)) return 1;
   if (track->Percussion) {
-    if (pP->Fret > kMaxDrumNote) return ReportFailure("Bad fret percu");
+    if (pP->Fret > kMaxSourceDrumNote) return ReportFailure("Bad fret percu");
   } else if (pP->Fret > kMaxFret && pP->Fret != kDeadFret) {
     return ReportFailure("Bad fret");
   }
@@ -310,9 +265,8 @@ uint16_t ReadNotes(TrackState* track, BeatEvent* ev) {
 }
 
 uint16_t ReadBeat(TrackState* track, uint32_t beatIndex) {
-  pP->EfctFlags = 0;
   BeatEvent* ev;
-  if (StartBeat(track, beatIndex, &ev)) return 1;
+  if (StartBeat(track, beatIndex == 0, &ev)) return 1;
   if (ReadBeatLength(ev)) return 1;
 
   uint8_t flags1;

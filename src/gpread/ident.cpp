@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "core/context.h"
+#include "core/cursor.h"
 #include "core/job.h"
 #include "core/memory.h"
 #include "core/report.h"
-#include "gpread/cursor.h"
-#include "gpread/version.h"
+#include "core/version.h"
 
 namespace lorvane {
 
@@ -90,8 +90,14 @@ uint16_t ReadSongInformation() {
   // Heading, up to 255 characters and "\r\n" per line, a closing "\r\n" and the NUL.
   constexpr size_t kFixed = 18 + 2 + 1;
   constexpr size_t kPerLine = 257;
-  if (static_cast<size_t>(lines) > (SIZE_MAX - kFixed) / kPerLine) return ReportFailure("Malloc pP->Notice2");
-  pP->Notice2 = static_cast<char*>(AllocMem(kFixed + kPerLine * static_cast<size_t>(lines)));
+  // Room for no more lines than the rest of the input holds, a line taking at least its
+  // field size and length byte: a count beyond that fails with " EOF" where the input
+  // ends, and never asks the heap for lines that cannot come.
+  constexpr uint32_t kMinLineBytes = 5;
+  uint32_t fit = (pP->InSz - pP->InPos) / kMinLineBytes;
+  size_t room = static_cast<uint32_t>(lines) < fit ? static_cast<uint32_t>(lines) : fit;
+  if (room > (SIZE_MAX - kFixed) / kPerLine) return ReportFailure("Malloc pP->Notice2");
+  pP->Notice2 = static_cast<char*>(AllocMem(kFixed + kPerLine * room));
   if (!pP->Notice2) return ReportFailure("Malloc pP->Notice2");
   pP->Notice2Len = 0;
   Notice2Append(kNoticeHeading, std::strlen(kNoticeHeading));

@@ -1,11 +1,12 @@
 #include "gpread/song.h"
 
 #include "core/context.h"
+#include "core/cursor.h"
 #include "core/job.h"
 #include "core/memory.h"
+#include "core/repeat_list.h"
 #include "core/report.h"
-#include "gpread/cursor.h"
-#include "notation/fields.h"
+#include "core/ticks.h"
 
 namespace lorvane {
 
@@ -18,23 +19,6 @@ void SetSongStartValues() {
   pP->RepList[0] = RepEntry{0, kRepStart, 0, 0, 0};
   pP->RepNb = 1;
   for (int i = 0; i < kMaxTracks; ++i) pP->Tracks[i].SrcIndex = static_cast<uint8_t>(i);
-}
-
-bool AddRepeatMark(uint16_t measure, uint8_t kind, uint8_t value) {
-  if (pP->RepNb >= kRepListSize) {
-    Tally(TallyTooManyRepetitions);
-    return false;
-  }
-  pP->RepList[pP->RepNb++] = RepEntry{measure, kind, value, 0, 0};
-  return true;
-}
-
-void SwapEndingBeforeRepeatEnd() {
-  RepEntry& end = pP->RepList[pP->RepNb - 2];
-  RepEntry& ending = pP->RepList[pP->RepNb - 1];
-  RepEntry keep = end;
-  end = ending;
-  ending = keep;
 }
 
 uint16_t ReadMeasureCount() {

@@ -1,13 +1,13 @@
 #include "gpread/song_v1.h"
 
-#include <cstring>
-
 #include "core/context.h"
+#include "core/cursor.h"
 #include "core/report.h"
+#include "core/version.h"
 #include "gpread/beats_v1.h"
-#include "gpread/cursor.h"
+#include "gpread/repeat_marks.h"
 #include "gpread/song.h"
-#include "gpread/version.h"
+#include "gpread/track_setup.h"
 
 namespace lorvane {
 
@@ -26,12 +26,8 @@ constexpr int32_t kOneTrack = 1;
 constexpr int32_t kEightTracks = 8;
 constexpr int kDrumTrack = 7;
 
-// The strings of a drum track converted as an ordinary track: E4 B3 G3 D3 A2 E2.
-constexpr uint8_t kStandardTuning[kMaxStrings] = {64, 59, 55, 50, 45, 40};
-
 // Track details.
 constexpr int32_t kNoInstrument = -1;
-constexpr uint8_t kPercAsInstrProgram = 24;
 constexpr uint32_t kDefaultFrets = 24;      // no fret count in the file
 constexpr uint32_t kDrumDefaultFrets = 99;
 constexpr uint32_t kMinFrets = 3;
@@ -41,11 +37,8 @@ constexpr uint32_t kMaxDrumFrets = 99;
 constexpr uint8_t kDefaultVolume = 3;       // files up to 1.02 give no volume or pan
 constexpr uint8_t kDefaultPan = 7;
 constexpr uint8_t kNameFieldSize = 41;      // the only size this layout ever writes
-constexpr uint8_t kNameWidth = 40;
-constexpr size_t kRecNameChars = 17;
 constexpr uint32_t kMaxVolume = 128;        // 128 is taken as 127
 constexpr uint32_t kMaxMidiValue = 127;
-constexpr uint32_t kMaxCapo = 12;
 constexpr uint8_t kMidiToLevelShift = 3;    // 0..127 onto the 16 levels of the document
 constexpr uint8_t kMaxLevel = 15;
 constexpr uint32_t kClosingBytes = 10;
@@ -55,18 +48,15 @@ constexpr uint8_t kTrackFlagsMax = 0x0F;
 constexpr uint8_t kTrackTwelveString = 0x08;  // 0x01, 0x02 and 0x04 have no effect
 
 // Measure header.
-constexpr uint8_t kMaxSigValue = 32;
 constexpr uint32_t kMeasureSkip = 8;
 constexpr uint32_t kTrackMeasureSkip = 8;
-constexpr uint8_t kMaxRepeatValue = 99;
 
 // Measure header flags.
 constexpr uint8_t kMeasRepeatStart = 0x01;
 constexpr uint8_t kMeasRepeatEnd = 0x02;
 constexpr uint8_t kMeasEnding = 0x04;
 constexpr uint8_t kMeasFlagsMax = 0x07;
-
-constexpr uint32_t kAnyLong = 0xFFFFFFFF;
+constexpr RepeatFlags kRepeatFlags = {kMeasRepeatStart, kMeasRepeatEnd, kMeasEnding};
 
 uint16_t ReadSongTexts() {
   IdentRec& title = pP->Ident[IdentTitle];
@@ -81,7 +71,7 @@ uint16_t ReadSongTexts() {
 
 uint16_t ReadSongSettings() {
   uint32_t tempo;
-  if (ReadLong(&tempo, kUnsigned, 0, 65535)) return 1;
+  if (ReadLong(&tempo, kUnsigned, 0, kMaxSongTempo)) return 1;
   pP->Hdr.Tempo = static_cast<uint16_t>(tempo);
   if (pP->Version > kVersion100) {
     uint32_t tripletFeel;
@@ -90,7 +80,7 @@ uint16_t ReadSongSettings() {
   }
   if (pP->Version > kVersion102) {
     int32_t key;
-    if (ReadLong(&key, kSigned, -7, 7)) return 1;
+    if (ReadLong(&key, kSigned, kMinKey, kMaxKey)) return 1;
     pP->Hdr.KeySig = static_cast<int16_t>(key);
   }
   return 0;
@@ -105,7 +95,7 @@ uint16_t ReadStringDefinition(TrackState* track) {
     uint32_t tuning;
     track->AllStr = static_cast<uint8_t>(track->AllStr << 1 | 1);
     if (ReadLong(&tuning, kUnsigned, 0, kAnyLong)) return 1;
-    track->Rec.Tuning[i] = track->PercAsInstr ? kStandardTuning[i] : static_cast<uint8_t>(tuning);
+    SetStringTuning(track, i, tuning);
   }
   return 0;
 }
@@ -113,10 +103,7 @@ uint16_t ReadStringDefinition(TrackState* track) {
 uint16_t ReadStringDefinitions() {
   for (pP->CurTrk = 0; pP->CurTrk < pP->TrkNb; ++pP->CurTrk) {
     TrackState* track = &pP->Tracks[pP->CurTrk];
-    if (pP->CurTrk == kDrumTrack) {
-      track->Percussion = 1;
-      track->PercAsInstr = pP->DrumsTab ? 0 : 1;
-    }
+    if (pP->CurTrk == kDrumTrack) MarkDrumTrack(track);
     if (ReadStringDefinition(track)) return 1;
   }
   return 0;
@@ -136,9 +123,7 @@ uint16_t ReadTrackExtras(TrackState* track, int32_t instrument, bool firstTrack)
   }
 
   if (ReadByte(nullptr, kUnsigned, kNameFieldSize, kNameFieldSize)) return 1;
-  uint32_t nameLen;
-  if (ReadStr(kNameWidth, pP->TrkNme, &nameLen, true)) return 1;
-  std::memcpy(track->Rec.Name, pP->TrkNme, nameLen < kRecNameChars ? nameLen : kRecNameChars);
+  if (ReadTrackName(track)) return 1;
 
   uint8_t flags;
   if (ReadByte(&flags, kUnsigned, 0, kTrackFlagsMax)) return 1;
@@ -165,7 +150,7 @@ uint16_t ReadTrackDetails() {
   for (pP->CurTrk = 0; pP->CurTrk < pP->TrkNb; ++pP->CurTrk) {
     TrackState* track = &pP->Tracks[pP->CurTrk];
     int32_t instrument;
-    if (ReadLong(&instrument, kSigned, kNoInstrument, kMaxMidiValue)) return 1;
+    if (ReadLong(&instrument, kSigned, kNoInstrument, kMaxProgram)) return 1;
     track->Rec.Instrument = track->PercAsInstr || instrument == kNoInstrument
                                 ? kPercAsInstrProgram
                                 : static_cast<uint8_t>(instrument);
@@ -181,10 +166,9 @@ uint16_t ReadTrackDetails() {
 }
 
 uint16_t ReadMeasureHeader(MeasureInfo* m) {
-  uint16_t measure = pP->CurMeas;
   m->Key = static_cast<int8_t>(pP->Hdr.KeySig);
-  if (ReadByte(&m->Num, kUnsigned, 1, kMaxSigValue)) return 1;
-  if (ReadByte(&m->Den, kUnsigned, 1, kMaxSigValue)) return 1;
+  if (ReadByte(&m->Num, kUnsigned, 1, kMaxSignaturePart)) return 1;
+  if (ReadByte(&m->Den, kUnsigned, 1, kMaxSignaturePart)) return 1;
   if (SettleTimeSignature(m)) return 1;
   if (SkipBytes(kMeasureSkip)) return 1;
   for (pP->CurTrk = 0; pP->CurTrk < pP->TrkNb; ++pP->CurTrk) {
@@ -194,19 +178,7 @@ uint16_t ReadMeasureHeader(MeasureInfo* m) {
 
   uint8_t flags;
   if (ReadByte(&flags, kUnsigned, 0, kMeasFlagsMax)) return 1;
-  if (flags & kMeasRepeatStart) {
-    m->RepStart = 1;
-    AddRepeatMark(measure, kRepStart, 0);
-  }
-  if (flags & kMeasRepeatEnd) {
-    if (ReadByte(&m->RepCount, kUnsigned, 1, kMaxRepeatValue)) return 1;
-    AddRepeatMark(measure, kRepEnd, m->RepCount);
-  }
-  if (flags & kMeasEnding) {
-    if (ReadByte(&m->Ending, kUnsigned, 1, kMaxRepeatValue)) return 1;
-    if (AddRepeatMark(measure, kRepEnding, m->Ending) && (flags & kMeasRepeatEnd)) SwapEndingBeforeRepeatEnd();
-  }
-  return 0;
+  return ReadRepeatMarks(m, flags, kRepeatFlags);
 }
 
 // Each measure header is followed directly by the beats of every track in that measure.

@@ -1,18 +1,17 @@
 #include "gpread/song_v3.h"
 
-#include <cstring>
-
 #include "core/context.h"
+#include "core/cursor.h"
 #include "core/report.h"
-#include "gpread/cursor.h"
+#include "core/version.h"
+#include "gpread/repeat_marks.h"
 #include "gpread/song.h"
-#include "gpread/version.h"
+#include "gpread/track_setup.h"
 
 namespace lorvane {
 
 namespace {
 
-constexpr int64_t kAnyLong = 0xFFFFFFFF;
 constexpr int64_t kMaxSignedLong = 2147483647;
 
 // ---- song settings
@@ -35,10 +34,10 @@ uint16_t ReadSongSettings() {
   if (ReadByte(&pP->Hdr.TripletFeel, kUnsigned, 0, 1)) return 1;
   if (pP->Version >= kVersion400 && ReadLyrics()) return 1;
   uint32_t tempo;
-  if (ReadLong(&tempo, kUnsigned, 0, 65535)) return 1;
+  if (ReadLong(&tempo, kUnsigned, 0, kMaxSongTempo)) return 1;
   pP->Hdr.Tempo = static_cast<uint16_t>(tempo);
   int32_t key;
-  if (ReadLong(&key, kSigned, -7, 7)) return 1;
+  if (ReadLong(&key, kSigned, kMinKey, kMaxKey)) return 1;
   pP->Hdr.KeySig = static_cast<int16_t>(key);
   if (pP->Version >= kVersion400) {
     uint8_t minor;
@@ -80,9 +79,8 @@ constexpr uint8_t kMeasEnding = 0x10;
 constexpr uint8_t kMeasMarker = 0x20;
 constexpr uint8_t kMeasKey = 0x40;
 constexpr uint8_t kMeasDoubleBar = 0x80;
+constexpr RepeatFlags kRepeatFlags = {kMeasRepeatStart, kMeasRepeatEnd, kMeasEnding};
 
-constexpr uint8_t kMaxSigPart = 32;
-constexpr uint8_t kMaxRepeat = 99;
 constexpr uint32_t kMaxMarkerSize = 90;
 constexpr uint32_t kMarkerColourSize = 4;
 
@@ -92,28 +90,16 @@ uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
   constexpr uint8_t kSignature = kMeasNumerator | kMeasDenominator;
   if (!prev && (flags & kSignature) != kSignature) return ReportFailure("Sig V3 no 1rst");
   if (flags & kMeasNumerator) {
-    if (ReadByte(&m->Num, kUnsigned, 1, kMaxSigPart)) return 1;
+    if (ReadByte(&m->Num, kUnsigned, 1, kMaxSignaturePart)) return 1;
   } else {
     m->Num = prev->Num;
   }
   if (flags & kMeasDenominator) {
-    if (ReadByte(&m->Den, kUnsigned, 1, kMaxSigPart)) return 1;
+    if (ReadByte(&m->Den, kUnsigned, 1, kMaxSignaturePart)) return 1;
   } else {
     m->Den = prev->Den;
   }
-  if (flags & kMeasRepeatStart) {
-    m->RepStart = 1;
-    AddRepeatMark(pP->CurMeas, kRepStart, 0);
-  }
-  if (flags & kMeasRepeatEnd) {
-    if (ReadByte(&m->RepCount, kUnsigned, 1, kMaxRepeat)) return 1;
-    AddRepeatMark(pP->CurMeas, kRepEnd, m->RepCount);
-  }
-  if (flags & kMeasEnding) {
-    if (ReadByte(&m->Ending, kUnsigned, 1, kMaxRepeat)) return 1;
-    bool stored = AddRepeatMark(pP->CurMeas, kRepEnding, m->Ending);
-    if (stored && (flags & kMeasRepeatEnd)) SwapEndingBeforeRepeatEnd();
-  }
+  if (ReadRepeatMarks(m, flags, kRepeatFlags)) return 1;
   if (flags & kMeasMarker) {
     // The name (length byte and text) and its colour; nothing of it is kept.
     uint32_t size;
@@ -121,7 +107,7 @@ uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
     if (SkipBytes(size + kMarkerColourSize)) return 1;
   }
   if (flags & kMeasKey) {
-    if (ReadByte(&m->Key, kSigned, -7, 7)) return 1;
+    if (ReadByte(&m->Key, kSigned, kMinKey, kMaxKey)) return 1;
     if (ReadByte(&m->Minor, kUnsigned, 0, 1)) return 1;
     if (m->Minor == 1) ++pP->MinorNb;
     if (m->Key != pP->Hdr.KeySig) pP->KeyChange = 1;
@@ -139,21 +125,10 @@ constexpr uint8_t kTrackTwelveString = 0x02;
 constexpr uint8_t kTrackNoEffect = 0x04;  // read, not used
 constexpr uint8_t kTrackFlagsMax = kTrackDrums | kTrackTwelveString | kTrackNoEffect;
 
-constexpr uint8_t kTrackNameMax = 40;
-constexpr size_t kRecNameChars = 17;
-constexpr int32_t kMaxStrings = 7;
-
-// A drum track converted as an ordinary track gets the standard guitar tuning (E4 B3
-// G3 D3 A2 E2) and this instrument.
-constexpr uint8_t kStandardTuning[kMaxReadStrings] = {64, 59, 55, 50, 45, 40, 0};
-constexpr uint8_t kPercAsInstrProgram = 24;
-constexpr uint32_t kMaxProgram = 127;
-
 // Every track may declare 1 to 99 frets: real files give 32 on ordinary tracks and 24
 // on drum tracks, and the count only bounds a grace note's fret.
 constexpr uint32_t kMinFrets = 1;
 constexpr uint32_t kMaxFrets = 99;
-constexpr uint32_t kMaxCapo = 12;
 
 uint32_t ChannelLong(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -197,15 +172,10 @@ uint16_t ReadTrackHeader(TrackState* t) {
   uint8_t flags;
   if (ReadByte(&flags, kUnsigned, 0, kTrackFlagsMax)) return 1;
   if (flags & kTrackTwelveString) t->Rec.Flags |= kTrackFlagTwelveString;
-  if (flags & kTrackDrums) {
-    t->Percussion = 1;
-    t->PercAsInstr = pP->DrumsTab ? 0 : 1;
-  }
-  uint32_t nameLen;
-  if (ReadStr(kTrackNameMax, pP->TrkNme, &nameLen, true)) return 1;
-  std::memcpy(t->Rec.Name, pP->TrkNme, nameLen < kRecNameChars ? nameLen : kRecNameChars);
+  if (flags & kTrackDrums) MarkDrumTrack(t);
+  if (ReadTrackName(t)) return 1;
   int32_t strings;
-  if (ReadLong(&strings, kSigned, 1, kMaxStrings)) return 1;
+  if (ReadLong(&strings, kSigned, 1, kMaxReadStrings)) return 1;
   t->Rec.Strings = static_cast<uint16_t>(strings);
   for (int i = 0; i < kMaxReadStrings; ++i) {
     t->AllStr = static_cast<uint8_t>(t->AllStr << 1);
@@ -213,7 +183,7 @@ uint16_t ReadTrackHeader(TrackState* t) {
     if (ReadLong(&tuning, kUnsigned, 0, kAnyLong)) return 1;
     if (i < strings) {
       t->AllStr |= 1;
-      t->Rec.Tuning[i] = t->PercAsInstr ? kStandardTuning[i] : static_cast<uint8_t>(tuning);
+      SetStringTuning(t, i, tuning);
     }
   }
   if (ReadLong(nullptr, kUnsigned, 1, 4)) return 1;  // MIDI port

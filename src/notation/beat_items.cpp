@@ -1,11 +1,11 @@
 #include "notation/beat_items.h"
 
 #include "core/context.h"
+#include "core/event_store.h"
+#include "core/tally.h"
 #include "notation/durations.h"
 #include "notation/fields.h"
 #include "notation/note_entry.h"
-#include "target/events.h"
-#include "target/records.h"
 
 namespace lorvane {
 

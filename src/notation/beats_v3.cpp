@@ -1,24 +1,23 @@
 #include "notation/beats_v3.h"
 
 #include "core/context.h"
+#include "core/cursor.h"
+#include "core/event_store.h"
 #include "core/report.h"
-#include "gpread/cursor.h"
-#include "gpread/version.h"
+#include "core/tally.h"
+#include "core/version.h"
 #include "notation/beat_items.h"
+#include "notation/beat_start.h"
+#include "notation/beat_text.h"
+#include "notation/bend_points.h"
 #include "notation/durations.h"
 #include "notation/fields.h"
 #include "notation/note_entry.h"
 #include "notation/notes_v3.h"
-#include "notation/text_pool.h"
-#include "target/events.h"
-#include "target/records.h"
 
 namespace lorvane {
 
 namespace {
-
-constexpr int64_t kAnyLong = 0xFFFFFFFF;
-constexpr int kAnyByte = 255;
 
 // CurBeat is 8 bits wide: a track with more beats than that in one measure cannot be
 // followed, so its beat count is refused as out of range.
@@ -36,9 +35,6 @@ constexpr uint8_t kBeatStatus = 0x40;
 constexpr uint8_t kBeatFlagsMax = 0x7F;
 
 constexpr uint8_t kStatusRefused = 1;  // neither empty nor rest
-
-constexpr int8_t kMinBeatDur = -2;  // whole
-constexpr int8_t kMaxBeatDur = 4;   // sixty-fourth
 
 // ---- tuplets
 
@@ -95,13 +91,6 @@ constexpr int kChordV3TailLongs = 19;
 constexpr uint32_t kChordOldMaxSize = 21;
 constexpr int kChordOldFretLongs = 6;
 
-uint16_t ReadLongs(int n) {
-  for (int i = 0; i < n; ++i) {
-    if (ReadLong(nullptr, kUnsigned, 0, kAnyLong)) return 1;
-  }
-  return 0;
-}
-
 uint16_t ReadChordDiagram() {
   char name[kChordOldMaxSize + 1];
   int8_t format;
@@ -112,31 +101,26 @@ uint16_t ReadChordDiagram() {
     return SkipBytes(kChordV4TailSize);
   }
   if (format == kChordNewFormat) {
-    if (ReadLongs(kChordV3HeadLongs)) return 1;
+    if (ReadAnyLongs(kChordV3HeadLongs)) return 1;
     if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
     if (ReadStr(kChordNameMax, name, nullptr, true)) return 1;
     if (ReadBytes(nullptr, kChordV3AfterName) < kChordV3AfterName) return ReportFailure("Diag02AftNme");
-    return ReadLongs(kChordV3TailLongs);
+    return ReadAnyLongs(kChordV3TailLongs);
   }
   uint32_t size;
   if (ReadLong(&size, kUnsigned, 1, kChordOldMaxSize)) return 1;
   if (ReadStr(static_cast<uint8_t>(size - 1), name, nullptr, true)) return 1;
   uint32_t firstFret;
   if (ReadLong(&firstFret, kUnsigned, 0, kAnyLong)) return 1;
-  return firstFret != 0 ? ReadLongs(kChordOldFretLongs) : 0;
+  return firstFret != 0 ? ReadAnyLongs(kChordOldFretLongs) : 0;
 }
 
 // ---- text
 
-uint16_t ReadBeatText() {
+// The text field's size comes first, as a long; the length byte that follows rules.
+uint16_t ReadTextField() {
   if (ReadLong(nullptr, kUnsigned, 0, kAnyLong)) return 1;
-  if (!AddText(&pP->CurText)) return ReportFailure("AddText");
-  if (pP->CurText < 0) {
-    Tally(TallyText);
-  } else {
-    pP->EfctFlags |= FxText;
-  }
-  return 0;
+  return ReadBeatText();
 }
 
 // ---- beat effects
@@ -154,7 +138,6 @@ constexpr uint8_t kEf1Max = 0x7F;
 constexpr uint8_t kEf2PickStroke = 0x02;
 constexpr uint8_t kEf2TremBar = 0x04;
 
-constexpr uint32_t kBendPointSize = 9;
 constexpr uint32_t kNtryEfctDivV3Tail = 4;
 constexpr uint8_t kMaxBrushSpeed = 6;
 
@@ -163,13 +146,7 @@ constexpr uint32_t kNtryEfctDivFx[] = {FxTremBar, FxTap, FxSlap, FxPop};
 constexpr uint8_t kMaxNtryEfctDiv = 3;
 
 uint16_t ReadTremoloBar() {
-  if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;       // type
-  if (ReadLong(nullptr, kUnsigned, 0, kAnyLong)) return 1;       // value
-  int32_t points;
-  if (ReadLong(&points, kSigned, INT32_MIN, INT32_MAX)) return 1;
-  for (int32_t i = 0; i < points; ++i) {
-    if (ReadBytes(nullptr, kBendPointSize) < kBendPointSize) return ReportFailure("TremBar");
-  }
+  if (ReadBendPoints("TremBar")) return 1;
   pP->EfctFlags |= FxTremBar;
   return 0;
 }
@@ -241,19 +218,8 @@ uint16_t ReadMixTableChange() {
 // ---- one beat
 
 uint16_t ReadBeat(TrackState* t) {
-  pP->EfctFlags = 0;
-  uint32_t start = pP->CurBeat == 0 ? 0 : t->Cursor->Start + t->Cursor->Length;
-  BeatEvent* ev = nullptr;
-  if (start < pP->Measures[pP->CurMeas].Length) {
-    ev = AllocEvent(t->Cursor ? LinkOf(t->Cursor) : &t->FirstEvent);
-    if (!ev) return 1;
-    ev->Measure = pP->CurMeas;
-    ev->Start = start;
-    t->Cursor = ev;
-  } else {
-    // Read all the same, but nothing of it is kept.
-    Tally(TallyNoteOutOfMeasure);
-  }
+  BeatEvent* ev;
+  if (StartBeat(t, pP->CurBeat == 0, &ev)) return 1;
 
   uint8_t flags;
   if (ReadByte(&flags, kUnsigned, 0, kBeatFlagsMax)) return 1;
@@ -271,7 +237,7 @@ uint16_t ReadBeat(TrackState* t) {
     if (ev) ApplyTuplet(ev);
   }
   if ((flags & kBeatChord) && ReadChordDiagram()) return 1;
-  if ((flags & kBeatText) && ReadBeatText()) return 1;
+  if ((flags & kBeatText) && ReadTextField()) return 1;
   if ((flags & kBeatEffects) && ReadBeatEffects()) return 1;
   if ((flags & kBeatMix) && ReadMixTableChange()) return 1;
   if ((flags & kBeatDotted) && ev) {

@@ -1,9 +1,9 @@
 #include "notation/drums.h"
 
 #include "core/context.h"
+#include "core/event_store.h"
+#include "core/tally.h"
 #include "notation/note_entry.h"
-#include "target/events.h"
-#include "target/records.h"
 
 namespace lorvane {
 

@@ -42,12 +42,6 @@ inline constexpr uint32_t FxTremBar = 1u << 29;
 inline constexpr uint32_t FxText = 1u << 30;
 inline constexpr uint32_t FxRest = 1u << 31;       // cleared by the first fretted note of the beat
 
-// Ticks: a whole note is 256 x 45045 ticks, so every tuplet of 3, 5, 7, 9, 10, 11 or
-// 13 divides exactly; document positions count in 1/256 whole notes.
-inline constexpr uint32_t kWholeNoteTicks = 11531520;
-inline constexpr uint32_t kTicksPerPosition = 45045;
-inline constexpr uint32_t kSixtyFourthTicks = 180180;
-
 // NoteType values.
 inline constexpr uint8_t kNoteNormal = 1;
 inline constexpr uint8_t kNoteTie = 2;
@@ -56,5 +50,21 @@ inline constexpr uint8_t kNoteDead = 3;
 // OptSil values.
 inline constexpr uint8_t kBeatEmpty = 0;
 inline constexpr uint8_t kBeatRest = 2;
+
+// BeatDur values, as every generation writes them.
+inline constexpr int8_t kMinBeatDur = -2;  // whole
+inline constexpr int8_t kMaxBeatDur = 4;   // sixty-fourth
+
+// Dynamic and AppoDyn values: 1 ppp .. 8 fff; a note that gives none is mf.
+inline constexpr uint8_t kMinDynamic = 1;
+inline constexpr uint8_t kMaxDynamic = 8;
+inline constexpr uint8_t kDefaultDynamic = 6;
+
+// AppoDur values.
+inline constexpr uint8_t kMinGraceDur = 1;
+inline constexpr uint8_t kMaxGraceDur = 3;
+
+// Fret on a percussion track: a MIDI drum note, 0..99 as the source gives it.
+inline constexpr uint8_t kMaxSourceDrumNote = 99;
 
 }  // namespace lorvane

@@ -3,9 +3,10 @@
 #include <cstddef>
 
 #include "core/context.h"
+#include "core/event_store.h"
+#include "core/tally.h"
 #include "notation/durations.h"
-#include "target/events.h"
-#include "target/records.h"
+#include "notation/fields.h"
 
 namespace lorvane {
 
@@ -175,6 +176,96 @@ void FinishEntry(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
   track->LastNote[pP->CurStr] = slot;
 }
 
+// A drum track converted as an ordinary track: a MIDI drum entry, with no effect.
+void MapMidiDrum(NoteSlot* slot, TrackState* track) {
+  if (pP->NoteType != kNoteNormal) return;
+  slot->Code = kCodeMidiDrum;
+  slot->DurDyn = pP->Fret;
+  slot->Eff = static_cast<uint8_t>(2 * pP->Dynamic - 1);
+  slot->Taken |= kTakenEff;
+  ++track->NoteCnt;
+}
+
+// A drum track for drum tablature: an interim entry, which the drum mapping moves onto
+// the line of its drum later, so no effect is placed or counted here.
+void MapInterimDrum(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
+  if (pP->NoteType == kNoteTie) Tally(TallyLinkedDrum);
+  if (pP->NoteType != kNoteNormal) return;
+  // A drum note is a MIDI note number: above 127 there is no drum for it, and its
+  // interim mark would wrap into another note (or into none, counted but never written).
+  if (pP->Fret > kMaxDrumNote) {
+    Tally(TallyDrum);
+    return;
+  }
+  slot->Eff = static_cast<uint8_t>(pP->Fret + kEffDrumInterim);
+  FinishEntry(ev, slot, track);
+}
+
+// The code of the note's type: its fret, the fret of the note it is tied to, or a dead
+// note. False when the note makes no entry (a tie with nothing to continue).
+bool SetNoteCode(NoteSlot* slot, const TrackState* track) {
+  switch (pP->NoteType) {
+    case kNoteNormal: {
+      uint32_t code = pP->Fret + 1u;
+      pP->Fret = static_cast<uint8_t>(code);
+      SetFretCode(slot, code);
+      return true;
+    }
+    case kNoteTie: {
+      pP->Dynamic = 1;
+      const NoteSlot* earlier = track->LastNote[pP->CurStr];
+      return earlier && CopyTiedNote(slot, earlier) == 1;
+    }
+    case kNoteDead:
+      slot->Code = kCodeDeadOrFret0;
+      slot->Eff = kEffDead;
+      slot->Taken |= kTakenEff;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The beat's brushes: the first stroke on every note, the last one only on the beat's
+// last note.
+void PlaceBrushes(NoteSlot* slot) {
+  if (!(pP->EfctFlags & (FxBrushFirst | FxBrushLast))) return;
+  PlaceBrush(slot, FxBrushFirst);
+  if (pP->BmpNote == 0) PlaceBrush(slot, FxBrushLast);
+}
+
+// The note's effects into the parts of the entry still free, each part to the first of
+// its table present; what finds no place is counted. The beat-level bits stay in
+// EfctFlags for the beat's later notes: this note's placing and disregarding work on a
+// copy.
+void PlaceEffects(NoteSlot* slot) {
+  uint32_t fx = pP->EfctFlags;
+  bool dead = pP->NoteType == kNoteDead;
+  if ((fx & FxGrace) && !dead) PlaceGrace(slot);
+  if (dead) fx &= ~(FxTremBar | FxWideVib | FxVibrato);
+
+  if (!(slot->Taken & (kTakenLowMark | kTakenEff))) {
+    uint8_t eff = TakeFirst(&fx, kEffectCodes, kEffectCodeBits);
+    if (eff) {
+      slot->Eff = eff;
+      slot->Taken |= kTakenEff;
+    }
+  }
+  if (!(slot->Taken & (kTakenXtraWhole | kTakenLowMark | kTakenEff))) {
+    uint8_t mark = TakeFirst(&fx, kLowMarks, kLowMarkBits);
+    if (mark) AddMark(slot, mark, kTakenLowMark);
+  }
+  if (!(slot->Taken & (kTakenXtraWhole | kTakenHighMark))) {
+    uint8_t mark = TakeFirst(&fx, kHighMarks, kHighMarkBits);
+    if (mark) AddMark(slot, mark, kTakenHighMark);
+  }
+  if (fx & kUnplacedBits) {
+    for (const EffectTally& t : kUnplaced) {
+      if (fx & t.Bit) Tally(t.Row);
+    }
+  }
+}
+
 }  // namespace
 
 int CopyTiedNote(NoteSlot* newSlot, const NoteSlot* earlier) {
@@ -207,91 +298,15 @@ uint16_t MapNote(BeatEvent* ev, NoteSlot* slot) {
   if (!(pP->EfctFlags & FxFret)) return 0;
   pP->EfctFlags &= pP->KeptEffects;
   TrackState* track = &pP->Tracks[pP->CurTrk];
-
   if (track->PercAsInstr) {
-    if (pP->NoteType != kNoteNormal) return 0;
-    slot->Code = kCodeMidiDrum;
-    slot->DurDyn = pP->Fret;
-    slot->Eff = static_cast<uint8_t>(2 * pP->Dynamic - 1);
-    slot->Taken |= kTakenEff;
-    ++track->NoteCnt;
-    return 0;
-  }
-
-  if (track->Percussion) {
-    // An interim entry: the drum mapping moves it onto the line of its drum later,
-    // so no effect is placed or counted here.
-    if (pP->NoteType == kNoteTie) Tally(TallyLinkedDrum);
-    if (pP->NoteType != kNoteNormal) return 0;
-    // A drum note is a MIDI note number: above 127 there is no drum for it, and its
-    // interim mark would wrap into another note (or into none, counted but never written).
-    if (pP->Fret > kMaxDrumNote) {
-      Tally(TallyDrum);
-      return 0;
-    }
-    slot->Eff = static_cast<uint8_t>(pP->Fret + kEffDrumInterim);
+    MapMidiDrum(slot, track);
+  } else if (track->Percussion) {
+    MapInterimDrum(ev, slot, track);
+  } else if (SetNoteCode(slot, track)) {
+    PlaceBrushes(slot);
+    PlaceEffects(slot);
     FinishEntry(ev, slot, track);
-    return 0;
   }
-
-  switch (pP->NoteType) {
-    case kNoteNormal: {
-      uint32_t code = pP->Fret + 1u;
-      pP->Fret = static_cast<uint8_t>(code);
-      SetFretCode(slot, code);
-      break;
-    }
-    case kNoteTie: {
-      pP->Dynamic = 1;
-      const NoteSlot* earlier = track->LastNote[pP->CurStr];
-      if (!earlier || CopyTiedNote(slot, earlier) != 1) return 0;
-      break;
-    }
-    case kNoteDead:
-      slot->Code = kCodeDeadOrFret0;
-      slot->Eff = kEffDead;
-      slot->Taken |= kTakenEff;
-      break;
-    default:
-      return 0;
-  }
-
-  if (pP->EfctFlags & (FxBrushFirst | FxBrushLast)) {
-    PlaceBrush(slot, FxBrushFirst);
-    if (pP->BmpNote == 0) PlaceBrush(slot, FxBrushLast);
-  }
-
-  // The beat-level bits stay in EfctFlags for the beat's later notes; this note's
-  // placing and disregarding work on a copy.
-  uint32_t fx = pP->EfctFlags;
-  bool dead = pP->NoteType == kNoteDead;
-  if (fx & FxGrace) {
-    if (!dead) PlaceGrace(slot);
-  }
-  if (dead) fx &= ~(FxTremBar | FxWideVib | FxVibrato);
-
-  if (!(slot->Taken & (kTakenLowMark | kTakenEff))) {
-    uint8_t eff = TakeFirst(&fx, kEffectCodes, kEffectCodeBits);
-    if (eff) {
-      slot->Eff = eff;
-      slot->Taken |= kTakenEff;
-    }
-  }
-  if (!(slot->Taken & (kTakenXtraWhole | kTakenLowMark | kTakenEff))) {
-    uint8_t mark = TakeFirst(&fx, kLowMarks, kLowMarkBits);
-    if (mark) AddMark(slot, mark, kTakenLowMark);
-  }
-  if (!(slot->Taken & (kTakenXtraWhole | kTakenHighMark))) {
-    uint8_t mark = TakeFirst(&fx, kHighMarks, kHighMarkBits);
-    if (mark) AddMark(slot, mark, kTakenHighMark);
-  }
-  if (fx & kUnplacedBits) {
-    for (const EffectTally& t : kUnplaced) {
-      if (fx & t.Bit) Tally(t.Row);
-    }
-  }
-
-  FinishEntry(ev, slot, track);
   return 0;
 }
 

@@ -1,18 +1,16 @@
 #include "notation/notes_v3.h"
 
 #include "core/context.h"
+#include "core/cursor.h"
 #include "core/report.h"
-#include "gpread/cursor.h"
-#include "gpread/version.h"
+#include "core/tally.h"
+#include "core/version.h"
+#include "notation/bend_points.h"
 #include "notation/fields.h"
-#include "target/records.h"
 
 namespace lorvane {
 
 namespace {
-
-constexpr int64_t kAnyLong = 0xFFFFFFFF;
-constexpr int kAnyByte = 255;
 
 // ---- note flags
 
@@ -34,8 +32,6 @@ constexpr int8_t kMaxNoteDur = 6;
 constexpr int8_t kNoDotNoteDur = 6;  // a dot on this duration is disregarded
 constexpr int8_t kMinNoteXlet = 1;   // 1: no tuplet of its own
 constexpr int8_t kMaxNoteXlet = 13;
-constexpr uint8_t kMaxDynamic = 8;
-constexpr uint8_t kDefaultDynamic = 6;
 
 // For which own duration values a note's own tuplet keeps its notation.
 struct NoteTupletRule {
@@ -120,13 +116,7 @@ constexpr uint8_t kNoteEf2Trill = 0x20;
 constexpr uint8_t kNoteEf2Vibrato = 0x40;
 constexpr uint8_t kNoteEf2Refused = 0x80;
 
-constexpr uint32_t kBendPointSize = 9;
-
-// On a drum track a grace note's fret is a drum note, whatever fret count the track declares.
-constexpr uint8_t kMaxDrumGraceFret = 99;
-constexpr uint8_t kMaxGraceDynamic = 8;
 constexpr uint8_t kMaxGraceTransition = 3;
-constexpr uint8_t kMaxGraceDuration = 3;
 constexpr uint8_t kTrillTransition = 128;
 
 constexpr uint8_t kMaxTremPickingSpeed = 3;
@@ -143,25 +133,15 @@ constexpr uint32_t kHarmonicFx[] = {
 };
 constexpr uint8_t kHarmonicKinds = sizeof kHarmonicFx / sizeof kHarmonicFx[0];
 
-uint16_t ReadBend() {
-  if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;   // type
-  if (ReadLong(nullptr, kUnsigned, 0, kAnyLong)) return 1;   // value
-  int32_t points;
-  if (ReadLong(&points, kSigned, INT32_MIN, INT32_MAX)) return 1;
-  for (int32_t i = 0; i < points; ++i) {
-    if (ReadBytes(nullptr, kBendPointSize) < kBendPointSize) return ReportFailure("Bend");
-  }
-  return 0;
-}
-
 uint16_t ReadGraceNote() {
   const TrackState& t = pP->Tracks[pP->CurTrk];
-  uint32_t maxFret = t.Percussion ? kMaxDrumGraceFret : t.FretNb;
+  // On a drum track a grace note's fret is a drum note, whatever fret count the track declares.
+  uint32_t maxFret = t.Percussion ? kMaxSourceDrumNote : t.FretNb;
   pP->EfctFlags |= FxGrace;
   if (ReadByte(&pP->AppoFret, kSigned, -1, static_cast<int>(maxFret))) return 1;
-  if (ReadByte(&pP->AppoDyn, kUnsigned, 1, kMaxGraceDynamic)) return 1;
+  if (ReadByte(&pP->AppoDyn, kUnsigned, kMinDynamic, kMaxDynamic)) return 1;
   if (ReadByte(&pP->AppoTrans, kUnsigned, 0, kMaxGraceTransition)) return 1;
-  return ReadByte(&pP->AppoDur, kUnsigned, 1, kMaxGraceDuration);
+  return ReadByte(&pP->AppoDur, kUnsigned, kMinGraceDur, kMaxGraceDur);
 }
 
 uint16_t ReadNoteEf2Items(uint8_t ef2) {
@@ -215,7 +195,7 @@ uint16_t ReadNoteEffects() {
   const NoteEfKind& kind = kNoteEfKinds[ef & kNoteEfKindMask];
   if (!kind.Valid) return ReportFailure("NoteEf");
   pP->EfctFlags |= v4 ? kind.FxV4 : kind.FxV3;
-  if ((ef & kNoteEfKindMask) == kNoteEfBend && ReadBend()) return 1;
+  if ((ef & kNoteEfKindMask) == kNoteEfBend && ReadBendPoints("Bend")) return 1;
   if ((ef & kNoteEfGrace) && ReadGraceNote()) return 1;
   return v4 ? ReadNoteEf2Items(ef2) : 0;
 }

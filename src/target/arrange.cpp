@@ -1,13 +1,15 @@
 #include "target/arrange.h"
 
 #include "core/context.h"
+#include "core/event_store.h"
 #include "core/job.h"
+#include "core/measure_info.h"
 #include "core/report.h"
+#include "core/tally.h"
+#include "core/ticks.h"
 #include "notation/beat_items.h"
 #include "notation/drums.h"
 #include "notation/fields.h"
-#include "target/events.h"
-#include "target/records.h"
 
 namespace lorvane {
 

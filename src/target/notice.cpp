@@ -5,8 +5,9 @@
 
 #include "core/context.h"
 #include "core/job.h"
+#include "core/notice_text.h"
 #include "core/report.h"
-#include "target/records.h"
+#include "core/tally.h"
 
 namespace lorvane {
 

@@ -1,7 +1,9 @@
 #include "target/play_order.h"
 
 #include "core/context.h"
-#include "target/records.h"
+#include "core/encoders.h"
+#include "core/output_buffer.h"
+#include "core/tally.h"
 
 namespace lorvane {
 

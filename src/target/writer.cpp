@@ -2,13 +2,22 @@
 
 #include <cstring>
 
+#include "core/beat_event.h"
 #include "core/context.h"
+#include "core/encoders.h"
+#include "core/event_store.h"
 #include "core/job.h"
+#include "core/measure_info.h"
 #include "core/memory.h"
+#include "core/note_slot.h"
+#include "core/output_buffer.h"
 #include "core/report.h"
+#include "core/svf_header.h"
+#include "core/tally.h"
+#include "core/ticks.h"
+#include "core/track_rec.h"
 #include "notation/fields.h"
 #include "target/play_order.h"
-#include "target/records.h"
 
 namespace lorvane {
 

@@ -6,8 +6,10 @@
 
 #include "cli_run.h"
 #include "context_fixture.h"
+#include "core/beat_event.h"
+#include "core/note_slot.h"
+#include "core/notice_text.h"
 #include "event_song.h"
-#include "target/records.h"
 #include "target/writer.h"
 #include "temp_dir.h"
 

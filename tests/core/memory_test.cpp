@@ -9,8 +9,8 @@
 
 #include "byte_builder.h"
 #include "conversion.h"
+#include "convert/convert_file.h"
 #include "examples.h"
-#include "core/convert_file.h"
 #include "failure_text.h"
 #include "gp_file.h"
 #include "gp_file_v1.h"

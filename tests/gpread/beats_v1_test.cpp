@@ -9,13 +9,13 @@
 #include "byte_builder.h"
 #include "context_fixture.h"
 #include "conversion.h"
+#include "core/event_store.h"
 #include "core/memory.h"
+#include "core/tally.h"
 #include "failure_text.h"
 #include "gp_file_v1.h"
 #include "notation/fields.h"
 #include "notation/note_entry.h"
-#include "target/events.h"
-#include "target/records.h"
 
 namespace lorvane::test {
 namespace {

@@ -3,6 +3,7 @@
 #include "byte_builder.h"
 #include "context_fixture.h"
 #include "conversion.h"
+#include "failure_text.h"
 #include "gp_file.h"
 
 namespace lorvane::test {
@@ -166,6 +167,45 @@ TEST_F(SongInformationTest, FieldSizeAndLengthLimits) {
     if (!c.Accepted) {
       EXPECT_EQ(Report().rfind(" OutRange", 0), 0u);
     }
+  }
+}
+
+// A 1 KB file that declares 2,000,000,000 notice lines holds about 200: it fails where
+// the input ends, as any file cut short does, without asking for room for the rest.
+TEST(NoticeLinesTest, ACountPastTheInputFailsAtItsEnd) {
+  constexpr const char* kIdent = "FICHIER GUITAR PRO v4.06";
+  ByteBuilder b;
+  PutIdentBlock(b, kIdent, 5);
+  for (int i = 0; i < 8; ++i) b.SizedStr("");  // song information
+  b.I32(2000000000);                           // notice lines
+  while (b.Size() + 5 <= 1024) b.SizedStr("");  // empty lines: field size 1, length 0
+  ASSERT_EQ(b.Size(), 1020u);
+  b.U32(1);  // the field size of one more line, and no length byte
+  Conversion c = Convert(b.Bytes());
+  EXPECT_EQ(c.Result, 1);
+  EXPECT_EQ(c.Report, FailureText(" EOF", "song.gp3", kIdent, 1024, 1, 1, 1, 1));
+}
+
+// The room taken is for the lines the input can hold: all of them when they fill it to
+// the end (the sanitizers see any write past it), and one more fails.
+TEST_F(SongInformationTest, NoticeLinesUpToTheEndOfTheInput) {
+  for (int32_t declared : {40, 41}) {
+    SCOPED_TRACE(declared);
+    ByteBuilder b;
+    for (int i = 0; i < 8; ++i) b.SizedStr("");
+    b.I32(declared);
+    for (int i = 0; i < 40; ++i) b.SizedStr("");
+    Attach(b.Bytes());
+    if (declared == 40) {
+      ASSERT_EQ(ReadSongInformation(), 0) << Report();
+      std::string expected = "Original notice:\r\n";
+      for (int i = 0; i <= 40; ++i) expected += "\r\n";  // each empty line, then the closing one
+      EXPECT_EQ(std::string(pP->Notice2, pP->Notice2Len), expected);
+    } else {
+      EXPECT_EQ(ReadSongInformation(), 1);
+      EXPECT_EQ(Report().rfind(" EOF in t.gp4\r\n", 0), 0u) << Report();
+    }
+    Reset();
   }
 }
 

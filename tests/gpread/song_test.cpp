@@ -48,25 +48,5 @@ TEST_F(SongTest, LongestMeasureKeepsTheFirstOfEqualLength) {
   EXPECT_EQ(pP->LongestMeas256, 256u);
 }
 
-TEST_F(SongTest, RepeatListHolds256EntriesThenOnlyCounts) {
-  EXPECT_EQ(pP->RepNb, 1);
-  for (int i = 1; i < 256; ++i) ASSERT_TRUE(AddRepeatMark(static_cast<uint16_t>(i), kRepStart, 0));
-  EXPECT_EQ(pP->RepList[255].Measure, 255);
-  EXPECT_FALSE(AddRepeatMark(300, kRepEnd, 2));
-  EXPECT_FALSE(AddRepeatMark(300, kRepEnding, 1));
-  EXPECT_EQ(pP->RepNb, 256);
-  EXPECT_EQ(pP->ElementTally[TallyTooManyRepetitions], 2u);
-}
-
-TEST_F(SongTest, EndingGoesBeforeTheRepeatEndOfItsMeasure) {
-  ASSERT_TRUE(AddRepeatMark(5, kRepEnd, 2));
-  ASSERT_TRUE(AddRepeatMark(5, kRepEnding, 1));
-  SwapEndingBeforeRepeatEnd();
-  EXPECT_EQ(pP->RepList[1].Kind, kRepEnding);
-  EXPECT_EQ(pP->RepList[1].Value, 1);
-  EXPECT_EQ(pP->RepList[2].Kind, kRepEnd);
-  EXPECT_EQ(pP->RepList[2].Value, 2);
-}
-
 }  // namespace
 }  // namespace lorvane::test

@@ -6,7 +6,9 @@
 
 #include "context_fixture.h"
 #include "conversion.h"
+#include "core/beat_event.h"
 #include "core/memory.h"
+#include "core/note_slot.h"
 #include "document.h"
 #include "examples.h"
 #include "failure_text.h"

@@ -1,6 +1,9 @@
 #include "notation/beats_v3.h"
 
 #include "conversion.h"
+#include "core/beat_event.h"
+#include "core/event_store.h"
+#include "core/note_slot.h"
 #include "notation/fields.h"
 #include "song_v3_fixture.h"
 

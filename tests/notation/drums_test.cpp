@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "context_fixture.h"
+#include "core/event_store.h"
+#include "core/tally.h"
 #include "notation/fields.h"
 #include "notation/note_entry.h"
-#include "target/events.h"
-#include "target/records.h"
 
 namespace lorvane::test {
 namespace {

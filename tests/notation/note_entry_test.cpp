@@ -5,9 +5,9 @@
 #include <string>
 
 #include "context_fixture.h"
+#include "core/event_store.h"
+#include "core/tally.h"
 #include "notation/fields.h"
-#include "target/events.h"
-#include "target/records.h"
 
 namespace lorvane::test {
 namespace {

@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include "convert/translate.h"
 #include "core/job.h"
 #include "core/memory.h"
 #include "core/report.h"

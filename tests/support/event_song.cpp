@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "core/beat_event.h"
+#include "core/event_store.h"
 #include "core/memory.h"
+#include "core/note_slot.h"
 #include "gpread/song.h"
 
 namespace lorvane::test {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "context_fixture.h"
+#include "core/beat_event.h"
 #include "gp_file.h"
 #include "gpread/song_v3.h"
 #include "notation/beats_v3.h"

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "context_fixture.h"
+#include "core/beat_event.h"
 #include "core/memory.h"
+#include "core/note_slot.h"
+#include "core/tally.h"
 #include "document.h"
 #include "event_song.h"
 #include "gp_file.h"
 #include "target/notice.h"
-#include "target/records.h"
 #include "target/writer.h"
 
 namespace lorvane::test {

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "context_fixture.h"
+#include "core/beat_event.h"
+#include "core/note_slot.h"
+#include "core/notice_text.h"
 #include "document.h"
 #include "event_song.h"
-#include "target/records.h"
+#include "gpread/repeat_marks.h"
 #include "target/writer.h"
 
 namespace lorvane::test {

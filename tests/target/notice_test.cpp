@@ -4,7 +4,8 @@
 #include <string>
 
 #include "context_fixture.h"
-#include "target/records.h"
+#include "core/notice_text.h"
+#include "core/tally.h"
 
 namespace lorvane::test {
 namespace {

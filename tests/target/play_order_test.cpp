@@ -5,7 +5,8 @@
 
 #include "context_fixture.h"
 #include "core/memory.h"
-#include "target/records.h"
+#include "core/tally.h"
+#include "gpread/repeat_marks.h"
 
 namespace lorvane::test {
 namespace {

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "context_fixture.h"
+#include "core/beat_event.h"
 #include "core/memory.h"
+#include "core/note_slot.h"
+#include "core/notice_text.h"
+#include "core/tally.h"
 #include "document.h"
 #include "event_song.h"
 #include "gp_file.h"
-#include "target/records.h"
+#include "gpread/repeat_marks.h"
 
 namespace lorvane::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "core/job.h"
 #include "core/report.h"
 #include "shell/batch/diagnostics.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "shell/batch/progress.h"
 
 namespace lorvane {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "shell/batch/path_text.h"
 
 namespace lorvane {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "shell/window/dialog_units.h"
 #include "shell/window/dialogs.h"
 #include "shell/window/report_pane.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "fake_dialogs.h"
 
 namespace lorvane::test {

@@ -13,6 +13,11 @@ namespace lorvane {
 inline constexpr bool kSigned = true;
 inline constexpr bool kUnsigned = false;
 
+// The ranges of a field that takes any value: read as unsigned, every long and every byte
+// passes. Fields the target ignores are still read through the checks with these.
+inline constexpr int64_t kAnyLong = 0xFFFFFFFF;
+inline constexpr int kAnyByte = 0xFF;
+
 // Copies (or, with no destination, skips) up to `count` bytes; returns how many.
 // Never reports: a caller that skips treats 0 as failure.
 uint32_t ReadBytes(void* dst, uint32_t count);
@@ -90,6 +95,9 @@ uint32_t ReadBytes(void* dst, uint32_t count);
   uint8_t scratch;
   return ReadByte(&scratch, isSigned, min, max);
 }
+
+// Reads `count` longs that take any value: fields that nothing keeps.
+[[nodiscard]] uint16_t ReadAnyLongs(int count);
 
 // A length byte (0..maximum) and that many characters into dst (room for maximum + 1).
 // With skipPadding the field takes 1 + maximum bytes whatever the length. NULs inside

@@ -1,4 +1,4 @@
-#include "target/events.h"
+#include "core/event_store.h"
 
 #include <functional>
 

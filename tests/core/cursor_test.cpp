@@ -1,4 +1,4 @@
-#include "gpread/cursor.h"
+#include "core/cursor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +46,15 @@ TEST_F(CursorTest, ReadLongWithTwoBytesLeftReportsEofAtTheEnd) {
 // Reads lying wholly inside the input and reads that meet its end: the value keeps what
 // arrived (the missing bytes as zeros) and the position stops at the end. Each input
 // starts with a byte already read.
+TEST_F(CursorTest, AnyLongsPassEveryValueAndStopAtTheEnd) {
+  Attach({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 1, 2});
+  EXPECT_EQ(ReadAnyLongs(0), 0);
+  EXPECT_EQ(ReadAnyLongs(2), 0);
+  EXPECT_EQ(pP->InPos, 8u);
+  EXPECT_EQ(ReadAnyLongs(1), 1);
+  EXPECT_NE(Report().find(" EOF in t.gp4\r\n"), std::string::npos) << Report();
+}
+
 TEST_F(CursorTest, ReadsAtTheEndKeepWhatArrived) {
   struct Case {
     std::vector<uint8_t> Left;  // the bytes after the one already read

@@ -1,14 +1,13 @@
-// The event store: one BeatEvent per beat of each track, in one list per track, taken
-// from blocks of 512 that are released only when the conversion ends.
+// Beat events: one per beat of each track, in one list per track, each holding the
+// note slots of the beat's strings and the beat items parked on it.
 #pragma once
 
 #include <cstdint>
 
-#include "notation/note_entry.h"
+#include "core/note_slot.h"
 
 namespace lorvane {
 
-struct TrackState;
 struct BeatEvent;
 
 // Pending beat items (BeatEvent::Pending).
@@ -47,18 +46,5 @@ struct EventBlock {
 
 // The link field of an event, for AllocEvent.
 inline EventLink* LinkOf(BeatEvent* ev) { return &ev->Next; }
-
-// Takes a new zeroed event and links it directly after `after` (an event's link or a
-// track's anchor). Reports "Can't allocate BM" and returns nullptr when memory is refused.
-BeatEvent* AllocEvent(EventLink* after);
-
-// The event before `ev`, or nullptr when `ev` is the first of its track.
-BeatEvent* PrevEvent(const BeatEvent* ev);
-
-// Every source track's Cursor back to its FirstEvent.
-void ResetCursors();
-
-// Frees the whole chain of blocks.
-void ReleaseEvents();
 
 }  // namespace lorvane

@@ -1,4 +1,4 @@
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 
 #include <unistd.h>
 
@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "byte_builder.h"
-#include "core/job.h"
 #include "conversion.h"
+#include "core/job.h"
 #include "gp_file.h"
 #include "temp_dir.h"
 #include "unprivileged.h"

@@ -1,4 +1,4 @@
-#include "gpread/cursor.h"
+#include "core/cursor.h"
 
 #include <cstring>
 
@@ -17,6 +17,13 @@ uint32_t ReadBytes(void* dst, uint32_t count) {
 }
 
 uint16_t SkipBytes(uint32_t count) { return ReadBytes(nullptr, count) == 0 ? 1 : 0; }
+
+uint16_t ReadAnyLongs(int count) {
+  for (int i = 0; i < count; ++i) {
+    if (ReadLong(nullptr, kUnsigned, 0, kAnyLong)) return 1;
+  }
+  return 0;
+}
 
 uint16_t ReadLongAtEnd(uint32_t* value) {
   uint8_t raw[4] = {0, 0, 0, 0};

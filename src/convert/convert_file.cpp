@@ -1,4 +1,4 @@
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "convert/translate.h"
 #include "core/job.h"
 #include "core/memory.h"
 #include "core/report.h"
