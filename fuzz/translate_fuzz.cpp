@@ -1,6 +1,7 @@
 // Whole conversions of arbitrary bytes. The first byte gives the option bits, the rest
 // is the source. Every document the converter hands back must pass the inspector and
-// walk to its end; a failed conversion must hand back nothing; and converting the same
+// walk to its end; a failed conversion must hand back nothing and, with the report on,
+// say so in a failure report that names the source; and converting the same
 // bytes again, right after, must give the same result, report and document (nothing of
 // the conversion before may show through).
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include "core/job.h"
 #include "core/memory.h"
 #include "core/report.h"
-#include "target/decode.h"
+#include "target/inspector.h"
 
 namespace {
 
@@ -58,6 +59,10 @@ Outcome Run(const uint8_t* data, size_t size) {
   lorvane::SetReportSink(nullptr, nullptr);
   if (out.Result != 0) {
     if (job.OutBuf || job.OutSz) Fault("a failed conversion handed back a document", nullptr);
+    if ((job.Options & lorvane::OptReport) &&
+        out.Report.find(" in fuzz.gp4\r\n") == std::string::npos) {
+      Fault("a failed conversion was not reported", out.Report.c_str());
+    }
     return out;
   }
   if (!job.OutBuf || job.OutSz == 0) Fault("a conversion succeeded without a document", nullptr);

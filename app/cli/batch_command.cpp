@@ -1,9 +1,8 @@
-#include <getopt.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "commands.h"
 #include "core/report.h"
+#include "option_reader.h"
 #include "shell/batch/batch.h"
 #include "shell/batch/diagnostics.h"
 #include "shell/batch/file_system.h"
@@ -46,8 +46,8 @@ void PrintBatchUsage(FILE* out) {
                "  -h, --help             show this help\n\n"
                "The report goes to standard output; the lines about folders and files the walk\n"
                "had to pass over, and the progress line, go to standard error.\n\n"
-               "Exit status: 0 every file converted, 1 a conversion failed or an entry was\n"
-               "refused, 2 usage error.\n");
+               "Exit status: 0 every file converted, 1 a conversion failed, an entry was\n"
+               "refused or the report was not written in full, 2 usage error.\n");
 }
 
 // The progress line and the streams it shares the terminal with.
@@ -149,23 +149,41 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-}  // namespace
+struct BatchArguments {
+  const char* Dest = nullptr;
+  std::string Options;  // the window's letters first, then the others
+  bool ForceProgress = false;
+  bool Quiet = false;
+  std::vector<const char*> Entries;
+};
 
-int RunBatchCommand(int argc, char** argv) {
-  const char* dest = nullptr;
+// Every letter must be one the conversion knows: -1 to go on, or the exit status.
+int TakeOptionLetters(const char* letters, std::string* into) {
+  for (const char* l = letters; *l; ++l) {
+    if (!std::strchr(kOptionLetters, *l)) {
+      char letter[2] = {*l, '\0'};
+      return UsageError("unknown option letter '%s' (letters: f, c, r, v, d, x)", letter);
+    }
+  }
+  *into += letters;
+  return -1;
+}
+
+// Fills `a`; returns -1 to go on, or the exit status to end with.
+int ParseBatchArguments(int argc, char** argv, BatchArguments* a) {
   bool drums = false;
   bool sv262 = false;
-  bool forceProgress = false;
-  bool quiet = false;
   std::string letters;
-
-  opterr = 0;
-  optind = 0;  // start afresh
+  OptionReader reader(argc, argv, "o:dxh", kLongOptions);
   int c;
-  while ((c = getopt_long(argc, argv, ":o:dxh", kLongOptions, nullptr)) != -1) {
+  while ((c = reader.Next()) != OptionReader::kEnd) {
+    int status = -1;
     switch (c) {
+      case OptionReader::kArgument:
+        a->Entries.push_back(reader.Value());
+        break;
       case 'o':
-        dest = optarg;
+        a->Dest = reader.Value();
         break;
       case 'd':
         drums = true;
@@ -174,65 +192,70 @@ int RunBatchCommand(int argc, char** argv) {
         sv262 = true;
         break;
       case kOptOptions:
-        for (const char* l = optarg; *l; ++l) {
-          if (!std::strchr(kOptionLetters, *l)) {
-            char letter[2] = {*l, '\0'};
-            return UsageError("unknown option letter '%s' (letters: f, c, r, v, d, x)", letter);
-          }
-        }
-        letters += optarg;
+        status = TakeOptionLetters(reader.Value(), &letters);
         break;
       case kOptProgress:
-        forceProgress = true;
+        a->ForceProgress = true;
         break;
       case kOptQuiet:
-        quiet = true;
+        a->Quiet = true;
         break;
       case 'h':
         PrintBatchUsage(stdout);
         return 0;
-      case ':':
-        return UsageError("option '%s' needs a value", argv[optind - 1]);
-      default: {
-        if (optopt != 0) {
-          char shortName[3] = {'-', static_cast<char>(optopt), '\0'};
-          return UsageError("unknown option '%s'", shortName);
-        }
-        return UsageError("unknown option '%s'", argv[optind - 1]);
-      }
+      case OptionReader::kMissingValue:
+        return UsageError("option '%s' needs a value", reader.Word().c_str());
+      default:
+        return UsageError("unknown option '%s'", reader.Word().c_str());
     }
+    if (status >= 0) return status;
   }
-  if (optind >= argc) return UsageError("%s", "no entry to convert");
+  for (int i = reader.Rest(); i < argc; ++i) a->Entries.push_back(argv[i]);
+  if (a->Entries.empty()) return UsageError("%s", "no entry to convert");
+  a->Options = std::string(drums ? "d" : "") + (sv262 ? "x" : "") + letters;
+  return -1;
+}
 
-  std::string options = std::string(drums ? "d" : "") + (sv262 ? "x" : "") + letters;
+Console OpenConsole(const BatchArguments& a) {
+  Console console{};
+  console.ProgressOnTerminal = isatty(STDERR_FILENO);
+  console.ShowProgress = !a.Quiet && (a.ForceProgress || console.ProgressOnTerminal);
+  console.ReportOnTerminal = isatty(STDOUT_FILENO);
+  winsize size{};
+  if (console.ProgressOnTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) {
+    console.Columns = size.ws_col;
+  }
+  return console;
+}
+
+}  // namespace
+
+int RunBatchCommand(int argc, char** argv) {
+  BatchArguments a;
+  int status = ParseBatchArguments(argc, argv, &a);
+  if (status >= 0) return status;
   char cwd[kCurrentDirRoom];
-  if (!dest) {
+  if (!a.Dest) {
     if (!GetCurrentDir(cwd, sizeof cwd)) {
       std::fprintf(stderr, "%s: can't take the current directory as destination\n", kCommandName);
       return 1;
     }
-    dest = cwd;
+    a.Dest = cwd;
   }
 
-  Console console{};
-  console.ProgressOnTerminal = isatty(STDERR_FILENO);
-  console.ShowProgress = !quiet && (forceProgress || console.ProgressOnTerminal);
-  console.ReportOnTerminal = isatty(STDOUT_FILENO);
-  winsize size{};
-  if (console.ProgressOnTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) console.Columns = size.ws_col;
-
+  Console console = OpenConsole(a);
   KeepFreedMemoryForTheNextFile();
   SetReportSink(WriteReport, &console);
   SetDiagnosticSink(WriteDiagnostic, &console);
   Progress progress{ShowProgress, &console};
   (void)AskProgress(progress, kProgressStart, nullptr);
-  std::vector<const char*> entries(argv + optind, argv + argc);
-  BatchTally tally = RunBatch(entries.data(), entries.size(), dest, options.c_str(), progress);
+  BatchTally tally =
+      RunBatch(a.Entries.data(), a.Entries.size(), a.Dest, a.Options.c_str(), progress);
   EraseProgress(&console);
-  std::fflush(stdout);
+  bool reported = StdoutComplete(kCommandName);
   SetReportSink(nullptr, nullptr);
   DiagnosticsToStdout();
-  return tally.Failed || tally.Refused || tally.Halted ? 1 : 0;
+  return tally.Failed || tally.Refused || tally.Halted || !reported ? 1 : 0;
 }
 
 }  // namespace lorvane::cli

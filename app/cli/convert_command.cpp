@@ -4,22 +4,87 @@
 #include "commands.h"
 #include "convert/convert_file.h"
 #include "core/report.h"
+#include "option_reader.h"
 
 namespace lorvane::cli {
 
 namespace {
 
 void WriteToStdout(void*, const char* text) { std::fputs(text, stdout); }
+void WriteToStderr(void*, const char* text) { std::fputs(text, stderr); }
 
 void PrintConvertUsage(FILE* out) {
   std::fprintf(out,
                "Usage: lorvane-cli convert [--options LETTERS] SOURCE [OUTPUT]\n\n"
                "Converts SOURCE into OUTPUT (default: SOURCE with the extension .svf) and\n"
-               "prints the report.\n\n"
+               "prints the report. OUTPUT may be a pipe or a character device; - writes the\n"
+               "document to standard output and the report to standard error.\n\n"
                "  --options LETTERS  option letters: d drum tablature, x Scrivane 2.62 limits,\n"
                "                     f force any version, c refuse any change, r version line\n"
                "  --help             show this help\n\n"
-               "Exit status: 0 converted, 1 not converted, 2 usage error.\n");
+               "Exit status: 0 converted, 1 not converted or the report not written in full,\n"
+               "2 usage error.\n");
+}
+
+int TooManyArguments() {
+  std::fprintf(stderr, "lorvane-cli convert: too many arguments\n");
+  PrintConvertUsage(stderr);
+  return 2;
+}
+
+enum LongOnly { kOptOptions = 256 };
+
+constexpr option kLongOptions[] = {
+    {"options", required_argument, nullptr, kOptOptions},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct ConvertArguments {
+  const char* Options = nullptr;
+  const char* Paths[2] = {nullptr, nullptr};
+  int PathCount = 0;
+};
+
+// Takes one path; false when there are too many.
+bool TakePath(ConvertArguments* a, const char* path) {
+  if (a->PathCount == 2) return false;
+  a->Paths[a->PathCount++] = path;
+  return true;
+}
+
+// Fills `a`; returns -1 to go on, or the exit status to end with.
+int ParseConvertArguments(int argc, char** argv, ConvertArguments* a) {
+  OptionReader reader(argc, argv, "h", kLongOptions);
+  int c;
+  while ((c = reader.Next()) != OptionReader::kEnd) {
+    switch (c) {
+      case OptionReader::kArgument:
+        if (!TakePath(a, reader.Value())) return TooManyArguments();
+        break;
+      case kOptOptions:
+        a->Options = reader.Value();
+        break;
+      case 'h':
+        PrintConvertUsage(stdout);
+        return 0;
+      case OptionReader::kMissingValue:
+        std::fprintf(stderr, "lorvane-cli convert: %s needs a value\n", reader.Word().c_str());
+        return 2;
+      default:
+        std::fprintf(stderr, "lorvane-cli convert: unknown option '%s'\n", reader.Word().c_str());
+        PrintConvertUsage(stderr);
+        return 2;
+    }
+  }
+  for (int i = reader.Rest(); i < argc; ++i) {
+    if (!TakePath(a, argv[i])) return TooManyArguments();
+  }
+  if (a->PathCount == 0) {
+    PrintConvertUsage(stderr);
+    return 2;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -27,45 +92,19 @@ void PrintConvertUsage(FILE* out) {
 void ReportToStdout() { SetReportSink(WriteToStdout, nullptr); }
 
 int RunConvertCommand(int argc, char** argv) {
-  const char* options = nullptr;
-  const char* paths[2] = {nullptr, nullptr};
-  int pathCount = 0;
-  bool onlyPaths = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (!onlyPaths && std::strcmp(a, "--") == 0) {
-      onlyPaths = true;
-    } else if (!onlyPaths && (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)) {
-      PrintConvertUsage(stdout);
-      return 0;
-    } else if (!onlyPaths && std::strcmp(a, "--options") == 0) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "lorvane-cli convert: --options needs a value\n");
-        return 2;
-      }
-      options = argv[++i];
-    } else if (!onlyPaths && std::strncmp(a, "--options=", 10) == 0) {
-      options = a + 10;
-    } else if (!onlyPaths && a[0] == '-' && a[1] != '\0') {
-      std::fprintf(stderr, "lorvane-cli convert: unknown option '%s'\n", a);
-      PrintConvertUsage(stderr);
-      return 2;
-    } else if (pathCount < 2) {
-      paths[pathCount++] = a;
-    } else {
-      std::fprintf(stderr, "lorvane-cli convert: too many arguments\n");
-      PrintConvertUsage(stderr);
-      return 2;
-    }
+  ConvertArguments a;
+  int status = ParseConvertArguments(argc, argv, &a);
+  if (status >= 0) return status;
+  bool documentToStdout = a.Paths[1] && std::strcmp(a.Paths[1], kStandardOutput) == 0;
+  if (documentToStdout) {
+    SetReportSink(WriteToStderr, nullptr);
+  } else {
+    ReportToStdout();
   }
-  if (pathCount == 0) {
-    PrintConvertUsage(stderr);
-    return 2;
-  }
-  ReportToStdout();
-  uint16_t result = ConvertFile(paths[0], paths[1], options, 0);
-  std::fflush(stdout);
-  return result == 0 ? 0 : 1;
+  // A name the user gave may be a pipe or a device; a derived one is always a file.
+  uint16_t result = ConvertFile(a.Paths[0], a.Paths[1], a.Options, 0, OutputKinds::StreamsToo);
+  bool reported = StdoutComplete("lorvane-cli convert");
+  return result == 0 && reported ? 0 : 1;
 }
 
 }  // namespace lorvane::cli

@@ -1,13 +1,10 @@
 #include "convert/convert_file.h"
 
-#include <cerrno>
+#include <cinttypes>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
+#include "convert/file_io.h"
 #include "convert/translate.h"
 #include "core/job.h"
 #include "core/memory.h"
@@ -15,90 +12,138 @@
 
 namespace lorvane {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr const char* kDocumentExt = ".svf";
 
-// A source must be a regular file: a folder or a pipe cannot be read whole (a pipe
-// would even wait forever for a writer).
-bool IsReadableKind(const char* path) {
-  std::error_code ec;
-  fs::file_status st = fs::status(path, ec);
-  return ec || !fs::exists(st) || fs::is_regular_file(st);
+// A source up to this size is read whole in one read. A larger one is read from its
+// start first, so that a file that is no Guitar Pro file is refused without holding its
+// size in memory; the identification lies well inside the first bytes.
+constexpr uint64_t kWholeReadLimit = uint64_t{1} << 20;
+constexpr uint32_t kHeadSize = 4096;
+
+// Heap bytes from AllocMem, given back when the holder goes.
+class HeapBytes {
+ public:
+  HeapBytes() = default;
+  ~HeapBytes() { FreeMem(bytes_); }
+  HeapBytes(const HeapBytes&) = delete;
+  HeapBytes& operator=(const HeapBytes&) = delete;
+
+  [[nodiscard]] bool Allocate(size_t n) {
+    Adopt(static_cast<uint8_t*>(AllocMem(n)));
+    return bytes_ != nullptr;
+  }
+  // Takes over bytes from AllocMem.
+  void Adopt(uint8_t* bytes) {
+    FreeMem(bytes_);
+    bytes_ = bytes;
+  }
+  [[nodiscard]] uint8_t* Get() const { return bytes_; }
+
+ private:
+  uint8_t* bytes_ = nullptr;
+};
+
+// The source as the converter takes it: the whole file, or only its first bytes when
+// those already settle that the converter refuses it.
+struct LoadedSource {
+  OpenedFile File;
+  HeapBytes Whole;
+  uint8_t Head[kHeadSize];
+  const uint8_t* Bytes;
+  uint32_t Size;
+};
+
+[[nodiscard]] uint16_t OpenSource(const char* source, LoadedSource* in) {
+  if (OpenRegularFile(source, &in->File) != OpenStatus::Opened) {
+    ReportPrintf("Can't open %s\n", source);
+    return 1;
+  }
+  if (in->File.Size == 0) {
+    ReportPrintf("Empty file %s\n", source);
+    return 1;
+  }
+  // The converter takes at most 4 GiB - 1 bytes. Below 4 GiB the size reads as it always
+  // has; above, in all its digits.
+  if (in->File.Size > UINT32_MAX) {
+    ReportPrintf("Can't allocate file in memory (0x%" PRIx64 " bytes)\n", in->File.Size);
+    return 1;
+  }
+  return 0;
 }
 
-// The document goes out in one write, with no stream buffer between.
-bool WriteAll(FILE* f, const uint8_t* bytes, uint32_t n) {
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  bool ok = std::fwrite(bytes, 1, n, f) == n;
-  ok = std::fflush(f) == 0 && ok;
-  return std::fclose(f) == 0 && ok;
+// Whether the converter refuses the source at its identification, which its first bytes
+// alone decide: it is run on them with the report silenced.
+bool RefusedAtIdentification(const uint8_t* head, uint32_t n, uint32_t options) {
+  ConversionJob probe{};
+  probe.InBuf = head;
+  probe.InSz = n;
+  probe.Options = options & ~OptReport;
+  uint16_t result = TranslateJob(&probe);
+  FreeMem(probe.OutBuf);
+  return result == ResFileType || result == ResVersion;
+}
+
+[[nodiscard]] uint16_t ReadSource(const char* source, uint32_t options, LoadedSource* in) {
+  uint32_t size = static_cast<uint32_t>(in->File.Size);
+  uint32_t done = 0;
+  if (size > kWholeReadLimit) {
+    if (!ReadExactly(in->File.Handle, in->Head, kHeadSize)) {
+      ReportPrintf("Can't read %s\n", source);
+      return 1;
+    }
+    if (RefusedAtIdentification(in->Head, kHeadSize, options)) {
+      in->Bytes = in->Head;
+      in->Size = kHeadSize;
+      return 0;
+    }
+    done = kHeadSize;
+  }
+  if (!in->Whole.Allocate(size)) {
+    ReportPrintf("Can't allocate file in memory (0x%" PRIx64 " bytes)\n", uint64_t{size});
+    return 1;
+  }
+  std::memcpy(in->Whole.Get(), in->Head, done);
+  if (!ReadExactly(in->File.Handle, in->Whole.Get() + done, size - done)) {
+    ReportPrintf("Can't read %s\n", source);
+    return 1;
+  }
+  in->Bytes = in->Whole.Get();
+  in->Size = size;
+  return 0;
+}
+
+// Runs the converter; a failure it did not name gets the line that says so.
+[[nodiscard]] uint16_t RunConverter(ConversionJob* job) {
+  uint16_t result = TranslateJob(job);
+  int16_t shown = static_cast<int16_t>(result);
+  if (result != 0 && (shown < 256 || shown > 262)) ReportPrintf("%d Strange file...\r\n", shown);
+  return result;
 }
 
 }  // namespace
 
-uint16_t SaveDocument(const char* destination, const uint8_t* bytes, uint32_t n) {
-  std::error_code ec;
-  fs::file_status st = fs::status(destination, ec);
-  bool exists = !ec && fs::exists(st);
-  if (exists && fs::is_directory(st)) {
-    ReportPrintf("Can't create/open %s\n", destination);
-    return 1;
-  }
-  if (exists && !fs::is_regular_file(st)) {
-    // A device or pipe is written in place; it is not ours to delete.
-    FILE* f = std::fopen(destination, "wb");
-    if (!f) {
+uint16_t SaveDocument(const char* destination, const uint8_t* bytes, uint32_t n,
+                      const FileId& source, OutputKinds kinds) {
+  bool toStdout =
+      kinds == OutputKinds::StreamsToo && std::strcmp(destination, kStandardOutput) == 0;
+  SaveStatus status = toStdout ? WriteDocumentToStdout(bytes, n, source)
+                               : SaveDocumentFile(destination, bytes, n, source, kinds);
+  switch (status) {
+    case SaveStatus::Saved:
+      return 0;
+    case SaveStatus::NotOpened:
       ReportPrintf("Can't create/open %s\n", destination);
       return 1;
-    }
-    if (!WriteAll(f, bytes, n)) {
+    case SaveStatus::WriteFailed:
       ReportPrintf("Write error %s\n", destination);
       return 1;
-    }
-    return 0;
-  }
-  if (!exists) {
-    // Nothing to keep: the document is written in place (a file made meanwhile is not
-    // taken over), and removed again when the write fails.
-    FILE* f = std::fopen(destination, "wbx");
-    if (f) {
-      if (!WriteAll(f, bytes, n)) {
-        std::remove(destination);
-        ReportPrintf("Write error %s\n", destination);
-        return 1;
-      }
-      return 0;
-    }
-    if (errno != EEXIST) {
-      ReportPrintf("Can't create/open %s\n", destination);
+    case SaveStatus::IsSource:
+      ReportPrintf("%s is the source file: not written\r\n", destination);
       return 1;
-    }
   }
-  std::string temp;
-  FILE* f = nullptr;
-  for (int attempt = 0; attempt < 100 && !f; ++attempt) {
-    temp = std::string(destination) + ".lvn-" + std::to_string(attempt);
-    f = std::fopen(temp.c_str(), "wbx");
-    if (!f && errno != EEXIST) break;
-  }
-  if (!f) {
-    ReportPrintf("Can't create/open %s\n", destination);
-    return 1;
-  }
-  if (!WriteAll(f, bytes, n)) {
-    std::remove(temp.c_str());
-    ReportPrintf("Write error %s\n", destination);
-    return 1;
-  }
-  if (std::rename(temp.c_str(), destination) != 0) {
-    std::remove(temp.c_str());
-    ReportPrintf("Can't create/open %s\n", destination);
-    return 1;
-  }
-  return 0;
+  return 1;
 }
 
 bool DeriveDestination(const char* source, char* out, size_t outSize) {
@@ -115,73 +160,35 @@ bool DeriveDestination(const char* source, char* out, size_t outSize) {
 }
 
 uint16_t ConvertFile(const char* source, const char* destination, const char* options,
-                     uint32_t effMask) {
+                     uint32_t effMask, OutputKinds kinds) {
   ConversionJob job{};
   if (options) ParseOptions(options, &job.Options);
   job.Options |= OptReport;
 
-  uint16_t result = 1;
-  FILE* in = nullptr;
-  uint8_t* inBuf = nullptr;
+  LoadedSource in;
+  if (OpenSource(source, &in)) return 1;
+  if (ReadSource(source, job.Options, &in)) return 1;
+  in.File.Handle = FileHandle();  // the source is not held open while its document is written
+
+  job.InBuf = in.Bytes;
+  job.InSz = in.Size;
+  job.SrcName = source;
+  job.EffMask = effMask;
+  uint16_t result = RunConverter(&job);
+  HeapBytes document;
+  document.Adopt(job.OutBuf);
+  if (result != 0) return result;
+
   char derived[kMaxPath + 1];
-  do {
-    if (!IsReadableKind(source) || !(in = std::fopen(source, "rb"))) {
-      ReportPrintf("Can't open %s\n", source);
-      break;
+  if (!destination) {
+    if (!DeriveDestination(source, derived, sizeof derived)) {
+      ReportAppend("Output file name too long\n");
+      return 1;
     }
-    // The source is read in one read, with no stream buffer between.
-    std::setvbuf(in, nullptr, _IONBF, 0);
-    if (std::fseek(in, 0, SEEK_END) != 0) {
-      ReportPrintf("Can't seek_end %s\n", source);
-      break;
-    }
-    long size = std::ftell(in);
-    if (size < 0) {
-      ReportPrintf("Can't seek_end %s\n", source);
-      break;
-    }
-    if (size == 0) {
-      ReportPrintf("Empty file %s\n", source);
-      break;
-    }
-    if (std::fseek(in, 0, SEEK_SET) != 0 || static_cast<unsigned long>(size) > UINT32_MAX ||
-        !(inBuf = static_cast<uint8_t*>(AllocMem(static_cast<size_t>(size))))) {
-      ReportPrintf("Can't allocate file in memory (0x%x bytes)\n", static_cast<unsigned>(size));
-      break;
-    }
-    if (std::fread(inBuf, 1, static_cast<size_t>(size), in) != static_cast<size_t>(size)) {
-      ReportPrintf("Can't read %s\n", source);
-      break;
-    }
-    std::fclose(in);
-    in = nullptr;
-
-    job.InBuf = inBuf;
-    job.InSz = static_cast<uint32_t>(size);
-    job.SrcName = source;
-    job.EffMask = effMask;
-    result = TranslateJob(&job);
-    if (result != 0) {
-      int16_t shown = static_cast<int16_t>(result);
-      if (shown < 256 || shown > 262) ReportPrintf("%d Strange file...\r\n", shown);
-      break;
-    }
-
-    result = 1;
-    if (!destination) {
-      if (!DeriveDestination(source, derived, sizeof derived)) {
-        ReportAppend("Output file name too long\n");
-        break;
-      }
-      destination = derived;
-    }
-    result = SaveDocument(destination, job.OutBuf, job.OutSz);
-  } while (false);
-
-  if (in) std::fclose(in);
-  FreeMem(inBuf);
-  FreeMem(job.OutBuf);
-  return result;
+    destination = derived;
+    kinds = OutputKinds::FilesOnly;
+  }
+  return SaveDocument(destination, document.Get(), job.OutSz, in.File.Id, kinds);
 }
 
 }  // namespace lorvane

@@ -16,7 +16,9 @@ uint32_t ReadBytes(void* dst, uint32_t count) {
   return n;
 }
 
-uint16_t SkipBytes(uint32_t count) { return ReadBytes(nullptr, count) == 0 ? 1 : 0; }
+uint16_t SkipBytes(uint32_t count) {
+  return ReadBytes(nullptr, count) == 0 ? ReportFailure(" EOF") : 0;
+}
 
 uint16_t ReadAnyLongs(int count) {
   for (int i = 0; i < count; ++i) {
@@ -45,7 +47,7 @@ uint16_t ReadStr(uint8_t maximum, char* dst, uint32_t* lengthOut, bool skipPaddi
   if (ReadByte(&length, kUnsigned, 0, maximum)) return 1;
   if (ReadBytes(dst, length) < length) return ReportFailure("RSEOF2");
   dst[length] = '\0';
-  if (skipPadding && length != maximum && ReadBytes(nullptr, maximum - length) == 0) return 1;
+  if (skipPadding && length != maximum && SkipBytes(maximum - length)) return 1;
   for (uint32_t i = 0; i < length; ++i) {
     if (dst[i] == '\0') dst[i] = '_';
   }

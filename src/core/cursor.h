@@ -19,10 +19,11 @@ inline constexpr int64_t kAnyLong = 0xFFFFFFFF;
 inline constexpr int kAnyByte = 0xFF;
 
 // Copies (or, with no destination, skips) up to `count` bytes; returns how many.
-// Never reports: a caller that skips treats 0 as failure.
+// Never reports: its caller judges the count.
 uint32_t ReadBytes(void* dst, uint32_t count);
 
-// Skips `count` bytes; failure status 1 (no message) when nothing could be skipped.
+// Skips `count` bytes; " EOF" when nothing is left to skip. A skip that meets the end
+// part way consumes what is left and succeeds: the next read then fails with " EOF".
 // `count` must not be 0.
 [[nodiscard]] uint16_t SkipBytes(uint32_t count);
 

@@ -61,7 +61,9 @@ constexpr uint8_t kChannelMaxLevel = 16;
 
 uint16_t ReadMidiTable() {
   pP->MidiTable = pP->InBuf + pP->InPos;
-  if (SkipBytes(kChannelCount * kChannelEntrySize)) return ReportFailure("V3 Tuning table");
+  if (ReadBytes(nullptr, kChannelCount * kChannelEntrySize) == 0) {
+    return ReportFailure("V3 Tuning table");
+  }
   return 0;
 }
 

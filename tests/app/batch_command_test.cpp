@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "conversion.h"
 #include "core/job.h"
 #include "gp_file.h"
+#include "target/inspector.h"
 #include "temp_dir.h"
 
 namespace lorvane::test {
@@ -26,7 +29,10 @@ const std::string kNotATab = "\tonly some text, not a tab\n";
 
 // Runs "lorvane-cli batch" with the arguments (a shell-quoted text) in `cwd`; neither
 // output stream is a terminal.
-CliRun RunBatchCli(const std::string& args, const std::string& cwd = ".") { return RunCli("batch " + args, cwd); }
+CliRun RunBatchCli(const std::string& args, const std::string& cwd = ".",
+                   const std::string& redirection = "") {
+  return RunCli("batch " + args, cwd, redirection);
+}
 
 // Runs it with standard error on a terminal of `columns` columns and standard output
 // into a file (or onto the terminal too); hands back what the terminal showed.
@@ -143,6 +149,120 @@ TEST(BatchCommandTest, ExitStatusSaysWhetherAnythingFailedOrWasRefused) {
     EXPECT_EQ(run.Status, r.Status);
     EXPECT_EQ(run.Out, r.Out);
     EXPECT_EQ(run.Err, "");
+  }
+}
+
+// A report that cannot be written fails the batch, and the documents are still sound: a
+// closed standard output is not taken by a document opened later.
+TEST(BatchCommandTest, AReportThatCannotBeWrittenFailsTheBatch) {
+  struct Row {
+    const char* Name;
+    const char* Redirection;
+    std::string Err;
+  };
+  const Row rows[] = {
+      {"a full device", ">/dev/full",
+       "lorvane-cli batch: write error on standard output: No space left on device\n"},
+      {"closed", ">&-", "lorvane-cli batch: write error on standard output: Bad file descriptor\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    if (std::string(r.Redirection) == ">/dev/full" && access("/dev/full", W_OK) != 0) continue;
+    TempDir dir;
+    fs::create_directories(dir.Path() / "out");
+    const std::vector<uint8_t> song = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
+    WriteFile(dir / "a.gp4", song);
+    WriteFile(dir / "b.gp4", song);
+    CliRun run = RunBatchCli(
+        "-o '" + (dir / "out") + "' '" + (dir / "a.gp4") + "' '" + (dir / "b.gp4") + "'", ".",
+        r.Redirection);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, r.Err);
+    for (const char* name : {"out/a.svf", "out/b.svf"}) {
+      EXPECT_EQ(RunCli("inspect '" + (dir / name) + "'").Status, 0) << name;
+    }
+  }
+}
+
+// In a batch a document's place must hold a file or nothing: a pipe there is not waited
+// for, a link to a device not written through, and a source named as its own document
+// is left as it is.
+TEST(BatchCommandTest, DocumentsGoOnlyWhereAFileMayBe) {
+  TempDir dir;
+  const std::vector<uint8_t> song = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
+  fs::create_directories(dir.Path() / "out");
+  fs::create_directories(dir.Path() / "tree");
+  const std::string out = dir / "out";
+  WriteFile(dir / "pipe.gp4", song);
+  ASSERT_EQ(mkfifo((dir / "out/pipe.svf").c_str(), 0600), 0);
+  WriteFile(dir / "null.gp4", song);
+  fs::create_symlink("/dev/null", dir.Path() / "out/null.svf");
+  WriteFile(dir / "tree/deep.gp4", song);
+  fs::create_directories(dir.Path() / "out/tree");
+  ASSERT_EQ(mkfifo((dir / "out/tree/deep.svf").c_str(), 0600), 0);
+  WriteFile(dir / "out/song.svf", song);  // a Guitar Pro file under a document's name
+  struct Row {
+    const char* Name;
+    std::string Entry;
+    std::string Report;
+  };
+  const Row rows[] = {
+      {"a pipe", dir / "pipe.gp4", "Can't create/open " + out + "/pipe.svf\n"},
+      {"a link to a device", dir / "null.gp4", "Can't create/open " + out + "/null.svf\n"},
+      {"a pipe in a tree", dir / "tree",
+       "Can't create/open " + out + "/tree/deep.svf\n\r\n" + (dir / "tree") + " OK\r\n"},
+      {"the source itself", out + "/song.svf",
+       out + "/song.svf is the source file: not written\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    CliRun run = RunBatchCli("-o '" + out + "' '" + r.Entry + "'");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, r.Report);
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "out/pipe.svf"));
+  EXPECT_TRUE(fs::is_symlink(dir / "out/null.svf"));
+  EXPECT_EQ(ReadFile(dir / "out/song.svf"), song);
+}
+
+// A batch ended at any moment leaves every document it wrote whole, and no temporary
+// file: a new document appears under its name only once complete, even when the run is
+// killed outright; an older one is replaced in two steps, with a temporary name between
+// them, so there only a signal that can be held back waits until the name is given.
+TEST(BatchCommandTest, AnInterruptedBatchLeavesOnlyWholeDocuments) {
+  TempDir dir;
+  const std::vector<uint8_t> song = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
+  for (int f = 0; f < 5; ++f) {
+    fs::create_directories(dir.Path() / "tree" / std::to_string(f));
+    for (int i = 0; i < 100; ++i) {
+      WriteFile(dir / ("tree/" + std::to_string(f) + "/" + std::to_string(i) + ".gp4"), song);
+    }
+  }
+  const std::string tree = dir / "tree";
+  fs::create_directories(dir.Path() / "older");
+  ASSERT_EQ(RunBatchCli("--quiet -o '" + (dir / "older") + "' '" + tree + "'").Status, 0);
+  unsigned seed = 12345;
+  for (int round = 0; round < 12; ++round) {
+    bool replacing = round % 3 == 2;
+    SCOPED_TRACE("round " + std::to_string(round) +
+                 (replacing ? ", older documents" : ", new documents"));
+    std::string out = replacing ? dir / "older" : dir / ("new" + std::to_string(round));
+    fs::create_directories(out);
+    double delay = (2 + rand_r(&seed) % 30) / 1000.0;
+    std::string command = std::string(LORVANE_CLI) + " batch --quiet -o '" + out + "' '" + tree +
+                          "' >/dev/null 2>&1 & sleep " + std::to_string(delay) + "; kill -" +
+                          (replacing ? "TERM" : "KILL") + " $! 2>/dev/null; wait";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(out)) {
+      if (e.is_directory()) continue;
+      ASSERT_EQ(e.path().extension(), ".svf") << e.path();
+      std::vector<uint8_t> bytes = ReadFile(e.path().string());
+      auto doc = std::make_unique<SvfDocument>();
+      char message[kInspectMessageSize];
+      ASSERT_EQ(
+          InspectDocument(bytes.data(), static_cast<uint32_t>(bytes.size()), doc.get(), message), 0)
+          << e.path() << ": " << message;
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,14 +20,20 @@ struct CliRun {
 };
 
 // `args` is a shell-quoted text; the command runs in `cwd` with both output streams
-// taken into files, so neither is a terminal.
-inline CliRun RunCli(const std::string& args, const std::string& cwd = ".") {
+// taken into files, so neither is a terminal, or with standard output sent where
+// `stdoutRedirection` says (">/dev/full", ">&-"; then Out is empty). A command that hangs
+// is ended after a minute, with status -1.
+inline CliRun RunCli(const std::string& args, const std::string& cwd = ".",
+                     const std::string& stdoutRedirection = "") {
   TempDir io;
-  std::string command = "cd '" + cwd + "' && " + LORVANE_CLI + " " + args + " >'" + (io / "out") + "' 2>'" +
-                        (io / "err") + "' </dev/null";
+  std::string out = stdoutRedirection.empty() ? ">'" + (io / "out") + "'" : stdoutRedirection;
+  std::string command = "cd '" + cwd + "' && timeout -s KILL 60 " + LORVANE_CLI + " " + args + " " +
+                        out + " 2>'" + (io / "err") + "' </dev/null";
   int status = std::system(command.c_str());
   auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(ReadFile(io / "out")), text(ReadFile(io / "err"))};
+  int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (exit == 128 + SIGKILL) exit = -1;  // what timeout answers for a command it ended
+  return {exit, text(ReadFile(io / "out")), text(ReadFile(io / "err"))};
 }
 
 }  // namespace lorvane::test

@@ -1,13 +1,20 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "cli_run.h"
 #include "conversion.h"
+#include "gp_file.h"
 #include "temp_dir.h"
 
 namespace lorvane::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(CliTest, VersionHelpAndUsageErrors) {
   EXPECT_EQ(RunCli("--version").Out, "V1.61\n");
@@ -33,6 +40,70 @@ TEST(CliTest, ConvertPrintsTheReportVerbatim) {
   CliRun missing = RunCli("convert '" + (dir / "none.gp4") + "' '" + (dir / "out.svf") + "'");
   EXPECT_EQ(missing.Status, 1);
   EXPECT_EQ(missing.Out, "Can't open " + (dir / "none.gp4") + "\n");
+}
+
+// However OUTPUT names the source file, nothing is written and the report says why.
+TEST(CliTest, TheSourceIsNeverItsOwnOutput) {
+  TempDir dir;
+  const std::vector<uint8_t> song = BuildSong(SimpleSong());
+  std::string source = dir / "s.gp3";
+  WriteFile(source, song);
+  fs::create_symlink("s.gp3", dir.Path() / "link.gp3");
+  fs::create_hard_link(source, dir.Path() / "hard.gp3");
+  fs::create_directories(dir.Path() / "sub");
+  for (std::string output : {source, dir / "link.gp3", dir / "hard.gp3", dir / "sub/../s.gp3"}) {
+    SCOPED_TRACE(output);
+    CliRun run = RunCli("convert '" + source + "' '" + output + "'");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, output + " is the source file: not written\r\n");
+    EXPECT_EQ(ReadFile(source), song);
+  }
+  // Standard output appended to the source.
+  CliRun appended = RunCli("convert '" + source + "' -", ".", ">>'" + source + "'");
+  EXPECT_EQ(appended.Status, 1);
+  EXPECT_EQ(appended.Err, "- is the source file: not written\r\n");
+  EXPECT_EQ(ReadFile(source), song);
+}
+
+// OUTPUT may be what the user names: standard output, a pipe, a character device.
+TEST(CliTest, OutputToStreams) {
+  TempDir dir;
+  WriteFile(dir / "s.gp3", BuildSong(SimpleSong()));
+  ASSERT_EQ(RunCli("convert '" + (dir / "s.gp3") + "' '" + (dir / "s.svf") + "'").Status, 0);
+  const std::vector<uint8_t> document = ReadFile(dir / "s.svf");
+
+  CliRun toStdout = RunCli("convert --options r '" + (dir / "s.gp3") + "' -");
+  EXPECT_EQ(toStdout.Status, 0);
+  EXPECT_EQ(toStdout.Out, std::string(document.begin(), document.end()));
+  EXPECT_EQ(toStdout.Err, "V3.00 " + (dir / "s.gp3") + "\r\n");  // the report
+
+  std::string pipe = dir / "pipe.svf";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  CliRun throughPipe = RunCli("convert '" + (dir / "s.gp3") + "' '" + pipe + "' & cat '" + pipe +
+                              "' >'" + (dir / "piped") + "'; wait $!");
+  EXPECT_EQ(throughPipe.Status, 0);
+  EXPECT_EQ(ReadFile(dir / "piped"), document);
+
+  CliRun toNull = RunCli("convert '" + (dir / "s.gp3") + "' /dev/null");
+  EXPECT_EQ(toNull.Status, 0);
+  EXPECT_EQ(toNull.Out, "");
+
+  CliRun toFolder = RunCli("convert '" + (dir / "s.gp3") + "' '" + dir.Path().string() + "'");
+  EXPECT_EQ(toFolder.Status, 1);
+  EXPECT_EQ(toFolder.Out, "Can't create/open " + dir.Path().string() + "\n");
+}
+
+// The report of a converted file holds the version line with option r; when it cannot be
+// written, the command fails although the document was written.
+TEST(CliTest, AReportThatCannotBeWrittenFailsTheCommand) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  WriteFile(dir / "song.gp3", BuildSong(SimpleSong()));
+  CliRun run = RunCli("convert --options r '" + (dir / "song.gp3") + "'", ".", ">/dev/full");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err,
+            "lorvane-cli convert: write error on standard output: No space left on device\n");
+  EXPECT_TRUE(fs::exists(dir / "song.svf"));
 }
 
 }  // namespace

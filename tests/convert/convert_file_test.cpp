@@ -1,8 +1,14 @@
 #include "convert/convert_file.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -14,6 +20,12 @@
 #include "temp_dir.h"
 #include "unprivileged.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LORVANE_HAS_ASAN
+#endif
+#endif
+
 namespace lorvane::test {
 namespace {
 
@@ -24,9 +36,10 @@ struct FileRun {
   std::string Report;
 };
 
-FileRun ConvertPath(const std::string& source, const char* destination = nullptr, const char* options = nullptr) {
+FileRun ConvertPath(const std::string& source, const char* destination = nullptr,
+                    const char* options = nullptr, OutputKinds kinds = OutputKinds::FilesOnly) {
   ReportCapture capture;
-  uint16_t result = ConvertFile(source.c_str(), destination, options, 0);
+  uint16_t result = ConvertFile(source.c_str(), destination, options, 0, kinds);
   return {result, capture.Text()};
 }
 
@@ -47,6 +60,115 @@ TEST(ConvertFileTest, LoadFailures) {
   FileRun folder = ConvertPath(dir / "folder.gp4");
   EXPECT_EQ(folder.Result, 1);
   EXPECT_EQ(folder.Report, "Can't open " + (dir / "folder.gp4") + "\n");
+
+  std::string pipe = dir / "pipe.gp4";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  FileRun fifo = ConvertPath(pipe);  // a pipe with no writer: refused, not waited for
+  EXPECT_EQ(fifo.Result, 1);
+  EXPECT_EQ(fifo.Report, "Can't open " + pipe + "\n");
+}
+
+// The source's place is taken by a pipe and back again while it is converted over and
+// over: each conversion opens what it finds without waiting and decides on what it
+// opened, so none hangs. Run in a child that an alarm ends should one wait.
+TEST(ConvertFileTest, ASourceSwappedForAPipeIsNeverWaitedFor) {
+  TempDir dir;
+  const std::vector<uint8_t> song = BuildSong(SimpleSong());
+  const std::string path = dir / "song.gp3";
+  const std::string out = dir / "song.svf";
+  WriteFile(path, song);
+  pid_t swapper = fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    const std::string pipe = dir / "pipe.tmp";
+    if (mkfifo(pipe.c_str(), 0600) != 0) _exit(1);
+    for (;;) {
+      if (renameat2(AT_FDCWD, pipe.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) _exit(1);
+    }
+  }
+  std::string text;
+  bool ran = RunInChild(
+      [&] {
+        alarm(10);  // a conversion that waits for a writer ends the child
+        for (int i = 0; i < 1000; ++i) {
+          FileRun run = ConvertPath(path, out.c_str());
+          if (run.Result != 0 && run.Report != "Can't open " + path + "\n") return run.Report;
+        }
+        return std::string("done");
+      },
+      &text);
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(text, "done");
+}
+
+// Inside a child: no more address space than `bytes`. The sanitizers reserve far more
+// than any limit a test could set, so there the limit is left out.
+bool LimitAddressSpace(rlim_t bytes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(LORVANE_HAS_ASAN)
+  (void)bytes;
+  return true;
+#else
+  rlimit memory{bytes, bytes};
+  return setrlimit(RLIMIT_AS, &memory) == 0;
+#endif
+}
+
+// The first bytes of a large source are read and checked first: a file that is no
+// Guitar Pro file is refused without being read, let alone held in memory, and every
+// report stays what it is when the file is converted from memory whole.
+TEST(ConvertFileTest, LargeSourcesAreCheckedFromTheirStart) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  std::vector<uint8_t> song = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
+  std::vector<uint8_t> unknown = BuildSong(SimpleSong("FICHIER GUITAR PRO v9.99"));
+  struct Row {
+    const char* Name;
+    std::vector<uint8_t> Start;  // then zeros up to Size
+    uint64_t Size;
+    std::string Report;  // empty: as the converter says from memory
+  };
+  const Row rows[] = {
+      {"2 GiB of zeros", {}, 2 * kGiB, ""},
+      {"5 GiB of zeros", {}, 5 * kGiB, "Can't allocate file in memory (0x140000000 bytes)\n"},
+      {"4 GiB and one byte", song, 4 * kGiB + 1,
+       "Can't allocate file in memory (0x100000001 bytes)\n"},
+      {"a song and zeros to 1 MiB", song, kMiB, ""},
+      {"a song and zeros to 1 MiB and one byte", song, kMiB + 1, ""},
+      {"an unknown version and 3 MiB", unknown, 3 * kMiB, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    TempDir dir;
+    std::string source = dir / "big.gp4";
+    WriteFile(source, r.Start);
+    ASSERT_EQ(truncate(source.c_str(), static_cast<off_t>(r.Size)), 0);  // sparse: no disk taken
+    Conversion expected;
+    if (r.Report.empty()) {
+      // The first megabytes say all: the converter stops at the song's end or earlier.
+      std::vector<uint8_t> start = r.Start;
+      start.resize(static_cast<size_t>(std::min<uint64_t>(r.Size, 4 * kMiB)));
+      expected = Convert(start, 0, source.c_str());
+    } else {
+      expected.Result = 1;
+      expected.Report = r.Report;
+    }
+    std::string text;
+    ASSERT_TRUE(RunUnprivileged(
+        dir.Path(),
+        [&] {
+          // Less than the largest source: it is never held whole.
+          if (!LimitAddressSpace(kGiB)) return std::string("no limit");
+          FileRun run = ConvertPath(source, (dir / "big.svf").c_str());
+          return std::to_string(run.Result) + "|" + run.Report;
+        },
+        &text));
+    EXPECT_EQ(text, std::to_string(expected.Result) + "|" + expected.Report);
+    if (expected.Result == 0) {
+      EXPECT_EQ(ReadFile(dir / "big.svf"), expected.Document);
+    }
+  }
 }
 
 TEST(ConvertFileTest, NotAGuitarProFileGivesItsCodeAndNoStrangeLine) {
@@ -125,15 +247,55 @@ TEST(ConvertFileTest, FailedSavesAreReportedAndLeaveNothingBehind) {
     std::vector<std::string> Left;       // what "out" holds afterwards
   };
   const Case cases[] = {
-      {"folder missing", "none/song.svf", {}, false, false, 0, "Can't create/open OUT/none/song.svf\n", {}},
-      {"destination is a folder", "song.svf", {"song.svf"}, false, false, 0, "Can't create/open OUT/song.svf\n",
+      {"folder missing",
+       "none/song.svf",
+       {},
+       false,
+       false,
+       0,
+       "Can't create/open OUT/none/song.svf\n",
+       {}},
+      {"destination is a folder",
+       "song.svf",
+       {"song.svf"},
+       false,
+       false,
+       0,
+       "Can't create/open OUT/song.svf\n",
        {"song.svf/"}},
-      {"folder read-only", "song.svf", {}, true, true, 0, "Can't create/open OUT/song.svf\n", {"song.svf"}},
-      {"derived name in a read-only folder", "", {}, true, true, 0, "Can't create/open OUT/song.svf\n",
+      {"folder read-only",
+       "song.svf",
+       {},
+       true,
+       true,
+       0,
+       "Can't create/open OUT/song.svf\n",
+       {"song.svf"}},
+      {"derived name in a read-only folder",
+       "",
+       {},
+       true,
+       true,
+       0,
+       "Can't create/open OUT/song.svf\n",
        {"song.gp4", "song.svf"}},
       {"short write", "song.svf", {}, true, false, 100, "Write error OUT/song.svf\n", {"song.svf"}},
-      {"short write on a new file", "song.svf", {}, false, false, 100, "Write error OUT/song.svf\n", {}},
-      {"full device", "/dev/full", {}, false, false, 0, "Write error /dev/full\n", {}},
+      {"short write on a new file",
+       "song.svf",
+       {},
+       false,
+       false,
+       100,
+       "Write error OUT/song.svf\n",
+       {}},
+      {"a device, as in a batch",
+       "/dev/full",
+       {},
+       false,
+       false,
+       0,
+       "Can't create/open /dev/full\n",
+       {}},
   };
   const std::vector<uint8_t> song = BuildSong(SimpleSong());
   const std::string old = "an older document, kept";
@@ -203,9 +365,11 @@ TEST(DeriveDestinationTest, LimitIs260Characters) {
 
 class SaveDocumentTest : public ::testing::Test {
  protected:
-  FileRun Save(const std::string& destination, const std::vector<uint8_t>& bytes) {
+  FileRun Save(const std::string& destination, const std::vector<uint8_t>& bytes,
+               OutputKinds kinds = OutputKinds::FilesOnly, const FileId& source = {0, 0}) {
     ReportCapture capture;
-    uint16_t result = SaveDocument(destination.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    uint16_t result = SaveDocument(destination.c_str(), bytes.data(),
+                                   static_cast<uint32_t>(bytes.size()), source, kinds);
     return {result, capture.Text()};
   }
   // Nothing but the named entries is left in the folder (no temporary file).
@@ -229,12 +393,26 @@ TEST_F(SaveDocumentTest, WritesAndReplaces) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"song.svf"});
 }
 
-TEST_F(SaveDocumentTest, ShortWriteIsReportedAndDeletesNothing) {
+// A device is written only when the user named it, and a short write is reported then.
+TEST_F(SaveDocumentTest, ADeviceIsWrittenOnlyWhenNamed) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  FileRun run = Save("/dev/full", doc_);
-  EXPECT_EQ(run.Result, 1);
-  EXPECT_EQ(run.Report, "Write error /dev/full\n");
+  FileRun named = Save("/dev/full", doc_, OutputKinds::StreamsToo);
+  EXPECT_EQ(named.Result, 1);
+  EXPECT_EQ(named.Report, "Write error /dev/full\n");
+  FileRun batch = Save("/dev/full", doc_);
+  EXPECT_EQ(batch.Result, 1);
+  EXPECT_EQ(batch.Report, "Can't create/open /dev/full\n");
   EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+TEST_F(SaveDocumentTest, TheSourceHasALineOfItsOwn) {
+  std::string source = dir_ / "song.gp3";
+  WriteFile(source, std::string("source"));
+  struct stat st {};
+  ASSERT_EQ(stat(source.c_str(), &st), 0);
+  FileRun run = Save(source, doc_, OutputKinds::FilesOnly, {st.st_dev, st.st_ino});
+  EXPECT_EQ(run.Result, 1);
+  EXPECT_EQ(run.Report, source + " is the source file: not written\r\n");
 }
 
 TEST_F(SaveDocumentTest, UnwritablePlaces) {

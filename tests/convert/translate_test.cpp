@@ -1,10 +1,13 @@
 #include "convert/translate.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "context_fixture.h"
 #include "conversion.h"
 #include "core/memory.h"
+#include "examples.h"
 #include "gp_file.h"
 
 namespace lorvane::test {
@@ -47,6 +50,23 @@ TEST(TranslateTest, ResultCodeWinsOverStatusAndBuffersAreReleased) {
   EXPECT_EQ(pP->Measures, nullptr);
   EXPECT_EQ(pP->SvfBuf, nullptr);
   EXPECT_EQ(pP->Notice2, nullptr);
+}
+
+// A prefix of any bundled example, of each generation, that fails (all but those that
+// lose only bytes the reader never reaches) has a failure report that names the source:
+// no cut, however placed, ends a conversion without one.
+TEST(TranslateTest, EveryCutSourceIsReportedByName) {
+  for (const Example& e : BundledExamples()) {
+    SCOPED_TRACE(e.Name);
+    for (size_t n = 1; n < e.Bytes.size(); ++n) {
+      Conversion c =
+          Convert(std::vector<uint8_t>(e.Bytes.begin(), e.Bytes.begin() + static_cast<long>(n)), 0,
+                  "cut.gp4");
+      if (c.Result == 0) continue;
+      ASSERT_NE(c.Report.find(" in cut.gp4\r\n"), std::string::npos) << n << ": " << c.Report;
+      ASSERT_EQ(c.Report.size() - c.Report.rfind(kNotTranslated), std::strlen(kNotTranslated)) << n;
+    }
+  }
 }
 
 }  // namespace

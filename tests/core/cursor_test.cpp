@@ -29,10 +29,14 @@ TEST_F(CursorTest, LongSkipPastTheEndSucceedsThenTheNextReadFails) {
   Attach(std::vector<uint8_t>(100, 0));
   EXPECT_EQ(SkipBytes(768), 0);
   EXPECT_EQ(pP->InPos, pP->InSz);
-  EXPECT_EQ(SkipBytes(1), 1);
-  EXPECT_EQ(Report(), "");  // a skip never reports
+  EXPECT_EQ(Report(), "");
   EXPECT_EQ(ReadByte(nullptr, kUnsigned, 0, 255), 1);
-  EXPECT_NE(Report().find(" EOF in t.gp4\r\nOfs 0x00000064 "), std::string::npos);
+  EXPECT_EQ(Report(),
+            std::string(" EOF in t.gp4\r\nOfs 0x00000064 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+  capture_.Clear();
+  EXPECT_EQ(SkipBytes(1), 1);  // nothing left to skip
+  EXPECT_EQ(Report(),
+            std::string(" EOF in t.gp4\r\nOfs 0x00000064 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
 }
 
 TEST_F(CursorTest, ReadLongWithTwoBytesLeftReportsEofAtTheEnd) {
@@ -189,9 +193,10 @@ TEST_F(CursorTest, ReadStrFailures) {
   EXPECT_EQ(Report().rfind(" OutRange in t.gp4\r\nOfs 0x00000001 ", 0), 0u);
 
   capture_.Clear();
-  Attach({2, 'a', 'b'});  // ends right after the text, before its padding: no message of its own
+  Attach({2, 'a', 'b'});  // ends right after the text, before its padding
   EXPECT_EQ(ReadStr(40, text, nullptr, true), 1);
-  EXPECT_EQ(Report(), "");
+  EXPECT_EQ(Report(),
+            std::string(" EOF in t.gp4\r\nOfs 0x00000003 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
 }
 
 TEST_F(CursorTest, WithoutReportOptionFailuresAreSilent) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <optional>
 #include <cstring>
-#include <set>
 
 #include "byte_builder.h"
 #include "context_fixture.h"
@@ -842,12 +841,11 @@ struct CutCase {
   const char* Ident;
   std::vector<uint8_t> Bytes;
   std::vector<uint32_t> Counts;  // beats per track
-  std::set<size_t> Skips;        // where a skipped stretch begins
 };
 
 // A 2.21 measure on a six-string and a four-string track that uses every field.
 CutCase RichMeasure221() {
-  CutCase c{kV221, {}, {3, 1}, {}};
+  CutCase c{kV221, {}, {3, 1}};
   ByteBuilder b;
   // Track 1, beat 1: a dotted triplet eighth with everything a beat can carry.
   b.U32(240);                      // length
@@ -866,7 +864,7 @@ CutCase RichMeasure221() {
   b.U8(0);                         //   ignored
   b.U8(3);                         // tuplet kind
   b.U8(3);                         // beat effect: tremolo bar
-  c.Skips.insert(b.Zeros(8));      //   its data, skipped
+  b.Zeros(8);                      //   its data, skipped
   b.ByteStr("C");                  // chord name
   b.U8(0);                         //   ignored
   b.U32(0);                        //   F: eight values follow
@@ -880,10 +878,10 @@ CutCase RichMeasure221() {
   b.U8(5);                         // string 1: fret
   b.U8(7);                         //   dynamic
   b.U8(5);                         //   bend
-  c.Skips.insert(b.Zeros(6));      //     skipped
+  b.Zeros(6);                      //     skipped
   b.Raw({0, 0});                   //     ignored
   b.Raw({3, 6, 2});                //   grace note: fret, dynamic, duration
-  c.Skips.insert(b.Raw({3, 6, 1}));  // string 2: grace note without a note, skipped
+  b.Raw({3, 6, 1});                // string 2: grace note without a note, skipped
   b.U8(2);                         // string 5: fret
   b.U8(6);                         //   dynamic
   b.U8(100);                       // string 6: dead note
@@ -915,7 +913,7 @@ CutCase RichMeasure221() {
 
 // A 1.03 measure: an older chord with padding, a text with its own length byte, a bend.
 CutCase RichMeasure103() {
-  CutCase c{kV103, {}, {2, 1}, {}};
+  CutCase c{kV103, {}, {2, 1}};
   ByteBuilder b;
   b.U32(480);                      // length
   b.I8(0);                         // quarter
@@ -923,13 +921,13 @@ CutCase RichMeasure103() {
   b.U8(1);                         // vibrato
   b.U8(6);                         // chord field size
   b.ByteStr("Am");                 //   name
-  c.Skips.insert(b.Zeros(3));      //   rest of the field, skipped
+  b.Zeros(3);                      //   rest of the field, skipped
   b.ByteStr("\x04" "abcd");        // text with its own length byte
   b.U8(0x21);                      // notes on strings 1 and 6
   b.U8(0x20);                      // a note effect on string 1
   b.U8(3);                         // string 1: fret
   b.U8(6);                         //   bend and release
-  c.Skips.insert(b.Zeros(6));      //     skipped
+  b.Zeros(6);                      //     skipped
   b.Raw({0, 0});                   //     ignored
   b.U8(100);                       // string 6: dead note
   b.U32(480);                      // beat 2: length
@@ -945,8 +943,8 @@ CutCase RichMeasure103() {
   return c;
 }
 
-// Every prefix of a valid measure fails, having consumed what it was given: silently
-// where a skip finds nothing left, else with its message at the end of the input.
+// Every prefix of a valid measure fails, having consumed what it was given, with its
+// message at the end of the input: a skip that finds nothing left says " EOF" too.
 TEST_F(BeatsV1Test, EveryCutMeasureFails) {
   for (const CutCase& c : {RichMeasure221(), RichMeasure103()}) {
     SCOPED_TRACE(c.Ident);
@@ -961,10 +959,6 @@ TEST_F(BeatsV1Test, EveryCutMeasureFails) {
       ASSERT_EQ(ReadRaw(std::vector<uint8_t>(c.Bytes.begin(), c.Bytes.begin() + static_cast<long>(n)), c.Counts), 1);
       EXPECT_EQ(pP->InPos, n);
       const std::string& report = Report();
-      if (c.Skips.count(n)) {
-        EXPECT_EQ(report, "");
-        continue;
-      }
       char ofs[32];
       std::snprintf(ofs, sizeof ofs, "\r\nOfs 0x%08zx ", n);
       std::string head = report.substr(0, report.find(" in "));

@@ -89,6 +89,36 @@ TEST(IdentificationTest, RefusedFiles) {
   }
 }
 
+// A file cut inside its identification block is reported with the source's name
+// wherever it ends, the padding of the identification and the bytes skipped after it
+// included.
+TEST(IdentificationTest, ABlockCutShortIsReported) {
+  const std::vector<uint8_t> whole = IdentOnly("FICHIER GUITARE PRO v1", 6);  // 26 + 6 bytes
+  const std::string ident = "FICHIER GUITARE PRO v1.00\r\n";
+  struct Case {
+    size_t Size;
+    uint16_t Result;
+    std::string Report;
+  };
+  const Case cases[] = {
+      {22, ResFileType, std::string("RSEOF2 in song.gtp\r\n") + kNotTranslated},
+      {23, ResFileType,
+       std::string(" EOF in song.gtp\r\n") + kNotTranslated},  // before the padding
+      {24, 1,
+       " EOF in song.gtp\r\n" + ident + "Ofs 0x00000018 M:1 T:1 Nt:1 S:1\r\n" + kNotTranslated},
+      {26, 1,
+       " EOF in song.gtp\r\n" + ident + "Ofs 0x0000001a M:1 T:1 Nt:1 S:1\r\n" + kNotTranslated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Size);
+    Conversion conv =
+        Convert(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(c.Size)), 0,
+                "song.gtp");
+    EXPECT_EQ(conv.Result, c.Result);
+    EXPECT_EQ(conv.Report, c.Report);
+  }
+}
+
 TEST(IdentificationTest, ForceReadsAnyVersionWithTheLayoutItsNumberSelects) {
   Convert(WithSongInfo("FICHIER GUITAR PRO v4.07"), OptForce);
   EXPECT_EQ(pP->Version, 407);

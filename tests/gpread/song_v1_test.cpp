@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 #include "context_fixture.h"
 #include "conversion.h"
@@ -549,31 +548,15 @@ TEST_F(SongV1Test, BundledExamplesReadCleanly) {
   }
 }
 
-// Every prefix of a small valid file fails, having consumed all it was given; a skip
-// that finds nothing left fails without a message, any other cut with its own.
+// Every prefix of a small valid file fails, having consumed all it was given, with its
+// message at the end of the input: a skip that finds nothing left says " EOF" too.
 TEST_F(SongV1Test, EveryCutFileFails) {
   for (const char* ident : {kV100, kV103, kV221}) {
     SCOPED_TRACE(ident);
     V1SongSpec song = SimpleSongV1(ident);
     song.Title = "Cut";
     song.Measures[0].Flags = 0x06;
-    V1SongOffsets at;
-    std::vector<uint8_t> whole = BuildSongV1(song, &at);
-    bool above102 = song.Tracks.size() == 8;
-
-    // Where a skip begins: the padding of each fixed-width text (title "Cut", empty
-    // author and instructions, track names "Track n" and "Drums"), the byte after the
-    // title and the author, the closing bytes and the skipped bytes of the measure
-    // header. The padding of the title and of the author runs straight into the next
-    // skip, so a cut anywhere in it leaves that skip nothing.
-    std::set<size_t> skips = {at.Texts + 155, at.Measures[0] + 2};
-    for (size_t n = at.Texts + 4; n <= at.Texts + 101; ++n) skips.insert(n);
-    for (size_t n = at.Texts + 103; n <= at.Texts + 153; ++n) skips.insert(n);
-    if (above102) {
-      for (size_t t = 0; t < 8; ++t) skips.insert(at.TrackDetails[t] + kDetailName + 1 + song.Tracks[t].Name.size());
-      skips.insert(at.Closing);
-    }
-    for (size_t t = 0; t < song.Tracks.size(); ++t) skips.insert(at.Measures[0] + 14 + 12 * t);
+    std::vector<uint8_t> whole = BuildSongV1(song);
 
     for (size_t n = 32; n < whole.size(); ++n) {
       SCOPED_TRACE(n);
@@ -582,10 +565,6 @@ TEST_F(SongV1Test, EveryCutFileFails) {
       ASSERT_EQ(ReadAttached(), 1);
       EXPECT_EQ(pP->InPos, n);
       const std::string& report = Report();
-      if (skips.count(n)) {
-        EXPECT_EQ(report, "");
-        continue;
-      }
       char ofs[32];
       std::snprintf(ofs, sizeof ofs, "Ofs 0x%08zx ", n);
       std::string head = report.substr(0, report.find(" in "));

@@ -128,14 +128,14 @@ TEST_F(SongV3ReaderTest, SongSettingRanges) {
   }
 }
 
-TEST_F(SongV3ReaderTest, LyricTextCutShortFailsWithoutMessage) {
+TEST_F(SongV3ReaderTest, LyricTextCutShortIsReported) {
   ByteBuilder b;
   b.U8(0);   // triplet feel
   b.I32(0);  // lyrics track
   b.I32(1);  // starting measure
   b.I32(5);  // text length, with nothing after it
   EXPECT_EQ(ReadStructure(b.Bytes(), kV4), 1);
-  EXPECT_EQ(Report(), "");
+  EXPECT_EQ(Report(), Failure(" EOF", static_cast<uint32_t>(b.Size()), 1, 1, 1, 1));
 }
 
 TEST_F(SongV3ReaderTest, MidiTableMissingOrCut) {
@@ -539,8 +539,8 @@ TEST_F(SongV3ReaderTest, TrackHeaderFieldRanges) {
   }
 }
 
-// Every prefix of a valid song structure fails, reporting the cut or, where a skip of
-// padding or lyrics finds nothing, failing without a message.
+// Every prefix of a valid song structure fails, reporting the cut, a skip of padding or
+// lyrics that finds nothing included.
 TEST_F(SongV3ReaderTest, EveryPrefixFails) {
   for (const char* ident : {kV3, kV4}) {
     SongSpec song = OneMeasureSong(ident);
@@ -553,10 +553,9 @@ TEST_F(SongV3ReaderTest, EveryPrefixFails) {
       SCOPED_TRACE(std::string(ident) + " prefix " + std::to_string(n));
       ASSERT_EQ(ReadStructure(b.Prefix(n), ident), 1);
       const std::string& r = Report();
-      bool silent = r.empty();
       bool reported = r.rfind(" EOF in ", 0) == 0 || r.rfind("RSEOF2 in ", 0) == 0 ||
                       r.rfind("V3 Tuning table in ", 0) == 0;
-      EXPECT_TRUE(silent || reported) << r;
+      EXPECT_TRUE(reported) << r;
       EXPECT_LE(pP->InPos, pP->InSz);
       Reset();
     }

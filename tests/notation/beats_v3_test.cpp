@@ -378,7 +378,7 @@ TEST_F(BeatsV3Test, ChordDiagramRefusals) {
          b.Zeros(16);            // sharp to add
          b.FixedStr("E", 20);    // name
        }),
-       ""},
+       " EOF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -388,8 +388,7 @@ TEST_F(BeatsV3Test, ChordDiagramRefusals) {
     b.I8(0);        // duration
     b.Raw(c.Chord.data(), c.Chord.size());
     EXPECT_EQ(ReadAll(b.Bytes(), c.Ident), 1);
-    std::string expected = *c.Message ? Failure(c.Message, static_cast<uint32_t>(b.Size()), 1, 1, 1, 1) : "";
-    EXPECT_EQ(Report(), expected);
+    EXPECT_EQ(Report(), Failure(c.Message, static_cast<uint32_t>(b.Size()), 1, 1, 1, 1));
     Reset();
   }
 }

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "target/decode.h"
+#include "target/inspector.h"
 
 namespace lorvane::test {
 

@@ -1,5 +1,5 @@
-// Running a piece of a test in a child process: as a user whom permissions refuse, or
-// with a limit on the size of the files it writes.
+// Running a piece of a test in a child process: one that an alarm may end, as a user
+// whom permissions refuse, or with a limit on the size of the files it writes.
 #pragma once
 
 #include <grp.h>
@@ -14,28 +14,21 @@
 
 namespace lorvane::test {
 
-// Runs `work` in a child process and hands back the text it returned. When the tests run
-// as root, which passes every permission check, the child first becomes the user
-// "nobody" and `tree` is handed to that user, so that folders without permissions
-// really refuse. False when the child could not be run so.
-inline bool RunUnprivileged(const std::filesystem::path& tree, const std::function<std::string()>& work,
-                            std::string* out) {
-  constexpr uid_t kNobody = 65534;
-  bool asRoot = geteuid() == 0;
-  if (asRoot) {
-    if (chown(tree.c_str(), kNobody, kNobody) != 0) return false;
-    for (const std::filesystem::directory_entry& e : std::filesystem::recursive_directory_iterator(tree)) {
-      if (lchown(e.path().c_str(), kNobody, kNobody) != 0) return false;
-    }
-  }
+// Runs `work` in a child process and hands back the text it returned, once the child
+// has become `user` (when not 0) and entered `cwd` (when given). False when the child
+// could not be run so, or ended otherwise (an alarm, a crash).
+inline bool RunInChild(const std::function<std::string()>& work, std::string* out, uid_t user = 0,
+                       const char* cwd = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
     close(fds[0]);
-    if (asRoot && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
-    if (chdir(tree.c_str()) != 0) _exit(4);
+    if (user != 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) {
+      _exit(3);
+    }
+    if (cwd && chdir(cwd) != 0) _exit(4);
     std::string text = work();
     size_t done = 0;
     while (done < text.size()) {
@@ -54,6 +47,24 @@ inline bool RunUnprivileged(const std::filesystem::path& tree, const std::functi
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs `work` in a child process in `tree` and hands back the text it returned. When the
+// tests run as root, which passes every permission check, the child first becomes the
+// user "nobody" and `tree` is handed to that user, so that folders without permissions
+// really refuse. False when the child could not be run so.
+inline bool RunUnprivileged(const std::filesystem::path& tree,
+                            const std::function<std::string()>& work, std::string* out) {
+  constexpr uid_t kNobody = 65534;
+  bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    if (chown(tree.c_str(), kNobody, kNobody) != 0) return false;
+    for (const std::filesystem::directory_entry& e :
+         std::filesystem::recursive_directory_iterator(tree)) {
+      if (lchown(e.path().c_str(), kNobody, kNobody) != 0) return false;
+    }
+  }
+  return RunInChild(work, out, asRoot ? kNobody : 0, tree.c_str());
 }
 
 // Inside such a child: every write that would take a file past `bytes` is cut short (the

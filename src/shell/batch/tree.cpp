@@ -1,6 +1,7 @@
 #include "shell/batch/tree.h"
 
 #include <cstring>
+#include <memory>
 
 #include "core/job.h"
 #include "core/report.h"
@@ -47,19 +48,110 @@ size_t Extend(char* path, size_t length, const char* name, size_t nameLength) {
   return length + nameLength;
 }
 
-uint16_t ConvertListedFile(const char* source, char* dest, size_t destLength, const char* options,
-                           const Progress& progress, BatchTally* tally) {
+// What stays the same for the whole walk.
+struct WalkSettings {
+  const char* Options;
+  const Progress& Answers;
+  BatchTally* Tally;
+};
+
+// A folder level's two paths: the texts that grow by an entry's name and shrink back.
+struct LevelPaths {
+  char* Source;
+  size_t SourceLength;
+  char* Dest;
+  size_t DestLength;
+};
+
+struct ListingCloser {
+  void operator()(Listing* listing) const { CloseListing(listing); }
+};
+using ListingHolder = std::unique_ptr<Listing, ListingCloser>;
+
+enum class EntryUse { PassOver, Folder, GuitarProFile };
+
+// Links to folders are not followed, so that every walk ends.
+EntryUse UseOf(const ListedEntry& entry, size_t nameLength) {
+  if (entry.Kind == EntryKind::Folder && !IsDotEntry(entry.Name)) return EntryUse::Folder;
+  if (entry.Kind == EntryKind::Other && IsGuitarProName(entry.Name, nameLength)) {
+    return EntryUse::GuitarProFile;
+  }
+  return EntryUse::PassOver;
+}
+
+// Every path the walk builds stays below kMaxPath characters: its room, terminator included.
+bool NamesFit(const LevelPaths& level, const char* name, size_t nameLength, BatchTally* tally) {
+  const char* over = nullptr;
+  if (level.DestLength + 1 + nameLength >= kMaxPath) {
+    over = level.Dest;
+  } else if (level.SourceLength + 1 + nameLength >= kMaxPath) {
+    over = level.Source;
+  }
+  if (!over) return true;
+  DiagnosticPrintf("Pathname too long : %s/%s\n", over, name);
+  ++tally->Refused;
+  return false;
+}
+
+uint16_t ConvertListedFile(const LevelPaths& file, const WalkSettings& walk) {
   // The output keeps the source name's case and gets the document extension.
-  std::memcpy(dest + destLength - (kExtensionLength - 1), kDocumentExt, kExtensionLength - 1);
-  uint16_t answer = AskProgress(progress, kProgressFile, dest);
+  std::memcpy(file.Dest + file.DestLength - (kExtensionLength - 1), kDocumentExt,
+              kExtensionLength - 1);
+  uint16_t answer = AskProgress(walk.Answers, kProgressFile, file.Dest);
   if (answer != kProgressGoOn) return answer;
-  uint16_t result = ConvertFile(source, dest, options, 0);
+  uint16_t result = ConvertFile(file.Source, file.Dest, walk.Options, 0);
   if (result == 0) {
-    ++tally->Converted;
+    ++walk.Tally->Converted;
   } else {
-    ++tally->Failed;
+    ++walk.Tally->Failed;
   }
   return result;
+}
+
+// The mirror folder of a subfolder: made, or found already there (made by an earlier
+// run, or a moment ago by another batch into the same destination).
+bool MirrorFolderReady(const char* dest, BatchTally* tally) {
+  int error = MakeDir(dest);
+  if (error == 0) return true;
+  PathKind kind = IsAlreadyExists(error) ? KindOf(dest) : PathKind::Missing;
+  if (kind == PathKind::Folder) return true;
+  if (kind == PathKind::Other) {
+    DiagnosticPrintf("Pas un directory %s\n", dest);  // deliberately French
+  } else {
+    DiagnosticPrintf("CreateDir impossible %s\n", dest);
+  }
+  ++tally->Refused;
+  return false;
+}
+
+// A subfolder: its mirror made, then walked when the callback lets it. `entered` says
+// whether the current directory may have moved. What failed inside was reported there;
+// only a halt travels up.
+uint16_t WalkSubfolder(const LevelPaths& sub, const WalkSettings& walk, bool* entered) {
+  if (!MirrorFolderReady(sub.Dest, walk.Tally)) return kProgressGoOn;
+  *entered = true;
+  uint16_t answer = AskProgress(walk.Answers, kProgressFolder, sub.Dest);
+  if (answer != kProgressGoOn) return answer;
+  uint16_t result = WalkTree(sub.Source, sub.SourceLength, sub.Dest, sub.DestLength, walk.Options,
+                             walk.Answers, walk.Tally);
+  return result == ResHalted ? ResHalted : kProgressGoOn;
+}
+
+// One entry of a folder level: the paths extended with its name, then the file converted
+// or the subfolder walked. Returns the entry's answer.
+uint16_t WalkEntry(const ListedEntry& entry, const LevelPaths& level, const WalkSettings& walk,
+                   bool* entered) {
+  size_t nameLength = std::strlen(entry.Name);
+  // Entries the walk would not use are passed over before any check: they draw no diagnostic.
+  EntryUse use = UseOf(entry, nameLength);
+  if (use == EntryUse::PassOver || !NamesFit(level, entry.Name, nameLength, walk.Tally)) {
+    return kProgressGoOn;
+  }
+  const LevelPaths sub{level.Source,
+                       Extend(level.Source, level.SourceLength, entry.Name, nameLength), level.Dest,
+                       Extend(level.Dest, level.DestLength, entry.Name, nameLength)};
+  if (use == EntryUse::GuitarProFile) return ConvertListedFile(sub, walk);
+  return WalkSubfolder(sub, walk, entered);
 }
 
 }  // namespace
@@ -79,72 +171,24 @@ uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLeng
   if (destLength > 0 && dest[destLength - 1] == kSeparator) dest[--destLength] = '\0';
 
   int error = 0;
-  Listing* listing = OpenListing(&error);
+  ListingHolder listing(OpenListing(&error));
   if (!listing) {
     DiagnosticPrintf("Invalid File Handle for \"%s\" LastError %d\n", source, error);
     ++tally->Refused;
     return 1;
   }
-  uint16_t result = 0;
+  const LevelPaths level{source, sourceLength, dest, destLength};
+  const WalkSettings walk{options, progress, tally};
   ListedEntry entry;
-  while (NextEntry(listing, &entry)) {
-    const char* name = entry.Name;
-    size_t nameLength = std::strlen(name);
-    // Links to folders are not followed, so that every walk ends; entries the walk
-    // would not use are passed over before any check, so they draw no diagnostic.
-    bool isFolder = entry.Kind == EntryKind::Folder && !IsDotEntry(name);
-    bool isTaken = entry.Kind == EntryKind::Other && IsGuitarProName(name, nameLength);
-    if (!isFolder && !isTaken) continue;
-
-    // Every path the walk builds stays below kMaxPath characters: its room, terminator included.
-    if (destLength + 1 + nameLength >= kMaxPath) {
-      DiagnosticPrintf("Pathname too long : %s/%s\n", dest, name);
-      ++tally->Refused;
-      continue;
-    }
-    if (sourceLength + 1 + nameLength >= kMaxPath) {
-      DiagnosticPrintf("Pathname too long : %s/%s\n", source, name);
-      ++tally->Refused;
-      continue;
-    }
-    size_t subSourceLength = Extend(source, sourceLength, name, nameLength);
-    size_t subDestLength = Extend(dest, destLength, name, nameLength);
-
-    uint16_t answer = kProgressGoOn;
-    bool restore = false;
-    if (isTaken) {
-      answer = ConvertListedFile(source, dest, subDestLength, options, progress, tally);
-    } else {
-      PathKind kind = KindOf(dest);
-      if (kind == PathKind::Missing && MakeDir(dest) != 0) {
-        DiagnosticPrintf("CreateDir impossible %s\n", dest);
-        ++tally->Refused;
-      } else if (kind == PathKind::Other) {
-        DiagnosticPrintf("Pas un directory %s\n", dest);  // deliberately French
-        ++tally->Refused;
-      } else {
-        answer = AskProgress(progress, kProgressFolder, dest);
-        // What failed inside was reported there; only a halt travels up.
-        if (answer == kProgressGoOn &&
-            WalkTree(source, subSourceLength, dest, subDestLength, options, progress, tally) == ResHalted) {
-          answer = ResHalted;
-        }
-        restore = true;
-      }
-    }
+  while (NextEntry(listing.get(), &entry)) {
+    bool entered = false;
+    uint16_t answer = WalkEntry(entry, level, walk, &entered);
     source[sourceLength] = '\0';
     dest[destLength] = '\0';
-    if (restore && !SetCurrentDir(source)) {
-      CloseListing(listing);
-      return Refuse(tally, "Can't restore directory");
-    }
-    if (answer == ResHalted) {
-      result = ResHalted;
-      break;
-    }
+    if (entered && !SetCurrentDir(source)) return Refuse(tally, "Can't restore directory");
+    if (answer == ResHalted) return ResHalted;
   }
-  CloseListing(listing);
-  return result;
+  return 0;
 }
 
 uint16_t ConvertTree(const char* source, const char* dest, const char* options, const Progress& progress,

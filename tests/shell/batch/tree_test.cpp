@@ -516,5 +516,61 @@ TEST(TreeTest, ProgressAnswersSkipOrHalt) {
   }
 }
 
+// Two batches into one destination at the same time: whichever makes a mirror folder
+// first, the other finds it there and walks into it as well.
+TEST(TreeTest, AFolderMadeMeanwhileByAnotherBatchIsNoFailure) {
+  constexpr int kRounds = 5;
+  constexpr int kWalks = 2;
+  TempDir dir;
+  CurrentDirGuard guard;
+  std::vector<std::string> names;
+  for (int a = 0; a < 20; ++a) {
+    for (int b = 0; b < 20; ++b) {
+      names.push_back("music/f" + std::to_string(a) + "/g" + std::to_string(b) + "/");
+    }
+  }
+  MakeTree(dir.Path(), names);
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string out = dir / ("out" + std::to_string(round));
+    fs::create_directory(out);
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<std::pair<pid_t, int>> walks;
+    for (int w = 0; w < kWalks; ++w) {
+      int result[2];
+      ASSERT_EQ(pipe(result), 0);
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(start[1]);
+        close(result[0]);
+        char go;
+        if (read(start[0], &go, 1) != 0) _exit(3);  // both start when the pipe closes
+        TreeRun run = RunTree(dir / "music", out);
+        std::string text = std::to_string(run.Result) + "|" + run.Report + run.Diagnostics;
+        _exit(write(result[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0
+                                                                                              : 4);
+      }
+      close(result[1]);
+      walks.emplace_back(child, result[0]);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (auto [child, from] : walks) {
+      std::string text;
+      char buf[4096];
+      ssize_t n;
+      while ((n = read(from, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+      close(from);
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_EQ(text.substr(0, text.find('\n')), "0|");  // the first line says enough
+    }
+    if (HasFailure()) break;
+  }
+}
+
 }  // namespace
 }  // namespace lorvane::test

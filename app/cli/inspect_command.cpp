@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "commands.h"
-#include "target/decode.h"
+#include "convert/file_io.h"
+#include "option_reader.h"
+#include "target/inspector.h"
 
 namespace lorvane::cli {
 
@@ -19,18 +21,40 @@ void PrintInspectUsage(FILE* out) {
                "  --json   one JSON object per line instead of text\n"
                "  --help   show this help\n\n"
                "Exit status: 0 every document is sound, 1 a document is malformed or cannot\n"
-               "be read, 2 usage error.\n");
+               "be read, or the output was not written in full, 2 usage error.\n");
 }
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->insert(bytes->end(), buf, buf + n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+// Reads the document whole: a regular file only, and never more than a document can hold.
+// False with the reason in `why`; a size that no document has is a fault of the document.
+bool ReadDocumentFile(const char* path, std::vector<uint8_t>* bytes, std::string* why,
+                      bool* malformed) {
+  OpenedFile file;
+  *malformed = false;
+  switch (OpenRegularFile(path, &file)) {
+    case OpenStatus::Opened:
+      break;
+    case OpenStatus::NotRegular:
+      *why = "is not a regular file";
+      return false;
+    case OpenStatus::Failed:
+      *why = "cannot be read";
+      return false;
+  }
+  if (file.Size > kMaxDocumentSize) {
+    char text[kInspectMessageSize];
+    std::snprintf(text, sizeof text,
+                  "the document is %llu bytes, more than a document can hold (%u)",
+                  static_cast<unsigned long long>(file.Size), kMaxDocumentSize);
+    *why = text;
+    *malformed = true;
+    return false;
+  }
+  bytes->resize(static_cast<size_t>(file.Size));
+  if (!ReadExactly(file.Handle, bytes->data(), bytes->size())) {
+    *why = "cannot be read";
+    return false;
+  }
+  return true;
 }
 
 // Text with control characters and non-ASCII bytes written as escapes.
@@ -102,9 +126,7 @@ class Line {
     text_ += json_ ? "]" : "";
     return *this;
   }
-  void Print() {
-    std::printf("%s%s\n", text_.c_str(), json_ ? "}" : "");
-  }
+  void Print() { std::printf("%s%s\n", text_.c_str(), json_ ? "}" : ""); }
 
  private:
   void Sep(const char* name) {
@@ -147,7 +169,9 @@ void PrintDocument(const std::string& file, const SvfDocument& d, bool json) {
       .Num("texts", d.TextCount)
       .Num("notice", d.HasNotice)
       .Print();
-  for (int i = 0; i < 3; ++i) Line(json, file, "info").Num("number", i + 1).Str("text", d.InfoTexts[i]).Print();
+  for (int i = 0; i < 3; ++i) {
+    Line(json, file, "info").Num("number", i + 1).Str("text", d.InfoTexts[i]).Print();
+  }
   for (uint32_t i = 0; i < d.TrackCount; ++i) {
     const SvfTrackInfo& t = d.Tracks[i];
     std::vector<long> tuning;
@@ -178,11 +202,15 @@ void PrintDocument(const std::string& file, const SvfDocument& d, bool json) {
         .Print();
   }
   if (d.HasNotice) {
-    Line(json, file, "notice").Str("text", reinterpret_cast<const char*>(d.Bytes + d.NoticeAt), d.NoticeLen).Print();
+    Line(json, file, "notice")
+        .Str("text", reinterpret_cast<const char*>(d.Bytes + d.NoticeAt), d.NoticeLen)
+        .Print();
   }
   if (d.PerMeasureKeys) {
     std::vector<long> keys;
-    for (uint32_t m = 0; m < d.MeasureCount; ++m) keys.push_back(static_cast<int8_t>(d.Bytes[d.KeysAt + m]));
+    for (uint32_t m = 0; m < d.MeasureCount; ++m) {
+      keys.push_back(static_cast<int8_t>(d.Bytes[d.KeysAt + m]));
+    }
     Line(json, file, "keys").List("keys", keys).Print();
   }
   SvfWalk walk{};
@@ -200,9 +228,14 @@ void PrintDocument(const std::string& file, const SvfDocument& d, bool json) {
         .Num("offset", r.Offset);
     switch (r.Kind) {
       case SvfNote:
-        line.Num("fret", r.Fret).Num("duration", r.Duration).Num("dynamic", r.Dynamic).Num("effect", r.Effect);
+        line.Num("fret", r.Fret)
+            .Num("duration", r.Duration)
+            .Num("dynamic", r.Dynamic)
+            .Num("effect", r.Effect);
         if (r.Bytes[2] & 0x80 && r.Bytes[2] != 185) line.Num("marks", r.Marks);
-        if (r.GraceFret >= 0) line.Num("grace_fret", r.GraceFret).Num("grace_transition", r.GraceTransition);
+        if (r.GraceFret >= 0) {
+          line.Num("grace_fret", r.GraceFret).Num("grace_transition", r.GraceTransition);
+        }
         break;
       case SvfRest:
         line.Num("duration", r.Duration);
@@ -230,55 +263,71 @@ void PrintDocument(const std::string& file, const SvfDocument& d, bool json) {
   }
 }
 
+enum LongOnly { kOptJson = 256 };
+
+constexpr option kLongOptions[] = {
+    {"json", no_argument, nullptr, kOptJson},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Prints the document, or the line that says why it cannot be; false for the latter.
+bool InspectFile(const char* path, bool json) {
+  if (!json) std::printf("%s\n", path);
+  std::vector<uint8_t> bytes;
+  std::string why;
+  bool malformed = false;
+  if (!ReadDocumentFile(path, &bytes, &why, &malformed)) {
+    Line(json, path, "error").Str("message", why.c_str()).Print();
+    std::fprintf(stderr, "%s: %s%s\n", path, malformed ? "malformed document: " : "", why.c_str());
+    return false;
+  }
+  // The decoded document is large; one per run is enough.
+  static SvfDocument doc;
+  char message[kInspectMessageSize];
+  if (InspectDocument(bytes.data(), static_cast<uint32_t>(bytes.size()), &doc, message)) {
+    Line(json, path, "error").Str("message", message).Print();
+    std::fprintf(stderr, "%s: malformed document: %s\n", path, message);
+    return false;
+  }
+  PrintDocument(path, doc, json);
+  return true;
+}
+
 }  // namespace
 
 int RunInspectCommand(int argc, char** argv) {
   bool json = false;
   std::vector<const char*> files;
-  bool onlyPaths = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (!onlyPaths && std::strcmp(a, "--") == 0) {
-      onlyPaths = true;
-    } else if (!onlyPaths && (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)) {
-      PrintInspectUsage(stdout);
-      return 0;
-    } else if (!onlyPaths && std::strcmp(a, "--json") == 0) {
-      json = true;
-    } else if (!onlyPaths && a[0] == '-' && a[1] != '\0') {
-      std::fprintf(stderr, "lorvane-cli inspect: unknown option '%s'\n", a);
-      PrintInspectUsage(stderr);
-      return 2;
-    } else {
-      files.push_back(a);
+  OptionReader reader(argc, argv, "h", kLongOptions);
+  int c;
+  while ((c = reader.Next()) != OptionReader::kEnd) {
+    switch (c) {
+      case OptionReader::kArgument:
+        files.push_back(reader.Value());
+        break;
+      case kOptJson:
+        json = true;
+        break;
+      case 'h':
+        PrintInspectUsage(stdout);
+        return 0;
+      default:
+        std::fprintf(stderr, "lorvane-cli inspect: unknown option '%s'\n", reader.Word().c_str());
+        PrintInspectUsage(stderr);
+        return 2;
     }
   }
+  for (int i = reader.Rest(); i < argc; ++i) files.push_back(argv[i]);
   if (files.empty()) {
     PrintInspectUsage(stderr);
     return 2;
   }
   int status = 0;
   for (const char* path : files) {
-    if (!json) std::printf("%s\n", path);
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, &bytes)) {
-      Line(json, path, "error").Str("message", "cannot be read").Print();
-      std::fprintf(stderr, "%s: cannot be read\n", path);
-      status = 1;
-      continue;
-    }
-    // The decoded document is large; one per run is enough.
-    static SvfDocument doc;
-    char message[kInspectMessageSize];
-    if (InspectDocument(bytes.data(), static_cast<uint32_t>(bytes.size()), &doc, message)) {
-      Line(json, path, "error").Str("message", message).Print();
-      std::fprintf(stderr, "%s: malformed document: %s\n", path, message);
-      status = 1;
-      continue;
-    }
-    PrintDocument(path, doc, json);
+    if (!InspectFile(path, json)) status = 1;
   }
-  std::fflush(stdout);
+  if (!StdoutComplete("lorvane-cli inspect")) status = 1;
   return status;
 }
 

@@ -1,4 +1,4 @@
-#include "target/decode.h"
+#include "target/inspector.h"
 
 #include <functional>
 #include <string>
@@ -30,15 +30,15 @@ class InspectTest : public ContextTest {
     AddPoolText("Intro");
     TrackState& t = AddTrack(6, {32, 37, 41, 46, 51, 56}, "Lead");
     BeatEvent* a = AddEvent(t, 0, 0, kQuarter);
-    PutNote(t, a, 0, 4, 0x49);                            // fret 3, eighth, dynamic 2
-    PutNote(t, a, 1, 0x80 | 6, 0x2A, 0, 0x68);            // fret 5 with marks 0x60 | 8
-    PutNote(t, a, 2, 0x40 | 1, 0x49, 0, 0x43);            // open string, grace fret 3 with transition 0x40
-    PutNote(t, a, 3, kCodeExtendedFret, 0xE9, 10, 6);     // fret 30, tied, vibrato
-    PutNote(t, a, 4, kCodeMidiDrum, 38, 11);              // drum note 38, velocity 11
+    PutNote(t, a, 0, 4, 0x49);                  // fret 3, eighth, dynamic 2
+    PutNote(t, a, 1, 0x80 | 6, 0x2A, 0, 0x68);  // fret 5 with marks 0x60 | 8
+    PutNote(t, a, 2, 0x40 | 1, 0x49, 0, 0x43);  // open string, grace fret 3 with transition 0x40
+    PutNote(t, a, 3, kCodeExtendedFret, 0xE9, 10, 6);  // fret 30, tied, vibrato
+    PutNote(t, a, 4, kCodeMidiDrum, 38, 11);           // drum note 38, velocity 11
     a->Slots[5] = NoteSlot{kCodeText, 0, 0, 0, 0, 0};
     ++t.TextCnt;
     BeatEvent* b = AddEvent(t, 0, kQuarter, kQuarter);
-    b->Slots[0] = NoteSlot{kCodeTempo, 44, 1, 0, 0, 0};   // 300
+    b->Slots[0] = NoteSlot{kCodeTempo, 44, 1, 0, 0, 0};  // 300
     b->Slots[1] = NoteSlot{kCodeInstrument, 30, 0, 0, 0, 0};
     t.TempoCnt = 1;
     t.InstrCnt = 1;
@@ -116,7 +116,8 @@ TEST_F(InspectTest, NamesTheFirstFault) {
   const std::vector<uint8_t> good = SampleDocument();
   SvfDocument parts;
   char message[kInspectMessageSize];
-  ASSERT_EQ(InspectDocument(good.data(), static_cast<uint32_t>(good.size()), &parts, message), 0) << message;
+  ASSERT_EQ(InspectDocument(good.data(), static_cast<uint32_t>(good.size()), &parts, message), 0)
+      << message;
   const uint32_t pairs = parts.PlayOrderAt;
   const uint32_t texts = parts.TextsAt;
   const uint32_t notice = parts.NoticeAt;
@@ -131,33 +132,48 @@ TEST_F(InspectTest, NamesTheFirstFault) {
     std::string Message;
   };
   const Case cases[] = {
-      {"shorter than the header", [](auto& b) { b.resize(100); }, "100 bytes, shorter than the 258-byte header"},
+      {"shorter than the header", [](auto& b) { b.resize(100); },
+       "100 bytes, shorter than the 258-byte header"},
       {"byte 230", [](auto& b) { b[230] = 3; }, "header byte 230 is 3, not 2"},
       {"byte 239", [](auto& b) { b[239] = 0; }, "header byte 239 is 0, not 2"},
       {"notice flag", [](auto& b) { b[238] = 2; }, "header byte 238 (notice present) is 2"},
       {"no measures", [](auto& b) { b[200] = 0; }, "the header counts no measure"},
-      {"signature", [](auto& b) { b[204] = 3; }, "the header's time signature 4/3 is not one a document holds"},
+      {"signature", [](auto& b) { b[204] = 3; },
+       "the header's time signature 4/3 is not one a document holds"},
       {"record count", [](auto& b) { b[257] = 1; },
-       "266 records need 1596 bytes behind the header, the document has " + std::to_string(size - 258)},
+       "266 records need 1596 bytes behind the header, the document has " +
+           std::to_string(size - 258)},
       {"one record less", [](auto& b) { b[256] -= 1; },
        "playing order pair 1 is 64-9, outside measures 1-2"},
-      {"pair", [pairs](auto& b) { b[pairs + 3] = 3; }, "playing order pair 2 is 1-3, outside measures 1-2"},
+      {"pair", [pairs](auto& b) { b[pairs + 3] = 3; },
+       "playing order pair 2 is 1-3, outside measures 1-2"},
       {"text length", [texts](auto& b) { b[texts] = 5; }, "text 1 does not end at its NUL"},
-      {"notice end", [notice](auto& b) { b[notice + 8] = 'x'; }, "the notice does not end with a zero byte"},
+      {"notice end", [notice](auto& b) { b[notice + 8] = 'x'; },
+       "the notice does not end with a zero byte"},
       {"track mark", [tracks](auto& b) { b[tracks + 4] = 98; }, "track 1: byte 4 is 98, not 99"},
       {"track strings", [tracks](auto& b) { b[tracks] = 13; }, "track 1 has 13 strings"},
-      {"first string", [tracks](auto& b) { b[tracks + 2] = 1; }, "track 1 starts at string 2, not 1"},
+      {"first string", [tracks](auto& b) { b[tracks + 2] = 1; },
+       "track 1 starts at string 2, not 1"},
       {"string count", [](auto& b) { b[240] = 7; }, "the tracks have 6 strings, the header 7"},
-      {"too many strings", [](auto& b) { b[240] = 5; }, "track 1 ends at string 6, beyond the header's 5"},
+      {"too many strings", [](auto& b) { b[240] = 5; },
+       "track 1 ends at string 6, beyond the header's 5"},
       {"key", [keys](auto& b) { b[keys + 1] = 8; }, "measure 2 has key 8"},
       {"trailing byte", [](auto& b) { b.push_back(0); },
-       "the document is " + std::to_string(size + 1) + " bytes, its parts end at " + std::to_string(size)},
+       "the document is " + std::to_string(size + 1) + " bytes, its parts end at " +
+           std::to_string(size)},
       {"format level", [](auto& b) { b[205] = 5; }, "format level 5 with 1 tracks and 2 pairs"},
-      {"position order", [rec3](auto& b) { b[rec3] = 0; b[rec3 + 1] = 0; },
+      {"position order",
+       [rec3](auto& b) {
+         b[rec3] = 0;
+         b[rec3 + 1] = 0;
+       },
        "record 4 (byte 276) at page 0, 0x0000 comes before the record ahead of it"},
-      {"entry code", [rec3](auto& b) { b[rec3 + 2] = 27; }, "record 4 (byte 276) has the unknown entry code 27"},
-      {"empty entry", [rec3](auto& b) { b[rec3 + 2] = 0; }, "record 4 (byte 276) has the unknown entry code 0"},
-      {"text index", [](auto& b) { b[258 + 7 * 6 + 3] = 1; }, "record 8 (byte 300) names text 2 of 1"},
+      {"entry code", [rec3](auto& b) { b[rec3 + 2] = 27; },
+       "record 4 (byte 276) has the unknown entry code 27"},
+      {"empty entry", [rec3](auto& b) { b[rec3 + 2] = 0; },
+       "record 4 (byte 276) has the unknown entry code 0"},
+      {"text index", [](auto& b) { b[258 + 7 * 6 + 3] = 1; },
+       "record 8 (byte 300) names text 2 of 1"},
       {"beyond the last measure", [](auto& b) { b[258 + 9 * 6 + 1] = 0x20; },
        "record 10 (byte 312) lies beyond the last measure"},
       {"measure record place", [](auto& b) { b[258 + 8 * 6] = 0x08; },

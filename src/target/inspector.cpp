@@ -1,4 +1,4 @@
-#include "target/decode.h"
+#include "target/inspector.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -37,7 +37,8 @@ constexpr uint32_t kHeldBackOffset = 4;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-[[nodiscard]] uint16_t Fault(char* message, const char* format, ...) __attribute__((format(printf, 2, 3)));
+[[nodiscard]] uint16_t Fault(char* message, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 uint16_t Fault(char* message, const char* format, ...) {
   va_list args;
@@ -48,7 +49,9 @@ uint16_t Fault(char* message, const char* format, ...) {
 }
 
 // Room for `n` more bytes at `at`.
-bool Fits(const SvfDocument& d, uint32_t at, uint64_t n) { return at <= d.Size && n <= d.Size - at; }
+bool Fits(const SvfDocument& d, uint32_t at, uint64_t n) {
+  return at <= d.Size && n <= d.Size - at;
+}
 
 void DecodeHeader(SvfDocument* d) {
   const uint8_t* h = d->Bytes;
@@ -86,126 +89,178 @@ void DecodeHeader(SvfDocument* d) {
 [[nodiscard]] uint16_t CheckHeader(SvfDocument* d, char* message) {
   if (d->Byte230 != kAlways2) return Fault(message, "header byte 230 is %u, not 2", d->Byte230);
   if (d->Byte239 != kAlways2) return Fault(message, "header byte 239 is %u, not 2", d->Byte239);
-  if (d->HasNotice > 1) return Fault(message, "header byte 238 (notice present) is %u", d->HasNotice);
+  if (d->HasNotice > 1) {
+    return Fault(message, "header byte 238 (notice present) is %u", d->HasNotice);
+  }
   if (d->MeasureCount == 0) return Fault(message, "the header counts no measure");
   if (d->StringCount == 0) return Fault(message, "the header counts no string");
   uint8_t log2 = 0;
   while (log2 <= kMaxDenLog2 && (1u << log2) != d->SigDen) ++log2;
   if (d->SigNum < 1 || d->SigNum > kMaxSigNum || log2 > kMaxDenLog2) {
-    return Fault(message, "the header's time signature %u/%u is not one a document holds", d->SigNum,
-                 d->SigDen);
+    return Fault(message, "the header's time signature %u/%u is not one a document holds",
+                 d->SigNum, d->SigDen);
   }
   d->MeasureLen = d->SigNum * (256u >> log2);
   d->PairWidth = d->MeasureCount < 256 ? 1 : 2;
   return 0;
 }
 
-// Finds every part behind the records and checks it; `at` ends behind the last one.
-[[nodiscard]] uint16_t LocateParts(SvfDocument* d, char* message) {
-  uint32_t at = kHeaderBlock;
-  d->RecordsAt = at;
-  uint64_t records = uint64_t{kRecordBytes} * d->RecordCount;
-  if (!Fits(*d, at, records)) {
-    return Fault(message, "%u records need %llu bytes behind the header, the document has %u",
-                 d->RecordCount, static_cast<unsigned long long>(records), d->Size - at);
-  }
-  at += static_cast<uint32_t>(records);
+// The parts behind the header, in document order. Each step checks its part where it
+// lies, from `*at`, and moves `*at` behind it.
 
-  d->PlayOrderAt = at;
+[[nodiscard]] uint16_t LocateRecords(SvfDocument* d, uint32_t* at, char* message) {
+  d->RecordsAt = *at;
+  uint64_t records = uint64_t{kRecordBytes} * d->RecordCount;
+  if (!Fits(*d, *at, records)) {
+    return Fault(message, "%u records need %llu bytes behind the header, the document has %u",
+                 d->RecordCount, static_cast<unsigned long long>(records), d->Size - *at);
+  }
+  *at += static_cast<uint32_t>(records);
+  return 0;
+}
+
+[[nodiscard]] uint16_t LocatePlayOrder(SvfDocument* d, uint32_t* at, char* message) {
+  d->PlayOrderAt = *at;
   uint32_t pairs = 2u * d->PairWidth * d->RepPairs;
-  if (!Fits(*d, at, pairs)) return Fault(message, "the playing order of %u pairs passes the end", d->RepPairs);
+  if (!Fits(*d, *at, pairs)) {
+    return Fault(message, "the playing order of %u pairs passes the end", d->RepPairs);
+  }
   for (uint32_t i = 0; i < d->RepPairs; ++i) {
     uint32_t first, last;
     PlayPairAt(*d, i, &first, &last);
     if (first < 1 || first > last || last > d->MeasureCount) {
-      return Fault(message, "playing order pair %u is %u-%u, outside measures 1-%u", i + 1, first, last,
-                   d->MeasureCount);
+      return Fault(message, "playing order pair %u is %u-%u, outside measures 1-%u", i + 1, first,
+                   last, d->MeasureCount);
     }
   }
-  at += pairs;
+  *at += pairs;
+  return 0;
+}
 
-  d->TextsAt = at;
+[[nodiscard]] uint16_t LocateTexts(SvfDocument* d, uint32_t* at, char* message) {
+  d->TextsAt = *at;
   for (uint32_t i = 0; i < d->TextCount; ++i) {
-    if (!Fits(*d, at, 2)) return Fault(message, "text %u passes the end", i + 1);
-    uint16_t n = Get16(d->Bytes + at);
-    if (n == 0 || !Fits(*d, at + 2, n)) return Fault(message, "text %u of %u bytes passes the end", i + 1, n);
-    const uint8_t* t = d->Bytes + at + 2;
+    if (!Fits(*d, *at, 2)) return Fault(message, "text %u passes the end", i + 1);
+    uint16_t n = Get16(d->Bytes + *at);
+    if (n == 0 || !Fits(*d, *at + 2, n)) {
+      return Fault(message, "text %u of %u bytes passes the end", i + 1, n);
+    }
+    const uint8_t* t = d->Bytes + *at + 2;
     if (t[n - 1] != 0 || std::memchr(t, 0, n - 1u)) {
       return Fault(message, "text %u does not end at its NUL", i + 1);
     }
-    d->TextOffset[i] = at + 2;
+    d->TextOffset[i] = *at + 2;
     d->TextLen[i] = static_cast<uint16_t>(n - 1);
-    at += 2u + n;
+    *at += 2u + n;
   }
+  return 0;
+}
 
-  if (d->HasNotice) {
-    if (!Fits(*d, at, 2)) return Fault(message, "the notice passes the end");
-    uint16_t n = Get16(d->Bytes + at);
-    if (n == 0 || !Fits(*d, at + 2, n)) return Fault(message, "the notice of %u bytes passes the end", n);
-    if (d->Bytes[at + 2 + n - 1] != 0) return Fault(message, "the notice does not end with a zero byte");
-    d->NoticeAt = at + 2;
-    d->NoticeLen = n - 1u;
-    at += 2u + n;
+[[nodiscard]] uint16_t LocateNotice(SvfDocument* d, uint32_t* at, char* message) {
+  if (!d->HasNotice) return 0;
+  if (!Fits(*d, *at, 2)) return Fault(message, "the notice passes the end");
+  uint16_t n = Get16(d->Bytes + *at);
+  if (n == 0 || !Fits(*d, *at + 2, n)) {
+    return Fault(message, "the notice of %u bytes passes the end", n);
   }
+  if (d->Bytes[*at + 2 + n - 1] != 0) {
+    return Fault(message, "the notice does not end with a zero byte");
+  }
+  d->NoticeAt = *at + 2;
+  d->NoticeLen = n - 1u;
+  *at += 2u + n;
+  return 0;
+}
 
-  d->TracksAt = at;
+void DecodeTrack(const uint8_t* r, SvfTrackInfo* t) {
+  t->Strings = Get16(r);
+  t->FirstString = Get16(r + 2);
+  t->Mark = r[4];
+  t->DrumTab = r[6];
+  t->Instrument = r[8];
+  t->Capo = r[12];
+  t->Pan = r[17];
+  t->Volume = r[18];
+  t->Flags = r[19];
+  std::memcpy(t->Tuning, r + 20, sizeof t->Tuning);
+  std::memcpy(t->Name, r + 32, 18);
+  t->Name[18] = '\0';
+}
+
+// The track records share out the header's strings in order, each track taking the
+// ones behind its predecessor's.
+[[nodiscard]] uint16_t LocateTracks(SvfDocument* d, uint32_t* at, char* message) {
+  d->TracksAt = *at;
   d->TrackCount = d->LastTrack + 1u;
-  if (!Fits(*d, at, uint64_t{kTrackBytes} * d->TrackCount)) {
+  if (!Fits(*d, *at, uint64_t{kTrackBytes} * d->TrackCount)) {
     return Fault(message, "%u track records pass the end", d->TrackCount);
   }
   uint32_t nextString = 0;
   for (uint32_t i = 0; i < d->TrackCount; ++i) {
-    const uint8_t* r = d->Bytes + at + i * kTrackBytes;
     SvfTrackInfo& t = d->Tracks[i];
-    t.Strings = Get16(r);
-    t.FirstString = Get16(r + 2);
-    t.Mark = r[4];
-    t.DrumTab = r[6];
-    t.Instrument = r[8];
-    t.Capo = r[12];
-    t.Pan = r[17];
-    t.Volume = r[18];
-    t.Flags = r[19];
-    std::memcpy(t.Tuning, r + 20, sizeof t.Tuning);
-    std::memcpy(t.Name, r + 32, 18);
-    t.Name[18] = '\0';
-    if (t.Mark != kTrackMark) return Fault(message, "track %u: byte 4 is %u, not 99", i + 1, t.Mark);
+    DecodeTrack(d->Bytes + *at + i * kTrackBytes, &t);
+    if (t.Mark != kTrackMark) {
+      return Fault(message, "track %u: byte 4 is %u, not 99", i + 1, t.Mark);
+    }
     if (t.Strings < 1 || t.Strings > kMaxStringsPerTrack) {
       return Fault(message, "track %u has %u strings", i + 1, t.Strings);
     }
     if (t.FirstString != nextString) {
-      return Fault(message, "track %u starts at string %u, not %u", i + 1, t.FirstString + 1u, nextString + 1);
+      return Fault(message, "track %u starts at string %u, not %u", i + 1, t.FirstString + 1u,
+                   nextString + 1);
     }
     nextString += t.Strings;
     if (nextString > d->StringCount) {
       return Fault(message, "track %u ends at string %u, beyond the header's %u", i + 1, nextString,
                    d->StringCount);
     }
-    for (uint32_t s = t.FirstString; s < nextString; ++s) d->StringTrack[s] = static_cast<uint8_t>(i);
+    for (uint32_t s = t.FirstString; s < nextString; ++s) {
+      d->StringTrack[s] = static_cast<uint8_t>(i);
+    }
   }
   if (nextString != d->StringCount) {
     return Fault(message, "the tracks have %u strings, the header %u", nextString, d->StringCount);
   }
-  at += kTrackBytes * d->TrackCount;
+  *at += kTrackBytes * d->TrackCount;
+  return 0;
+}
 
-  d->KeysAt = at;
-  if (d->PerMeasureKeys) {
-    if (!Fits(*d, at, d->MeasureCount)) return Fault(message, "the key bytes pass the end");
-    for (uint32_t m = 0; m < d->MeasureCount; ++m) {
-      int8_t key = static_cast<int8_t>(d->Bytes[at + m]);
-      if (key < -7 || key > 7) return Fault(message, "measure %u has key %d", m + 1, key);
-    }
-    at += d->MeasureCount;
+[[nodiscard]] uint16_t LocateKeys(SvfDocument* d, uint32_t* at, char* message) {
+  d->KeysAt = *at;
+  if (!d->PerMeasureKeys) return 0;
+  if (!Fits(*d, *at, d->MeasureCount)) return Fault(message, "the key bytes pass the end");
+  for (uint32_t m = 0; m < d->MeasureCount; ++m) {
+    int8_t key = static_cast<int8_t>(d->Bytes[*at + m]);
+    if (key < -7 || key > 7) return Fault(message, "measure %u has key %d", m + 1, key);
   }
-  if (at != d->Size) {
-    return Fault(message, "the document is %u bytes, its parts end at %u", d->Size, at);
+  *at += d->MeasureCount;
+  return 0;
+}
+
+// The parts must end exactly at the document's end, and the format level must be the one
+// its track and pair counts call for.
+[[nodiscard]] uint16_t CheckWhole(const SvfDocument& d, uint32_t end, char* message) {
+  if (end != d.Size) {
+    return Fault(message, "the document is %u bytes, its parts end at %u", d.Size, end);
   }
-  bool large = d->TrackCount > kFormatTracks || d->RepPairs > kFormatPairs;
-  if (d->FormatLevel != (large ? 5 : 3)) {
-    return Fault(message, "format level %u with %u tracks and %u pairs", d->FormatLevel, d->TrackCount,
-                 d->RepPairs);
+  bool large = d.TrackCount > kFormatTracks || d.RepPairs > kFormatPairs;
+  if (d.FormatLevel != (large ? 5 : 3)) {
+    return Fault(message, "format level %u with %u tracks and %u pairs", d.FormatLevel,
+                 d.TrackCount, d.RepPairs);
   }
   return 0;
+}
+
+// Finds every part behind the header and checks it.
+[[nodiscard]] uint16_t LocateParts(SvfDocument* d, char* message) {
+  uint32_t at = kHeaderBlock;
+  if (LocateRecords(d, &at, message)) return 1;
+  if (LocatePlayOrder(d, &at, message)) return 1;
+  if (LocateTexts(d, &at, message)) return 1;
+  if (LocateNotice(d, &at, message)) return 1;
+  if (LocateTracks(d, &at, message)) return 1;
+  if (LocateKeys(d, &at, message)) return 1;
+  return CheckWhole(*d, at, message);
 }
 
 void DecodeSlot(SvfRecord* r) {
@@ -263,7 +318,10 @@ void DecodeSlot(SvfRecord* r) {
 }
 
 bool IsKnownCode(uint8_t code) {
-  if ((code & kMeasureLowMask) == kMeasureLowBits && (code >> 5) >= 1 && (code >> 5) <= kMaxDenLog2 + 1) return true;
+  if ((code & kMeasureLowMask) == kMeasureLowBits && (code >> 5) >= 1 &&
+      (code >> 5) <= kMaxDenLog2 + 1) {
+    return true;
+  }
   if (code == kCodeRest || code == kCodeText || code == kCodeInstrument || code == kCodeTempo ||
       code == kCodeMidiDrum || code == kCodeExtendedFret) {
     return true;
@@ -283,13 +341,15 @@ bool IsKnownCode(uint8_t code) {
     // A marker opens the next page: it has no place of its own to keep in order.
     if (r.Kind == SvfPageMarker) continue;
     if (any && r.Position < last) {
-      return Fault(message, "record %u (byte %u) at page %u, 0x%04x comes before the record ahead of it", n,
+      return Fault(message,
+                   "record %u (byte %u) at page %u, 0x%04x comes before the record ahead of it", n,
                    r.ByteOffset, r.Position >> 16, r.Position & 0xFFFF);
     }
     any = true;
     last = r.Position;
     if (!IsKnownCode(r.Bytes[2])) {
-      return Fault(message, "record %u (byte %u) has the unknown entry code %u", n, r.ByteOffset, r.Bytes[2]);
+      return Fault(message, "record %u (byte %u) has the unknown entry code %u", n, r.ByteOffset,
+                   r.Bytes[2]);
     }
     if (r.Position >= perMeasure * d->MeasureCount) {
       return Fault(message, "record %u (byte %u) lies beyond the last measure", n, r.ByteOffset);
@@ -297,8 +357,8 @@ bool IsKnownCode(uint8_t code) {
     if (r.Kind == SvfMeasure) {
       bool held = r.Offset == kHeldBackOffset;
       if (r.String != 0 || (r.Offset != 0 && !held) || r.Bytes[4] || r.Bytes[5]) {
-        return Fault(message, "record %u (byte %u): a measure record on string %u, offset %u", n, r.ByteOffset,
-                     r.String + 1, r.Offset);
+        return Fault(message, "record %u (byte %u): a measure record on string %u, offset %u", n,
+                     r.ByteOffset, r.String + 1, r.Offset);
       }
     }
     if (r.Kind == SvfText && r.Value >= d->TextCount) {
@@ -308,8 +368,8 @@ bool IsKnownCode(uint8_t code) {
   }
   uint32_t span = uint32_t{d->StringCount} * d->MeasureCount * d->MeasureLen;
   if (walk.Page != span >> 16) {
-    return Fault(message, "%u page steps, the document's %u measures need %u", walk.Page, d->MeasureCount,
-                 span >> 16);
+    return Fault(message, "%u page steps, the document's %u measures need %u", walk.Page,
+                 d->MeasureCount, span >> 16);
   }
   d->PageSteps = walk.Page;
   return 0;
@@ -322,7 +382,9 @@ uint16_t InspectDocument(const uint8_t* bytes, uint32_t size, SvfDocument* doc, 
   message[0] = '\0';
   doc->Bytes = bytes;
   doc->Size = size;
-  if (size < kHeaderBlock) return Fault(message, "%u bytes, shorter than the 258-byte header", size);
+  if (size < kHeaderBlock) {
+    return Fault(message, "%u bytes, shorter than the 258-byte header", size);
+  }
   DecodeHeader(doc);
   if (CheckHeader(doc, message)) return 1;
   if (LocateParts(doc, message)) return 1;

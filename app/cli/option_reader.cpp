@@ -1,0 +1,48 @@
+#include "option_reader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace lorvane::cli {
+
+OptionReader::OptionReader(int argc, char** argv, const char* shortOptions,
+                           const option* longOptions)
+    : argc_(argc),
+      argv_(argv),
+      shortOptions_(std::string("-:") + shortOptions),
+      longOptions_(longOptions) {
+  opterr = 0;
+  optind = 0;  // start afresh
+}
+
+int OptionReader::Next() {
+  wordAt_ = optind > 1 ? optind : 1;
+  return getopt_long(argc_, argv_, shortOptions_.c_str(), longOptions_, nullptr);
+}
+
+std::string OptionReader::Word() const {
+  // A word that getopt is done with lies behind the one it began at; a short option
+  // inside a cluster ("-qx") leaves it where it was.
+  const char* word = optind > wordAt_ ? argv_[optind - 1] : argv_[wordAt_];
+  if (std::strncmp(word, "--", 2) == 0) return word;
+  return std::string("-") + static_cast<char>(optopt);
+}
+
+bool StdoutComplete(const char* command) {
+  bool lost = std::ferror(stdout) != 0;
+  int error = 0;
+  if (std::fflush(stdout) != 0) {
+    lost = true;
+    error = errno;
+  }
+  if (!lost) return true;
+  if (error != 0) {
+    std::fprintf(stderr, "%s: write error on standard output: %s\n", command, std::strerror(error));
+  } else {
+    std::fprintf(stderr, "%s: write error on standard output\n", command);
+  }
+  return false;
+}
+
+}  // namespace lorvane::cli

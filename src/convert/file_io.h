@@ -1,0 +1,93 @@
+// The file calls of one-file conversion and of the document inspector: a source opened
+// without waiting and judged on the opened file, then read in as few calls as it takes;
+// a document that appears under its name only once it is complete. POSIX underneath.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lorvane {
+
+// A descriptor, closed when its holder goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+  [[nodiscard]] int Fd() const { return fd_; }
+  // Closes now; false when the system reports an error (a write it could not complete).
+  [[nodiscard]] bool Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Which file a name leads to, however it is named (links, hard links, "..").
+struct FileId {
+  uint64_t Device;
+  uint64_t Inode;
+};
+
+inline bool operator==(const FileId& a, const FileId& b) {
+  return a.Device == b.Device && a.Inode == b.Inode;
+}
+
+enum class OpenStatus : uint8_t {
+  Opened,
+  Failed,      // no such file, no permission, or the system refused
+  NotRegular,  // a folder, pipe, device or socket: opened, looked at and closed again
+};
+
+struct OpenedFile {
+  FileHandle Handle;
+  uint64_t Size;
+  FileId Id;
+};
+
+// Opens `path` (links followed) for reading. The open never waits, as it would for a
+// pipe with no writer, and what the file is comes from the opened file itself, so that
+// it cannot be swapped between a look and the open.
+[[nodiscard]] OpenStatus OpenRegularFile(const char* path, OpenedFile* file);
+
+// Reads exactly `n` bytes from the current position; false on an error or an early end.
+[[nodiscard]] bool ReadExactly(const FileHandle& file, uint8_t* into, size_t n);
+
+// What a document may be written over.
+enum class OutputKinds : uint8_t {
+  FilesOnly,   // a regular file or a link to one; anything else is refused
+  StreamsToo,  // also a pipe or a character device, written in place (a name the user gave)
+};
+
+// How a new file is made before it takes its name.
+enum class SaveMethod : uint8_t {
+  Unnamed,        // an unnamed file in the destination's folder, linked in when complete;
+                  // a temporary name where the system has no unnamed files
+  TemporaryName,  // always a temporary name, renamed when complete
+};
+
+enum class SaveStatus : uint8_t {
+  Saved,
+  NotOpened,    // the destination cannot be made, or is not a kind that may be written
+  WriteFailed,  // not every byte could be written; nothing new is left behind
+  IsSource,     // the destination is the source file itself: nothing was written
+};
+
+// Writes the document to `destination`. A new document or the new content of an older
+// one takes the name only once complete, so an interruption never leaves a partial one
+// under it; an older document keeps its permission bits, and a link at `destination`
+// stays a link, the file it names being replaced.
+[[nodiscard]] SaveStatus SaveDocumentFile(const char* destination, const uint8_t* bytes, size_t n,
+                                          const FileId& source, OutputKinds kinds,
+                                          SaveMethod method = SaveMethod::Unnamed);
+
+// Writes the document to the standard output, which must not be the source file.
+[[nodiscard]] SaveStatus WriteDocumentToStdout(const uint8_t* bytes, size_t n,
+                                               const FileId& source);
+
+}  // namespace lorvane
