@@ -11,9 +11,10 @@ using test::NoteSpec;
 using test::SongSpec;
 using test::TrackSpec;
 
-Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t chord) {
+Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t chord,
+                const char* ident) {
   SongSpec song;
-  song.Ident = "FICHIER GUITAR PRO v4.06";
+  song.Ident = ident;
   song.Info[0] = "Benchmark";
   for (uint32_t m = 0; m < measures; ++m) song.Measures.push_back(MeasureSpec{m == 0 ? uint8_t{0x03} : uint8_t{0}});
   for (uint32_t t = 0; t < tracks; ++t) {
@@ -55,13 +56,21 @@ const Source& LongSong() {
   return s;
 }
 
+const Source& LongSongV5() {
+  static const Source s = MakeSong(2000, 2, 8, 2, "FICHIER GUITAR PRO v5.10");
+  return s;
+}
+
 const Source& WideSong() {
   static const Source s = MakeSong(150, 64, 4, 2);
   return s;
 }
 
 std::vector<NamedSource> BenchmarkSongs() {
-  return {{"small.gp4", SmallSong().Bytes}, {"long.gp4", LongSong().Bytes}, {"wide.gp4", WideSong().Bytes}};
+  return {{"small.gp4", SmallSong().Bytes},
+          {"long.gp4", LongSong().Bytes},
+          {"long.gp5", LongSongV5().Bytes},
+          {"wide.gp4", WideSong().Bytes}};
 }
 
 std::vector<NamedSource> TreeSongs() {

@@ -13,11 +13,14 @@ struct Source {
 };
 
 // `measures` measures of 4/4 on `tracks` tracks, each measure `beats` equal beats (4 or
-// 8) of `chord` notes on neighbouring strings, frets moving through the neck.
-Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t chord);
+// 8) of `chord` notes on neighbouring strings, frets moving through the neck, in the
+// layout of `ident` (version 5: the second voice as Guitar Pro leaves it unused).
+Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t chord,
+                const char* ident = "FICHIER GUITAR PRO v4.06");
 
 const Source& SmallSong();   // 16 measures, 1 track
 const Source& LongSong();    // 2000 measures, 2 tracks
+const Source& LongSongV5();  // the same as a version 5.10 file
 const Source& WideSong();    // 150 measures, 64 tracks
 
 struct NamedSource {
@@ -25,7 +28,7 @@ struct NamedSource {
   std::vector<uint8_t> Bytes;
 };
 
-// The three songs above as files: "small.gp4", "long.gp4", "wide.gp4".
+// The songs above as files: "small.gp4", "long.gp4", "long.gp5", "wide.gp4".
 std::vector<NamedSource> BenchmarkSongs();
 
 // The files of a batch tree, in turn: songs of a few kilobytes to some tens (1 to 4

@@ -1,6 +1,7 @@
-// Whole conversions of in-memory sources: a small song, a long song and a song of 64
-// tracks. Reports the source bytes and notes converted per second, and the memory a
-// conversion holds at its end (when it holds the most: nothing is freed before it).
+// Whole conversions of in-memory sources: a small song, a long song (as a version 4
+// and as a version 5 file) and a song of 64 tracks. Reports the source bytes and notes
+// converted per second, and the memory a conversion holds at its end (when it holds the
+// most: nothing is freed before it).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -66,6 +67,7 @@ void Convert(benchmark::State& state, const Source& s) {
 
 void BM_SmallSong(benchmark::State& state) { Convert(state, SmallSong()); }
 void BM_LongSong(benchmark::State& state) { Convert(state, LongSong()); }
+void BM_LongSongV5(benchmark::State& state) { Convert(state, LongSongV5()); }
 void BM_SixtyFourTracks(benchmark::State& state) { Convert(state, WideSong()); }
 
 // The files of scripts/bench-batch's tree, one after another: the converter's share of
@@ -96,6 +98,7 @@ void BM_TreeSongs(benchmark::State& state) {
 
 BENCHMARK(BM_SmallSong);
 BENCHMARK(BM_LongSong);
+BENCHMARK(BM_LongSongV5);
 BENCHMARK(BM_SixtyFourTracks);
 BENCHMARK(BM_TreeSongs);
 

@@ -11,8 +11,10 @@ lorvane_target_defaults(lorvane_settings)
 
 add_library(lorvane_window STATIC
   ${PROJECT_SOURCE_DIR}/src/shell/window/browse_folder.cpp
+  ${PROJECT_SOURCE_DIR}/src/shell/window/dialog_layout.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/dialog_units.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/dialogs.cpp
+  ${PROJECT_SOURCE_DIR}/src/shell/window/entry_list.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/main_dialog.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/program.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/qt_dialogs.cpp

@@ -1,6 +1,7 @@
 // Writes the fuzz target's seed corpus into a folder: the bundled examples and songs
 // composed with the byte builder (every version layout, effects of every kind, drums,
-// repeats, texts, many tracks, two event blocks), each behind an option byte.
+// repeats, texts, many tracks, two event blocks, both voices of version 5), each behind
+// an option byte.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "examples.h"
 #include "gp_file.h"
 #include "gp_file_v1.h"
+#include "version_songs.h"
 
 namespace lorvane::test {
 namespace {
@@ -216,7 +218,13 @@ std::vector<Seed> Seeds() {
   for (const char* ident : {"FICHIER GUITAR PRO v3.00", "FICHIER GUITAR PRO v4.00", "FICHIER GUITAR PRO v4.06"}) {
     seeds.push_back({std::string("rich-") + (ident + 20), BuildSong(Rich(ident))});
   }
+  for (const char* ident :
+       {"FICHIER GUITAR PRO v4.06", "FICHIER GUITAR PRO v5.00", "FICHIER GUITAR PRO v5.10"}) {
+    seeds.push_back({std::string("shared-") + (ident + 20), BuildSong(SharedSong(ident))});
+  }
+  seeds.push_back({"every-effect-5.10", BuildSong(EveryEffectSong())});
   seeds.push_back({"simple-5.00", BuildSong(SimpleSong("FICHIER GUITAR PRO v5.00"))});
+  seeds.push_back({"simple-5.10", BuildSong(SimpleSong("FICHIER GUITAR PRO v5.10"))});
   seeds.push_back({"tracks-9", BuildSong(ManyTracks(9))});
   seeds.push_back({"tracks-20", BuildSong(ManyTracks(20))});
   seeds.push_back({"long-70", BuildSong(Long(70))});

@@ -28,8 +28,8 @@ void PrintBatchUsage(FILE* out) {
   std::fprintf(out,
                "Usage: lorvane-cli batch [OPTIONS] ENTRY...\n\n"
                "Converts the entries into the destination folder as one batch and prints the\n"
-               "report. A folder is converted as a tree: every .gtp, .gp3 and .gp4 file in it and\n"
-               "its subfolders goes to the same place under a folder named after it in the\n"
+               "report. A folder is converted as a tree: every .gtp, .gp3, .gp4 and .gp5 file in\n"
+               "it and its subfolders goes to the same place under a folder named after it in the\n"
                "destination (links to folders are not followed). Any other entry is converted\n"
                "as a single file. Paths are held to 260 characters: what would pass that is\n"
                "passed over.\n\n"

@@ -16,11 +16,13 @@ void WriteToStderr(void*, const char* text) { std::fputs(text, stderr); }
 void PrintConvertUsage(FILE* out) {
   std::fprintf(out,
                "Usage: lorvane-cli convert [--options LETTERS] SOURCE [OUTPUT]\n\n"
-               "Converts SOURCE into OUTPUT (default: SOURCE with the extension .svf) and\n"
-               "prints the report. OUTPUT may be a pipe or a character device; - writes the\n"
-               "document to standard output and the report to standard error.\n\n"
+               "Converts SOURCE, a Guitar Pro file of version 1.00 to 4.06, 5.00 or 5.10, into\n"
+               "OUTPUT (default: SOURCE with the extension .svf) and prints the report. OUTPUT\n"
+               "may be a pipe or a character device; - writes the document to standard output\n"
+               "and the report to standard error.\n\n"
                "  --options LETTERS  option letters: d drum tablature, x Scrivane 2.62 limits,\n"
-               "                     f force any version, c refuse any change, r version line\n"
+               "                     f force any other version, c refuse any change, r version\n"
+               "                     line\n"
                "  --help             show this help\n\n"
                "Exit status: 0 converted, 1 not converted or the report not written in full,\n"
                "2 usage error.\n");

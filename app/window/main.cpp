@@ -1,6 +1,11 @@
-// lorvane: the desktop window of the converter.
+// lorvane: the desktop window of the converter. Files and folders given as arguments
+// (as a file manager's "Open with" gives them) are in the list when the window opens.
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
+#include <QStringList>
+#include <string>
+#include <vector>
 
 #include "shell/window/program.h"
 #include "shell/window/qt_dialogs.h"
@@ -11,6 +16,12 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("lorvane"));
   // The installed icon; run from the build tree, the window has the platform's own.
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("lorvane")));
+  // Qt has taken its own options out of the arguments by now.
+  std::vector<std::string> paths;
+  const QStringList arguments = QApplication::arguments();
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    paths.push_back(QFile::encodeName(arguments[i]).toStdString());
+  }
   lorvane::QtDialogs dialogs;
-  return lorvane::RunProgram(dialogs);
+  return lorvane::RunProgram(dialogs, paths);
 }

@@ -37,6 +37,10 @@ struct ConversionContext {
   uint8_t CurBeat;
   uint8_t CurStr;
 
+  // --- voice being read (version 5 body)
+  uint8_t SecondVoice;            // reading voice 2: read and checked, never mapped
+  uint8_t VoiceOneMix;            // voice 1 of this measure and track has a mix table change
+
   // --- input cursor
   const uint8_t* InBuf;           // whole source; null = no input attached
   uint32_t InSz;                  // bytes in InBuf
@@ -60,12 +64,15 @@ struct ConversionContext {
   const uint8_t* MidiTable;       // the 64-entry MIDI channel table, inside InBuf
   uint8_t KeyChange;              // a measure gives a key other than the song key
   uint16_t MinorNb;               // minor-key counter
+  uint8_t FirstTripletFeel;       // version 5: the first measure's triplet feel, 0..2
   uint32_t LongestMeas;           // longest measure, ticks
   uint32_t LongestMeas256;        // the same in 1/256 whole notes
   char TrkNme[41];                // track name being read
   TrackState Tracks[kMaxTracks];
 
-  // --- beat being read (both generations)
+  // --- beat being read (both generations). The beat and note working fields run from
+  // EfctFlags to AppoDur without a break: the second voice of a version 5 file is read
+  // over them and they are then put back as voice 1 left them.
   uint32_t EfctFlags;             // Fx* bits; 0 at the start of every beat
   uint8_t OptSil;                 // status byte: 0 empty, 2 rest (kept from the last beat that had one)
   int8_t BeatDur;                 // -2 whole .. 4 sixty-fourth

@@ -55,4 +55,10 @@ uint16_t ReadStr(uint8_t maximum, char* dst, uint32_t* lengthOut, bool skipPaddi
   return 0;
 }
 
+uint16_t ReadSizedStr(char* dst, uint32_t* lengthOut) {
+  uint32_t size;
+  if (ReadLong(&size, kUnsigned, 1, 256)) return 1;
+  return ReadStr(static_cast<uint8_t>(size - 1), dst, lengthOut, false);
+}
+
 }  // namespace lorvane

@@ -97,6 +97,16 @@ uint32_t ReadBytes(void* dst, uint32_t count);
   return ReadByte(&scratch, isSigned, min, max);
 }
 
+// A 16-bit little-endian value of any value, as two checked byte reads (version 5 files
+// have a few).
+[[nodiscard]] inline uint16_t ReadWord(uint16_t* dst) {
+  uint8_t low, high;
+  if (ReadByte(&low, kUnsigned, 0, kAnyByte)) return 1;
+  if (ReadByte(&high, kUnsigned, 0, kAnyByte)) return 1;
+  *dst = static_cast<uint16_t>(low | high << 8);
+  return 0;
+}
+
 // Reads `count` longs that take any value: fields that nothing keeps.
 [[nodiscard]] uint16_t ReadAnyLongs(int count);
 
@@ -104,5 +114,9 @@ uint32_t ReadBytes(void* dst, uint32_t count);
 // With skipPadding the field takes 1 + maximum bytes whatever the length. NULs inside
 // the text become '_'. "RSEOF2" when the text is cut short.
 [[nodiscard]] uint16_t ReadStr(uint8_t maximum, char* dst, uint32_t* lengthOut, bool skipPadding);
+
+// A sized string: a 32-bit field size S (1..256), then a length byte (0..S - 1) and the
+// text, into dst (room for 256 bytes); lengthOut may be null.
+[[nodiscard]] uint16_t ReadSizedStr(char* dst, uint32_t* lengthOut);
 
 }  // namespace lorvane

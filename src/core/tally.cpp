@@ -46,6 +46,10 @@ const char* const kTallyNames[kTallyRows] = {
     "+double bar",
     "+tremolo picking",
     "+finger info",
+    "+Second voice",
+    "+Triplet feel",
+    "+Alternate endings",
+    "+Direction",
 };
 
 void Tally(TallyRow row, uint32_t n) { pP->ElementTally[row] += n; }

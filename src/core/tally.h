@@ -50,7 +50,11 @@ enum TallyRow : uint8_t {
   TallyDoubleBar = 38,
   TallyTremoloPicking = 39,
   TallyFingerInfo = 40,
-  kTallyRows = 41
+  TallySecondVoice = 41,
+  TallyTripletFeel = 42,
+  TallyAlternateEndings = 43,
+  TallyDirection = 44,
+  kTallyRows = 45
 };
 
 // Row names as the notice prints them (without their first character, the class:

@@ -6,7 +6,9 @@
 
 namespace lorvane {
 
-inline constexpr uint16_t kVersionFirst = 100;  // supported range without OptForce
+// Read without OptForce: 1.00 to 4.06, and the two versions 5.00 and 5.10. With it, every
+// number is read with the layout its thresholds select.
+inline constexpr uint16_t kVersionFirst = 100;
 inline constexpr uint16_t kVersionLast = 406;
 
 // Older layout (tested as "above" or "below" exactly as named).
@@ -19,5 +21,7 @@ inline constexpr uint8_t kVerMaj2 = 2;          // major 2 or more: second flags
 // Newer layout.
 inline constexpr uint16_t kVersion300 = 300;    // 3.00 and above: the newer layout
 inline constexpr uint16_t kVersion400 = 400;    // 4.00 and above: version 4 items
+inline constexpr uint16_t kVersion500 = 500;    // 5.00 and above: the version 5 layout
+inline constexpr uint16_t kVersion510 = 510;    // 5.10 and above: the 5.10 fields
 
 }  // namespace lorvane

@@ -48,13 +48,18 @@ void StartNotice() {
   NoticeAppend(line);
 }
 
+bool IsTranslatable(uint16_t version) {
+  return (version >= kVersionFirst && version <= kVersionLast) || version == kVersion500 ||
+         version == kVersion510;
+}
+
 // No character is tested for being a digit: the arithmetic is the check.
 uint16_t DeriveVersion(uint32_t d) {
   const auto* t = reinterpret_cast<const uint8_t*>(pP->FileType);
   pP->VerMaj = static_cast<uint8_t>(t[d] - '0');
   pP->VerMin = static_cast<uint16_t>((t[d + 2] - '0') * 10 + (t[d + 3] - '0'));
   pP->Version = static_cast<uint16_t>(pP->VerMaj * 100 + pP->VerMin);
-  if ((pP->Version < kVersionFirst || pP->Version > kVersionLast) && !(pP->Options & OptForce)) {
+  if (!IsTranslatable(pP->Version) && !(pP->Options & OptForce)) {
     pP->ResultCode = ResVersion;
     if (pP->Options & OptReport) ReportPrintf("V%d.%02d ", pP->VerMaj, pP->VerMin);
     return ReportFailure("not yet translatable");
@@ -65,25 +70,47 @@ uint16_t DeriveVersion(uint32_t d) {
   return 0;
 }
 
-// A sized string: a 32-bit field size S (1..256), then a length byte and text filling it.
-uint16_t ReadSizedStr(char* dst, uint32_t* len) {
-  uint32_t size;
-  if (ReadLong(&size, kUnsigned, 1, 256)) return 1;
-  return ReadStr(static_cast<uint8_t>(size - 1), dst, len, false);
-}
-
 void Notice2Append(const char* text, size_t n) {
   std::memcpy(pP->Notice2 + pP->Notice2Len, text, n);
   pP->Notice2Len += static_cast<uint32_t>(n);
   pP->Notice2[pP->Notice2Len] = '\0';
 }
 
+// The author record takes the words, the music when there are no words, and both when
+// they differ.
+void JoinAuthor(const IdentRec& music) {
+  IdentRec& author = pP->Ident[IdentAuthor];
+  if (music.Len == 0) return;
+  if (author.Len == 0) {
+    std::memcpy(author.Text, music.Text, music.Len + 1);
+    author.Len = music.Len;
+    return;
+  }
+  if (author.Len == music.Len && std::memcmp(author.Text, music.Text, music.Len) == 0) return;
+  char joined[sizeof author.Text];
+  int n = std::snprintf(joined, sizeof joined, "%s / %s", author.Text, music.Text);
+  auto length = static_cast<uint32_t>(n);
+  author.Len = length < sizeof joined ? length : sizeof joined - 1;
+  std::memcpy(author.Text, joined, author.Len + 1);
+}
+
+// Version 5 has nine texts: the words and the music in place of the one author.
+uint16_t ReadIdentTexts() {
+  IdentRec music{};
+  for (int i = 0; i < kIdentCount; ++i) {
+    IdentRec& rec = pP->Ident[i];
+    if (ReadSizedStr(rec.Text, &rec.Len)) return 1;
+    bool musicFollows = i == IdentAuthor && pP->Version >= kVersion500;
+    if (musicFollows && ReadSizedStr(music.Text, &music.Len)) return 1;
+  }
+  JoinAuthor(music);
+  return 0;
+}
+
 }  // namespace
 
 uint16_t ReadSongInformation() {
-  for (IdentRec& rec : pP->Ident) {
-    if (ReadSizedStr(rec.Text, &rec.Len)) return 1;
-  }
+  if (ReadIdentTexts()) return 1;
   int32_t lines;
   if (ReadLong(&lines, kSigned, 0, 2147483647)) return 1;
   if (lines == 0) return 0;

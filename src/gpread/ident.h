@@ -10,7 +10,7 @@ namespace lorvane {
 // Reads everything up to the song structure of the file's generation.
 [[nodiscard]] uint16_t ReadIdentification();
 
-// The eight song information texts and the notice lines of a 3.00+ file.
+// The song information texts (eight, version 5 nine) and the notice lines of a 3.00+ file.
 [[nodiscard]] uint16_t ReadSongInformation();
 
 }  // namespace lorvane

@@ -22,8 +22,14 @@ struct RepeatFlags {
 
 // The marks of the measure being read (CurMeas) that its header's flags announce: the
 // repeat count is read first, then the ending number. Sets the measure's RepStart,
-// RepCount and Ending.
+// RepCount and Ending. Version 5 gives the number of plays (2..100, one more than the
+// repeat count), and its ending comes later in the header: ReadEndingMask.
 [[nodiscard]] uint16_t ReadRepeatMarks(MeasureInfo* m, uint8_t flags, const RepeatFlags& bits);
+
+// Version 5: the endings the measure belongs to as a bit mask (bit 0 = ending 1). The
+// highest is the ending number a version 4 file stores for the same measure; a mask that
+// is not one run of endings (1 and 3) cannot be followed and counts "+Alternate endings".
+[[nodiscard]] uint16_t ReadEndingMask(MeasureInfo* m, uint8_t flags, const RepeatFlags& bits);
 
 // Adds an entry to the repeat list, or counts "+Too many repetitions" when it is full.
 // Returns true when the entry was stored.

@@ -3,9 +3,11 @@
 #include "core/context.h"
 #include "core/cursor.h"
 #include "core/report.h"
+#include "core/tally.h"
 #include "core/version.h"
 #include "gpread/repeat_marks.h"
 #include "gpread/song.h"
+#include "gpread/song_v5.h"
 #include "gpread/track_setup.h"
 
 namespace lorvane {
@@ -30,16 +32,28 @@ uint16_t ReadLyrics() {
   return 0;
 }
 
+// Version 5 gives the triplet feel on every measure header instead, and puts the master
+// effect, the page setup and the tempo's name before the tempo.
 uint16_t ReadSongSettings() {
-  if (ReadByte(&pP->Hdr.TripletFeel, kUnsigned, 0, 1)) return 1;
+  bool v5 = pP->Version >= kVersion500;
+  bool v510 = pP->Version >= kVersion510;
+  if (!v5 && ReadByte(&pP->Hdr.TripletFeel, kUnsigned, 0, 1)) return 1;
   if (pP->Version >= kVersion400 && ReadLyrics()) return 1;
+  if (v510 && ReadMasterEffect()) return 1;
+  if (v5) {
+    if (ReadPageSetup()) return 1;
+    char tempoName[256];
+    if (ReadSizedStr(tempoName, nullptr)) return 1;
+  }
   uint32_t tempo;
   if (ReadLong(&tempo, kUnsigned, 0, kMaxSongTempo)) return 1;
   pP->Hdr.Tempo = static_cast<uint16_t>(tempo);
+  if (v510 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // the tempo hidden
   int32_t key;
   if (ReadLong(&key, kSigned, kMinKey, kMaxKey)) return 1;
   pP->Hdr.KeySig = static_cast<int16_t>(key);
   if (pP->Version >= kVersion400) {
+    // Version 5 readers call this byte the octave; every file seen has 0.
     uint8_t minor;
     if (ReadByte(&minor, kUnsigned, 0, 1)) return 1;
     pP->MinorNb = minor;
@@ -67,6 +81,13 @@ uint16_t ReadMidiTable() {
   return 0;
 }
 
+// ---- version 5: the musical directions and the master reverb, after the channel table
+
+uint16_t ReadDirectionsAndReverb() {
+  if (ReadDirections()) return 1;
+  return ReadLong(nullptr, kSigned, INT32_MIN, INT32_MAX);  // master reverb
+}
+
 // ---- measure count, track count
 
 uint16_t ReadTrackCount() { return ReadLong(&pP->TrkNb, kSigned, 1, kMaxTracks); }
@@ -85,8 +106,43 @@ constexpr RepeatFlags kRepeatFlags = {kMeasRepeatStart, kMeasRepeatEnd, kMeasEnd
 
 constexpr uint32_t kMaxMarkerSize = 90;
 constexpr uint32_t kMarkerColourSize = 4;
+constexpr int kBeamBytes = 4;          // version 5, with a new signature
+constexpr uint8_t kEighthsFeel = 1;     // version 5: 0 none, 1 eighths, 2 sixteenths
+constexpr uint8_t kSixteenthsFeel = 2;
+
+// Version 5 gives the triplet feel of every measure; the song's is the first measure's
+// eighths, and the target has nothing for any other.
+uint16_t ReadTripletFeel() {
+  uint8_t feel;
+  if (ReadByte(&feel, kUnsigned, 0, kSixteenthsFeel)) return 1;
+  if (pP->CurMeas == 0) {
+    pP->FirstTripletFeel = feel;
+    pP->Hdr.TripletFeel = feel == kEighthsFeel ? 1 : 0;
+    if (feel == kSixteenthsFeel) Tally(TallyTripletFeel);
+  } else if (feel != pP->FirstTripletFeel) {
+    Tally(TallyTripletFeel);
+  }
+  return 0;
+}
+
+// What version 5 adds after the key: the beams of a new signature, the ending mask (or a
+// blank in its place) and the triplet feel.
+uint16_t ReadMeasureTailV5(MeasureInfo* m, uint8_t flags) {
+  if ((flags & (kMeasNumerator | kMeasDenominator))) {
+    for (int i = 0; i < kBeamBytes; ++i) {
+      if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
+    }
+  }
+  if (flags & kMeasEnding) {
+    if (ReadEndingMask(m, flags, kRepeatFlags)) return 1;
+  } else if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) {
+    return 1;
+  }
+  return ReadTripletFeel();
+}
 
 uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
+  bool v5 = pP->Version >= kVersion500;
   uint8_t flags;
   if (ReadByte(&flags, kUnsigned, 0, 255)) return 1;
   constexpr uint8_t kSignature = kMeasNumerator | kMeasDenominator;
@@ -116,6 +172,7 @@ uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
   } else {
     m->Key = static_cast<int8_t>(pP->Hdr.KeySig);
   }
+  if (v5 && ReadMeasureTailV5(m, flags)) return 1;
   if (flags & kMeasDoubleBar) Tally(TallyDoubleBar);
   return SettleTimeSignature(m);
 }
@@ -126,6 +183,9 @@ constexpr uint8_t kTrackDrums = 0x01;
 constexpr uint8_t kTrackTwelveString = 0x02;
 constexpr uint8_t kTrackNoEffect = 0x04;  // read, not used
 constexpr uint8_t kTrackFlagsMax = kTrackDrums | kTrackTwelveString | kTrackNoEffect;
+// Version 5: 0x04 banjo, 0x08 visible, 0x10 solo, 0x20 mute, 0x40 RSE, 0x80 show tuning;
+// none of them has an effect.
+constexpr uint8_t kTrackFlagsMaxV5 = 0xFF;
 
 // Every track may declare 1 to 99 frets: real files give 32 on ordinary tracks and 24
 // on drum tracks, and the count only bounds a grace note's fret.
@@ -171,8 +231,9 @@ uint16_t ApplyChannel(TrackState* t, uint32_t channel) {
 }
 
 uint16_t ReadTrackHeader(TrackState* t) {
+  bool v5 = pP->Version >= kVersion500;
   uint8_t flags;
-  if (ReadByte(&flags, kUnsigned, 0, kTrackFlagsMax)) return 1;
+  if (ReadByte(&flags, kUnsigned, 0, v5 ? kTrackFlagsMaxV5 : kTrackFlagsMax)) return 1;
   if (flags & kTrackTwelveString) t->Rec.Flags |= kTrackFlagTwelveString;
   if (flags & kTrackDrums) MarkDrumTrack(t);
   if (ReadTrackName(t)) return 1;
@@ -197,7 +258,14 @@ uint16_t ReadTrackHeader(TrackState* t) {
   uint32_t capo;
   if (ReadLong(&capo, kUnsigned, 0, kMaxCapo)) return 1;
   t->Rec.Capo = static_cast<uint8_t>(capo);
-  return ReadLong(nullptr, kUnsigned, 0, kAnyLong);  // colour
+  if (ReadLong(nullptr, kUnsigned, 0, kAnyLong)) return 1;  // colour
+  return v5 ? ReadTrackTail() : 0;
+}
+
+// Version 5 puts a blank byte between the headers (before every measure header but the
+// first, before the first track header and after the last).
+uint16_t ReadBlank() {
+  return pP->Version >= kVersion500 ? ReadByte(nullptr, kUnsigned, 0, kAnyByte) : 0;
 }
 
 }  // namespace
@@ -205,16 +273,19 @@ uint16_t ReadTrackHeader(TrackState* t) {
 uint16_t ReadSongV3() {
   if (ReadSongSettings()) return 1;
   if (ReadMidiTable()) return 1;
+  if (pP->Version >= kVersion500 && ReadDirectionsAndReverb()) return 1;
   if (ReadMeasureCount()) return 1;
   if (ReadTrackCount()) return 1;
   for (pP->CurMeas = 0; pP->CurMeas < pP->Hdr.MeasureCount; ++pP->CurMeas) {
     MeasureInfo* m = &pP->Measures[pP->CurMeas];
+    if (pP->CurMeas && ReadBlank()) return 1;
     if (ReadMeasureHeader(m, pP->CurMeas ? m - 1 : nullptr)) return 1;
   }
+  if (ReadBlank()) return 1;
   for (pP->CurTrk = 0; pP->CurTrk < pP->TrkNb; ++pP->CurTrk) {
     if (ReadTrackHeader(&pP->Tracks[pP->CurTrk])) return 1;
   }
-  return 0;
+  return ReadBlank();
 }
 
 }  // namespace lorvane

@@ -1,5 +1,5 @@
-// Song structure of version 3 and 4 files: song settings, MIDI channel table, measure
-// headers and track headers.
+// Song structure of version 3, 4 and 5 files: song settings, MIDI channel table, measure
+// headers and track headers (version 5 adds sections of its own, read by song_v5).
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@ namespace lorvane {
 uint16_t StartBeat(TrackState* track, bool firstOfMeasure, BeatEvent** out) {
   pP->EfctFlags = 0;
   *out = nullptr;
+  if (pP->SecondVoice) return 0;
   uint32_t start = firstOfMeasure ? 0 : track->Cursor->Start + track->Cursor->Length;
   if (start >= pP->Measures[pP->CurMeas].Length) {
     Tally(TallyNoteOutOfMeasure);

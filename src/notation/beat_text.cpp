@@ -9,6 +9,13 @@
 namespace lorvane {
 
 uint16_t ReadBeatText() {
+  if (pP->SecondVoice) {
+    // The second voice has no place for a text: it is read and counted, and stays out
+    // of the pool.
+    if (!ReadUnpooledText()) return ReportFailure("AddText");
+    Tally(TallyText);
+    return 0;
+  }
   if (!AddText(&pP->CurText)) return ReportFailure("AddText");
   if (pP->CurText < 0) {
     Tally(TallyText);

@@ -7,7 +7,8 @@
 namespace lorvane {
 
 // Reads the text into the pool and marks the beat as having it (FxText, CurText); a new
-// text that finds the pool full is counted and dropped. "AddText" when it is cut short.
+// text that finds the pool full is counted and dropped, and so is every text of the
+// second voice of a version 5 file. "AddText" when it is cut short.
 [[nodiscard]] uint16_t ReadBeatText();
 
 }  // namespace lorvane

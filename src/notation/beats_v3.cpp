@@ -1,5 +1,8 @@
 #include "notation/beats_v3.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "core/context.h"
 #include "core/cursor.h"
 #include "core/event_store.h"
@@ -167,12 +170,14 @@ uint16_t ReadBeatEffects() {
   // where Guitar Pro 4 writes it.
   if (v4 && (ef2 & kEf2TremBar) && ReadTremoloBar()) return 1;
   if (ef1 & kEfBrush) {
-    // Exactly one of the two stroke bytes gives the stroke's speed.
+    // Exactly one of the two stroke bytes gives the stroke's speed. Version 5 gives the
+    // up-stroke first: its pair is taken as version 4's (down, up).
     uint8_t first, second;
     if (ReadByte(&first, kUnsigned, 0, kMaxBrushSpeed)) return 1;
     if (ReadByte(&second, kUnsigned, 0, kMaxBrushSpeed)) return 1;
     if ((first != 0) == (second != 0)) return ReportFailure("Brush arg");
-    pP->EfctFlags |= first ? FxBrushLast : FxBrushFirst;
+    uint8_t down = pP->Version >= kVersion500 ? second : first;
+    pP->EfctFlags |= down ? FxBrushLast : FxBrushFirst;
   }
   if (v4 && (ef2 & kEf2PickStroke) && ReadByte(nullptr, kUnsigned, 1, 2)) return 1;
   if (ef1 & kEfFadeIn) pP->EfctFlags |= FxFadeIn;
@@ -195,24 +200,69 @@ constexpr TallyRow kMixRows[kMixItems - MixVolume] = {
     TallyVolumeChange, TallyPanChange, TallyChorusChange, TallyReverbChange, TallyPhaserChange, TallyTremoloChange,
 };
 constexpr int8_t kMaxMixLevel = 16;
+constexpr int kMixRseLongs = 4;  // version 5: RSE instrument, variation, sound bank, effect
 
-uint16_t ReadMixTableChange() {
+uint16_t ReadDroppedString() {
+  char text[256];
+  return ReadSizedStr(text, nullptr);
+}
+
+// Version 5 adds the RSE instrument, the tempo's name, the 5.10 hidden-tempo byte, the
+// wah-wah and the 5.10 effect texts.
+uint16_t ReadMixTableFields() {
+  bool v5 = pP->Version >= kVersion500;
+  bool v510 = pP->Version >= kVersion510;
   if (ReadByte(&pP->MixVal[MixInstrument], kSigned, -128, 127)) return 1;
+  if (v5 && ReadAnyLongs(kMixRseLongs)) return 1;
   for (int i = MixVolume; i < kMixItems; ++i) {
     if (ReadByte(&pP->MixVal[i], kSigned, -128, kMaxMixLevel)) return 1;
   }
+  if (v5 && ReadDroppedString()) return 1;  // tempo name
   if (ReadLong(&pP->MixTempo, kSigned, INT32_MIN, INT32_MAX)) return 1;
   for (int i = MixVolume; i < kMixItems; ++i) {
     if (pP->MixVal[i] >= 0 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // transition
   }
-  if (pP->MixTempo >= 0 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;   // transition
-  if (pP->Version >= kVersion400 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
-  if (pP->MixVal[MixInstrument] >= 0) pP->EfctFlags |= FxMidi;
-  for (int i = MixVolume; i < kMixItems; ++i) {
-    if (pP->MixVal[i] >= 0) Tally(kMixRows[i - MixVolume]);
+  if (pP->MixTempo >= 0) {
+    if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // transition
+    if (v510 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // hidden
   }
-  if (pP->MixTempo >= 0) pP->EfctFlags |= FxTempo;
+  if (pP->Version >= kVersion400 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
+  if (!v5) return 0;
+  if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // wah-wah
+  if (v510 && (ReadDroppedString() || ReadDroppedString())) return 1;  // RSE effect name, category
   return 0;
+}
+
+uint16_t ReadMixTableChange() {
+  if (ReadMixTableFields()) return 1;
+  // Some editors write every change into both voices: the second voice's changes count
+  // only where voice 1 of the same measure and track has none, and as dropped, since
+  // nothing of the second voice is placed.
+  bool second = pP->SecondVoice;
+  bool counted = !second || !pP->VoiceOneMix;
+  if (!second) pP->VoiceOneMix = 1;
+  if (pP->MixVal[MixInstrument] >= 0) {
+    pP->EfctFlags |= FxMidi;
+    if (second && counted) Tally(TallyMidiChange);
+  }
+  for (int i = MixVolume; i < kMixItems; ++i) {
+    if (pP->MixVal[i] >= 0 && counted) Tally(kMixRows[i - MixVolume]);
+  }
+  if (pP->MixTempo >= 0) {
+    pP->EfctFlags |= FxTempo;
+    if (second && counted) Tally(TallyTempoChange);
+  }
+  return 0;
+}
+
+// ---- beat display flags (version 5): beams, ottava, tuplet brackets; none reaches the target
+
+constexpr uint16_t kDisplayBeamBreaks = 0x0800;  // a count of secondary beam breaks follows
+
+uint16_t ReadBeatDisplay() {
+  uint16_t display;
+  if (ReadWord(&display)) return 1;
+  return (display & kDisplayBeamBreaks) ? ReadByte(nullptr, kUnsigned, 0, kAnyByte) : 0;
 }
 
 // ---- one beat
@@ -259,11 +309,57 @@ uint16_t ReadBeat(TrackState* t) {
     pP->BmpNote &= static_cast<uint8_t>(~bit);
     if (ReadNote()) return 1;
     if (ev && MapNote(ev, &ev->Slots[pP->CurStr])) return 1;
+    if (pP->SecondVoice && (pP->EfctFlags & FxFret)) Tally(TallySecondVoice);
   }
+  if (pP->Version >= kVersion500 && ReadBeatDisplay()) return 1;
   return ev ? EndBeat(ev) : 0;
 }
 
-// ---- trailer
+// ---- voices
+
+uint16_t ReadFirstVoice(TrackState* t) {
+  pP->VoiceOneMix = 0;
+  if (ReadLong(&t->BeatNb, kUnsigned, 0, kMaxBeatsPerMeasure)) return 1;
+  for (pP->CurBeat = 0; pP->CurBeat < t->BeatNb; ++pP->CurBeat) {
+    if (ReadBeat(t)) return 1;
+  }
+  return 0;
+}
+
+// The beat and note working fields, from EfctFlags to AppoDur in the context.
+constexpr size_t kWorkingFieldsAt = offsetof(ConversionContext, EfctFlags);
+constexpr size_t kWorkingFieldsEnd = offsetof(ConversionContext, AppoDur) + sizeof pP->AppoDur;
+constexpr size_t kWorkingFieldsSize = kWorkingFieldsEnd - kWorkingFieldsAt;
+
+// While it lives, the second voice is being read; it then puts back the working fields
+// as voice 1 left them, so that voice 1's next beat and note find them unchanged.
+struct SecondVoiceScope {
+  uint8_t Saved[kWorkingFieldsSize];
+  SecondVoiceScope() {
+    std::memcpy(Saved, reinterpret_cast<uint8_t*>(pP) + kWorkingFieldsAt, kWorkingFieldsSize);
+    pP->SecondVoice = 1;
+  }
+  ~SecondVoiceScope() {
+    pP->SecondVoice = 0;
+    std::memcpy(reinterpret_cast<uint8_t*>(pP) + kWorkingFieldsAt, Saved, kWorkingFieldsSize);
+  }
+  SecondVoiceScope(const SecondVoiceScope&) = delete;
+  SecondVoiceScope& operator=(const SecondVoiceScope&) = delete;
+};
+
+// Version 5's second voice: read with every check of the first, mapped to nothing (the
+// target has one voice per track), its notes and texts counted as dropped.
+uint16_t ReadSecondVoice(TrackState* t) {
+  SecondVoiceScope scope;
+  uint32_t beats;
+  if (ReadLong(&beats, kUnsigned, 0, kMaxBeatsPerMeasure)) return 1;
+  for (pP->CurBeat = 0; pP->CurBeat < beats; ++pP->CurBeat) {
+    if (ReadBeat(t)) return 1;
+  }
+  return 0;
+}
+
+// ---- the end of the body
 
 // Many writers end the file right after the last beats: that is a trailer of 0. A
 // trailer cut short still fails.
@@ -275,19 +371,31 @@ uint16_t ReadTrailer() {
   return 0;
 }
 
+// Version 5 has no trailer, but some editors write the line-break byte after the last
+// measure too: one 0 byte is taken for that.
+uint16_t ReadEndV5() {
+  if (pP->InPos == pP->InSz) return 0;
+  uint8_t last;
+  if (ReadByte(&last, kUnsigned, 0, kAnyByte)) return 1;
+  if (last != 0 || pP->InPos < pP->InSz) Tally(TallyRemainingData);
+  return 0;
+}
+
 }  // namespace
 
 uint16_t ReadBodyV3() {
+  bool v5 = pP->Version >= kVersion500;
   for (pP->CurMeas = 0; pP->CurMeas < pP->Hdr.MeasureCount; ++pP->CurMeas) {
     for (pP->CurTrk = 0; pP->CurTrk < pP->TrkNb; ++pP->CurTrk) {
       TrackState* t = &pP->Tracks[pP->CurTrk];
-      if (ReadLong(&t->BeatNb, kUnsigned, 0, kMaxBeatsPerMeasure)) return 1;
-      for (pP->CurBeat = 0; pP->CurBeat < t->BeatNb; ++pP->CurBeat) {
-        if (ReadBeat(t)) return 1;
-      }
+      if (ReadFirstVoice(t)) return 1;
+      if (!v5) continue;
+      if (ReadSecondVoice(t)) return 1;
+      bool last = pP->CurMeas + 1 == pP->Hdr.MeasureCount && pP->CurTrk + 1 == pP->TrkNb;
+      if (!last && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // line break
     }
   }
-  return ReadTrailer();
+  return v5 ? ReadEndV5() : ReadTrailer();
 }
 
 }  // namespace lorvane

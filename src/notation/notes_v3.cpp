@@ -12,10 +12,16 @@ namespace lorvane {
 
 namespace {
 
+// What the second voice of a version 5 file drops is counted once per note, as a note of
+// the second voice: the note's own rows count for the first voice only.
+void TallyNote(TallyRow row) {
+  if (!pP->SecondVoice) Tally(row);
+}
+
 // ---- note flags
 
-constexpr uint8_t kNoteOwnDuration = 0x01;
-constexpr uint8_t kNoteDotted = 0x02;
+constexpr uint8_t kNoteOwnDuration = 0x01;  // version 5: a duration percent, after the fingering
+constexpr uint8_t kNoteDotted = 0x02;       // version 5: heavy accent, read, not used
 constexpr uint8_t kNoteGhost = 0x04;
 constexpr uint8_t kNoteEffects = 0x08;
 constexpr uint8_t kNoteDynamic = 0x10;
@@ -91,7 +97,7 @@ struct NoteEfKind {
   uint32_t FxV4;
 };
 
-// Indexed by the low four bits of NoteEf.
+// Indexed by the low four bits of NoteEf (versions 3 and 4: one effect at most).
 constexpr NoteEfKind kNoteEfKinds[kNoteEfKindMask + 1] = {
     {true, 0, 0},                  // none
     {true, FxBend, FxBend},        // kNoteEfBend
@@ -118,6 +124,10 @@ constexpr uint8_t kNoteEf2Refused = 0x80;
 
 constexpr uint8_t kMaxGraceTransition = 3;
 constexpr uint8_t kTrillTransition = 128;
+// Version 5 grace note flags; "on the beat" is read, not used.
+constexpr uint8_t kGraceDead = 0x01;
+constexpr uint8_t kGraceOnBeat = 0x02;
+constexpr uint8_t kGraceFlagsMax = kGraceDead | kGraceOnBeat;
 
 constexpr uint8_t kMaxTremPickingSpeed = 3;
 
@@ -126,12 +136,30 @@ constexpr uint8_t kMaxSlide = 4;
 constexpr uint8_t kSlideFromBelow = 254;
 constexpr uint8_t kSlideFromAbove = 255;
 
+// Version 5 slide bits: shift and legato slides to the next note and slides out of it
+// downwards or upwards are slides; slides into the note from below or above are not.
+constexpr uint8_t kSlideBitsTo = 0x0F;
+constexpr uint8_t kSlideInFromBelow = 0x10;
+constexpr uint8_t kSlideInFromAbove = 0x20;
+constexpr uint8_t kMaxSlideBits = 0x3F;
+
 // Harmonic kinds, indexed by the harmonic byte: 0 refused.
 constexpr uint32_t kHarmonicFx[] = {
     0, FxNatHarm, 0, FxArtHarm, FxArtHarm, FxArtHarm, 0, 0, 0, 0, 0, 0,
     0, 0, 0, FxArtHarm, 0, FxArtHarm, 0, 0, 0, 0, FxArtHarm,
 };
 constexpr uint8_t kHarmonicKinds = sizeof kHarmonicFx / sizeof kHarmonicFx[0];
+
+// Version 5 harmonic kinds: natural, artificial, tapped, pinch and semi; the artificial
+// harmonic gives its pitch and the tapped one its right-hand fret.
+struct HarmonicKindV5 {
+  uint32_t Fx;      // 0: refused
+  int ExtraBytes;
+};
+constexpr HarmonicKindV5 kHarmonicsV5[] = {
+    {0, 0}, {FxNatHarm, 0}, {FxArtHarm, 3}, {FxArtHarm, 1}, {FxArtHarm, 0}, {FxArtHarm, 0},
+};
+constexpr uint8_t kHarmonicKindsV5 = sizeof kHarmonicsV5 / sizeof kHarmonicsV5[0];
 
 uint16_t ReadGraceNote() {
   const TrackState& t = pP->Tracks[pP->CurTrk];
@@ -141,7 +169,47 @@ uint16_t ReadGraceNote() {
   if (ReadByte(&pP->AppoFret, kSigned, -1, static_cast<int>(maxFret))) return 1;
   if (ReadByte(&pP->AppoDyn, kUnsigned, kMinDynamic, kMaxDynamic)) return 1;
   if (ReadByte(&pP->AppoTrans, kUnsigned, 0, kMaxGraceTransition)) return 1;
-  return ReadByte(&pP->AppoDur, kUnsigned, kMinGraceDur, kMaxGraceDur);
+  if (ReadByte(&pP->AppoDur, kUnsigned, kMinGraceDur, kMaxGraceDur)) return 1;
+  if (pP->Version < kVersion500) return 0;
+  // A dead grace note is what a version 4 file gives as fret -1.
+  uint8_t flags;
+  if (ReadByte(&flags, kUnsigned, 0, kGraceFlagsMax)) return 1;
+  if (flags & kGraceDead) pP->AppoFret = -1;
+  return 0;
+}
+
+uint16_t ReadSlide() {
+  uint8_t slide;
+  if (ReadByte(&slide, kUnsigned, 0, kAnyByte)) return 1;
+  if (pP->Version >= kVersion500) {
+    if (slide == 0 || slide > kMaxSlideBits) return ReportFailure("SlidBadArgEf2");
+    if (slide & kSlideBitsTo) pP->EfctFlags |= FxSlide;
+    if (slide & kSlideInFromBelow) TallyNote(TallySlideFrom);
+    if (slide & kSlideInFromAbove) TallyNote(TallySlideFrom);
+  } else if (slide >= 1 && slide <= kMaxSlide) {
+    pP->EfctFlags |= FxSlide;
+  } else if (slide == kSlideFromBelow || slide == kSlideFromAbove) {
+    TallyNote(TallySlideFrom);
+  } else {
+    return ReportFailure("SlidBadArgEf2");
+  }
+  return 0;
+}
+
+uint16_t ReadHarmonic() {
+  uint8_t kind;
+  if (ReadByte(&kind, kUnsigned, 0, kAnyByte)) return 1;
+  if (pP->Version < kVersion500) {
+    if (kind >= kHarmonicKinds || kHarmonicFx[kind] == 0) return ReportFailure("HarmBadArgEf2");
+    pP->EfctFlags |= kHarmonicFx[kind];
+    return 0;
+  }
+  if (kind >= kHarmonicKindsV5 || kHarmonicsV5[kind].Fx == 0) return ReportFailure("HarmBadArgEf2");
+  for (int i = 0; i < kHarmonicsV5[kind].ExtraBytes; ++i) {
+    if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
+  }
+  pP->EfctFlags |= kHarmonicsV5[kind].Fx;
+  return 0;
 }
 
 uint16_t ReadNoteEf2Items(uint8_t ef2) {
@@ -149,32 +217,17 @@ uint16_t ReadNoteEf2Items(uint8_t ef2) {
   if (ef2 & kNoteEf2PalmMute) pP->EfctFlags |= FxPalmMute;
   if (ef2 & kNoteEf2TremPicking) {
     if (ReadByte(nullptr, kUnsigned, 1, kMaxTremPickingSpeed)) return 1;
-    Tally(TallyTremoloPicking);
+    TallyNote(TallyTremoloPicking);
   }
-  if (ef2 & kNoteEf2Slide) {
-    uint8_t slide;
-    if (ReadByte(&slide, kUnsigned, 0, kAnyByte)) return 1;
-    if (slide >= 1 && slide <= kMaxSlide) {
-      pP->EfctFlags |= FxSlide;
-    } else if (slide == kSlideFromBelow || slide == kSlideFromAbove) {
-      Tally(TallySlideFrom);
-    } else {
-      return ReportFailure("SlidBadArgEf2");
-    }
-  }
-  if (ef2 & kNoteEf2Harmonic) {
-    uint8_t kind;
-    if (ReadByte(&kind, kUnsigned, 0, kAnyByte)) return 1;
-    if (kind >= kHarmonicKinds || kHarmonicFx[kind] == 0) return ReportFailure("HarmBadArgEf2");
-    pP->EfctFlags |= kHarmonicFx[kind];
-  }
+  if ((ef2 & kNoteEf2Slide) && ReadSlide()) return 1;
+  if ((ef2 & kNoteEf2Harmonic) && ReadHarmonic()) return 1;
   if (ef2 & kNoteEf2Trill) {
     int8_t fret;
     if (ReadByte(&fret, kSigned, -128, 127)) return 1;
     if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // period
     // A trill is carried as a grace note, unless the note already has one.
     if (pP->EfctFlags & FxGrace) {
-      Tally(TallyTrill);
+      TallyNote(TallyTrill);
     } else {
       pP->EfctFlags |= FxGrace;
       pP->AppoFret = fret;
@@ -186,30 +239,59 @@ uint16_t ReadNoteEf2Items(uint8_t ef2) {
   return 0;
 }
 
+// Version 5 gives the bend, the hammer-on and the let ring as bits that may come
+// together; the old slide bit is refused.
+uint16_t TakeNoteEfKinds(uint8_t ef, bool* bend) {
+  if (pP->Version >= kVersion500) {
+    if (ef & kNoteEfSlide) return ReportFailure("NoteEf");
+    if (ef & kNoteEfBend) pP->EfctFlags |= FxBend;
+    if (ef & kNoteEfHammer) pP->EfctFlags |= FxHammer;
+    if (ef & kNoteEfLetRing) pP->EfctFlags |= FxLetRing;
+    *bend = ef & kNoteEfBend;
+    return 0;
+  }
+  const NoteEfKind& kind = kNoteEfKinds[ef & kNoteEfKindMask];
+  if (!kind.Valid) return ReportFailure("NoteEf");
+  pP->EfctFlags |= pP->Version >= kVersion400 ? kind.FxV4 : kind.FxV3;
+  *bend = (ef & kNoteEfKindMask) == kNoteEfBend;
+  return 0;
+}
+
 uint16_t ReadNoteEffects() {
   bool v4 = pP->Version >= kVersion400;
   uint8_t ef;
   if (ReadByte(&ef, kUnsigned, 0, kNoteEfMax)) return 1;
   uint8_t ef2 = 0;
   if (v4 && ReadByte(&ef2, kUnsigned, 0, kAnyByte)) return 1;
-  const NoteEfKind& kind = kNoteEfKinds[ef & kNoteEfKindMask];
-  if (!kind.Valid) return ReportFailure("NoteEf");
-  pP->EfctFlags |= v4 ? kind.FxV4 : kind.FxV3;
-  if ((ef & kNoteEfKindMask) == kNoteEfBend && ReadBendPoints("Bend")) return 1;
+  bool bend = false;
+  if (TakeNoteEfKinds(ef, &bend)) return 1;
+  if (bend && ReadBendPoints("Bend")) return 1;
   if ((ef & kNoteEfGrace) && ReadGraceNote()) return 1;
   return v4 ? ReadNoteEf2Items(ef2) : 0;
+}
+
+// Version 5: a duration percent (a double, dropped) in place of the own duration, and
+// a second flags byte, of which nothing is used.
+uint16_t ReadNoteTailV5(uint8_t flags) {
+  if ((flags & kNoteOwnDuration) && (ReadLong(nullptr, kUnsigned, 0, kAnyLong) ||
+                                     ReadLong(nullptr, kUnsigned, 0, kAnyLong))) {
+    return 1;
+  }
+  return ReadByte(nullptr, kUnsigned, 0, kAnyByte);
 }
 
 }  // namespace
 
 uint16_t ReadNote() {
+  bool v5 = pP->Version >= kVersion500;
   pP->EfctFlags &= ~kNoteLevelBits;
   uint8_t flags;
   if (ReadByte(&flags, kUnsigned, 0, kNoteFlagsMax)) return 1;
   if ((flags & kNoteTypeAndFret) && ReadByte(&pP->NoteType, kUnsigned, kNoteNormal, kNoteDead)) return 1;
   bool dotCounts = true;
-  if ((flags & kNoteOwnDuration) && ReadOwnDuration(&dotCounts)) return 1;
-  if ((flags & kNoteDotted) && dotCounts && !(pP->EfctFlags & FxNoteXlet)) pP->EfctFlags |= FxNoteDot;
+  if ((flags & kNoteOwnDuration) && !v5 && ReadOwnDuration(&dotCounts)) return 1;
+  bool dotted = (flags & kNoteDotted) && !v5 && dotCounts;
+  if (dotted && !(pP->EfctFlags & FxNoteXlet)) pP->EfctFlags |= FxNoteDot;
   if (flags & kNoteGhost) pP->EfctFlags |= FxGhost;
   pP->Dynamic = kDefaultDynamic;
   if (flags & kNoteDynamic) {
@@ -224,8 +306,9 @@ uint16_t ReadNote() {
   if (flags & kNoteFingering) {
     if (ReadByte(nullptr, kSigned, -1, 4)) return 1;
     if (ReadByte(nullptr, kSigned, -1, 4)) return 1;
-    Tally(TallyFingerInfo);
+    TallyNote(TallyFingerInfo);
   }
+  if (v5 && ReadNoteTailV5(flags)) return 1;
   return (flags & kNoteEffects) ? ReadNoteEffects() : 0;
 }
 

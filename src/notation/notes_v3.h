@@ -1,4 +1,4 @@
-// One note of a version 3 or 4 file, with all its effects, into the note working
+// One note of a version 3, 4 or 5 file, with all its effects, into the note working
 // fields and the note-level bits of EfctFlags.
 #pragma once
 

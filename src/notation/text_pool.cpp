@@ -14,9 +14,9 @@ namespace {
 constexpr uint8_t kMaxTextLength = 50;
 constexpr uint8_t kMaxTexts = 255;
 constexpr uint8_t kMaxInnerLength = 49;
-}  // namespace
 
-const char* AddText(int16_t* index) {
+// Reads a text into the area behind the pool; nullptr after a failure.
+char* ReadText(uint32_t* length) {
   char* text = pP->TextPool + pP->TextPoolUsed;
   uint32_t n = 0;
   if (ReadStr(kMaxTextLength, text, &n, false)) return nullptr;
@@ -34,7 +34,16 @@ const char* AddText(int16_t* index) {
     text[inner] = '\0';
     n = inner;
   }
+  *length = n;
+  return text;
+}
 
+}  // namespace
+
+const char* AddText(int16_t* index) {
+  uint32_t n;
+  char* text = ReadText(&n);
+  if (!text) return nullptr;
   int16_t found = FindText(text);
   if (found >= 0) {
     *index = found;
@@ -45,6 +54,11 @@ const char* AddText(int16_t* index) {
     *index = -1;
   }
   return text;
+}
+
+const char* ReadUnpooledText() {
+  uint32_t n;
+  return ReadText(&n);
 }
 
 int16_t FindText(const char* text) {

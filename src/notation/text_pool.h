@@ -9,6 +9,10 @@ namespace lorvane {
 // is full). Returns the text, or nullptr after a failure.
 const char* AddText(int16_t* index);
 
+// Reads one text as AddText does but leaves the pool as it is. Returns the text (valid
+// until the next read), or nullptr after a failure.
+const char* ReadUnpooledText();
+
 // Index of the first pooled text equal to `text`, or -1.
 int16_t FindText(const char* text);
 

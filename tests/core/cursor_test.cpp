@@ -199,6 +199,35 @@ TEST_F(CursorTest, ReadStrFailures) {
             std::string(" EOF in t.gp4\r\nOfs 0x00000003 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
 }
 
+TEST_F(CursorTest, ReadWordIsLittleEndianOfAnyValue) {
+  Attach({0x34, 0x12, 0xFF, 0xFF, 0x07});
+  uint16_t v = 0;
+  ASSERT_EQ(ReadWord(&v), 0);
+  EXPECT_EQ(v, 0x1234);
+  ASSERT_EQ(ReadWord(&v), 0);
+  EXPECT_EQ(v, 0xFFFF);
+  EXPECT_EQ(ReadWord(&v), 1);  // one byte left
+  EXPECT_EQ(pP->InPos, pP->InSz);
+  EXPECT_EQ(Report(),
+            std::string(" EOF in t.gp4\r\nOfs 0x00000005 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+}
+
+TEST_F(CursorTest, ReadSizedStrFillsItsField) {
+  char text[256];
+  uint32_t len = 99;
+  Attach({6, 0, 0, 0, 5, 'V', 'e', 'r', 's', 'e', 1, 0, 0, 0, 0});
+  ASSERT_EQ(ReadSizedStr(text, &len), 0);
+  EXPECT_STREQ(text, "Verse");
+  EXPECT_EQ(len, 5u);
+  ASSERT_EQ(ReadSizedStr(text, nullptr), 0);  // field size 1: an empty text
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(pP->InPos, pP->InSz);
+
+  Attach({4, 0, 0, 0, 4, 'a', 'b', 'c', 'd'});  // the length fills the whole field
+  EXPECT_EQ(ReadSizedStr(text, nullptr), 1);
+  EXPECT_EQ(Report().rfind(" OutRange in t.gp4\r\nOfs 0x00000005 ", 0), 0u);
+}
+
 TEST_F(CursorTest, WithoutReportOptionFailuresAreSilent) {
   pP->Options = 0;
   Attach({1});

@@ -14,10 +14,14 @@ TEST_F(TallyTest, TallyRowsHaveTheirClassAndName) {
     ASSERT_TRUE(name[0] == '+' || name[0] == '-') << name;
     plus += name[0] == '+';
   }
-  EXPECT_EQ(plus, 37);  // four rows are only reported
+  EXPECT_EQ(plus, 41);  // four rows are only reported
   EXPECT_STREQ(kTallyNames[TallyRemainingData], "+Remaining data at logical end of tab");
   EXPECT_STREQ(kTallyNames[TallyLinkedDrum], "-Linked Drum (no effect)");
   EXPECT_STREQ(kTallyNames[TallyFingerInfo], "+finger info");
+  EXPECT_STREQ(kTallyNames[TallySecondVoice], "+Second voice");
+  EXPECT_STREQ(kTallyNames[TallyTripletFeel], "+Triplet feel");
+  EXPECT_STREQ(kTallyNames[TallyAlternateEndings], "+Alternate endings");
+  EXPECT_STREQ(kTallyNames[TallyDirection], "+Direction");
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ std::vector<uint8_t> IdentOnly(std::string_view ident, int skipped = 5) {
   return b.Bytes();
 }
 
-// Identification block and eight empty song information texts, no notice lines.
+// Identification block and the empty song information texts (eight, version 5 nine), no
+// notice lines.
 std::vector<uint8_t> WithSongInfo(std::string_view ident, std::vector<std::string> notice = {}) {
   SongSpec song;
   song.Ident = std::string(ident);
@@ -41,6 +42,8 @@ TEST(IdentificationTest, VersionsOfBothForms) {
       {"FICHIER GUITAR PRO v2.21", 2, 21, 221, "FICHIER GUITAR PRO v2.21"},
       {"FICHIER GUITAR PRO v3.00", 3, 0, 300, "FICHIER GUITAR PRO v3.00"},
       {"FICHIER GUITAR PRO v4.06", 4, 6, 406, "FICHIER GUITAR PRO v4.06"},
+      {"FICHIER GUITAR PRO v5.00", 5, 0, 500, "FICHIER GUITAR PRO v5.00"},
+      {"FICHIER GUITAR PRO v5.10", 5, 10, 510, "FICHIER GUITAR PRO v5.10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Ident);
@@ -70,8 +73,12 @@ TEST(IdentificationTest, RefusedFiles) {
       {"length byte 26", longIdent, 0, ResFileType, std::string(" OutRange in song.gp3\r\n") + kNotTranslated},
       {"cut inside the identification", {20, 'F', 'I', 'C'}, 0, ResFileType,
        std::string("RSEOF2 in song.gp3\r\n") + kNotTranslated},
-      {"version 5.00", IdentOnly("FICHIER GUITAR PRO v5.00"), 0, ResVersion,
-       std::string("V5.00 not yet translatable in song.gp3\r\nFICHIER GUITAR PRO v5.00\r\n") + kNotTranslated},
+      {"version 5.20", IdentOnly("FICHIER GUITAR PRO v5.20"), 0, ResVersion,
+       std::string("V5.20 not yet translatable in song.gp3\r\nFICHIER GUITAR PRO v5.20\r\n") +
+           kNotTranslated},
+      {"version 5.05", IdentOnly("FICHIER GUITAR PRO v5.05"), 0, ResVersion,
+       std::string("V5.05 not yet translatable in song.gp3\r\nFICHIER GUITAR PRO v5.05\r\n") +
+           kNotTranslated},
       {"version 4.07", IdentOnly("FICHIER GUITAR PRO v4.07"), 0, ResVersion,
        std::string("V4.07 not yet translatable in song.gp3\r\nFICHIER GUITAR PRO v4.07\r\n") + kNotTranslated},
       {"version 0.99", IdentOnly("FICHIER GUITARE PRO v0.99", 6), 0, ResVersion,
@@ -125,6 +132,41 @@ TEST(IdentificationTest, ForceReadsAnyVersionWithTheLayoutItsNumberSelects) {
   EXPECT_EQ(pP->InPos, WithSongInfo("FICHIER GUITAR PRO v4.07").size() + 0u) << "song information read";
   Convert(WithSongInfo("FICHIER GUITAR PRO v5.00"), OptForce);
   EXPECT_EQ(pP->Version, 500);
+}
+
+// A whole song in the layout of a known version converts, forced, under the number of
+// another: 4.07 to 4.99 read as version 4, 5.00 and above as version 5, with the 5.10
+// fields from 5.10 on.
+TEST(IdentificationTest, ForcedVersionsReadTheLayoutTheirNumberSelects) {
+  struct Case {
+    const char* Forced;
+    const char* Layout;
+  };
+  const Case cases[] = {
+      {"FICHIER GUITAR PRO v4.07", "FICHIER GUITAR PRO v4.06"},
+      {"FICHIER GUITAR PRO v4.99", "FICHIER GUITAR PRO v4.06"},
+      {"FICHIER GUITAR PRO v5.05", "FICHIER GUITAR PRO v5.00"},
+      {"FICHIER GUITAR PRO v5.09", "FICHIER GUITAR PRO v5.00"},
+      {"FICHIER GUITAR PRO v5.20", "FICHIER GUITAR PRO v5.10"},
+      {"FICHIER GUITAR PRO v9.99", "FICHIER GUITAR PRO v5.10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Forced);
+    SongSpec song = SimpleSong(c.Layout);
+    song.Beats[0][0][0].Flags = 0x10;
+    song.Beats[0][0][0].Mix = MixTableChange({.Tempo = 90}, VersionOf(c.Layout));
+    std::vector<uint8_t> bytes = BuildSong(song);
+    Conversion known = Convert(bytes, OptNoStamp);
+    ASSERT_EQ(known.Result, 0) << known.Report;
+    ByteBuilder other;
+    PutIdentBlock(other, c.Forced, 5);
+    // The same file under the other number.
+    std::copy(other.Bytes().begin(), other.Bytes().end(), bytes.begin());
+    EXPECT_EQ(Convert(bytes).Result, ResVersion);
+    Conversion forced = Convert(bytes, OptForce | OptNoStamp);
+    ASSERT_EQ(forced.Result, 0) << forced.Report;
+    EXPECT_TRUE(forced.Document == known.Document);
+  }
 }
 
 TEST(IdentificationTest, VersionLineNeedsItsOption) {
@@ -197,6 +239,43 @@ TEST_F(SongInformationTest, FieldSizeAndLengthLimits) {
     if (!c.Accepted) {
       EXPECT_EQ(Report().rfind(" OutRange", 0), 0u);
     }
+  }
+}
+
+// Version 5 gives the words and the music apart; the author is the words, else the
+// music, and both when they differ.
+TEST_F(SongInformationTest, Version5AuthorFromWordsAndMusic) {
+  struct Case {
+    std::string Words, Music, Author;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"Words", "", "Words"},
+      {"", "Music", "Music"},
+      {"Same", "Same", "Same"},
+      {"Words", "Music", "Words / Music"},
+      {"Same", "same", "Same / same"},
+      {std::string(200, 'w'), std::string(100, 'm'),
+       std::string(200, 'w') + " / " + std::string(52, 'm')},
+      {std::string(255, 'w'), "m", std::string(255, 'w')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Words + " | " + c.Music);
+    Reset();
+    pP->Version = 500;
+    SongSpec song;
+    song.Ident = "FICHIER GUITAR PRO v5.00";
+    song.Info = {"Title", "", "", "", c.Words, "Copyright", "Tab", "Instructions"};
+    song.Music = c.Music;
+    ByteBuilder b;
+    PutSongInfo(b, song);
+    Attach(b.Bytes());
+    ASSERT_EQ(ReadSongInformation(), 0) << Report();
+    EXPECT_EQ(std::string(pP->Ident[IdentAuthor].Text), c.Author);
+    EXPECT_EQ(pP->Ident[IdentAuthor].Len, c.Author.size());
+    EXPECT_STREQ(pP->Ident[IdentCopyright].Text, "Copyright");
+    EXPECT_STREQ(pP->Ident[IdentInstructions].Text, "Instructions");
+    EXPECT_EQ(pP->InPos, b.Size());
   }
 }
 

@@ -91,5 +91,64 @@ TEST_F(RepeatMarksTest, EndingGoesBeforeTheRepeatEndOfItsMeasure) {
   EXPECT_EQ(pP->RepList[2].Value, 2);
 }
 
+// Version 5 gives the number of plays, and its ending mask comes later in the header:
+// the marks read with the header's first fields leave the ending out.
+TEST_F(RepeatMarksTest, Version5GivesThePlays) {
+  struct Case {
+    uint8_t Plays;
+    bool Accepted;
+    uint8_t RepCount;
+  };
+  const Case cases[] = {
+      {1, false, 0}, {2, true, 1}, {5, true, 4}, {100, true, 99}, {101, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Plays);
+    pP->Version = 510;
+    Attach({c.Plays});
+    MeasureInfo m{};
+    EXPECT_EQ(ReadRepeatMarks(&m, kRepEnd | kRepEnding, kBits), c.Accepted ? 0 : 1);
+    EXPECT_EQ(m.RepCount, c.RepCount);
+    EXPECT_EQ(m.Ending, 0);
+    EXPECT_EQ(pP->InPos, 1u);
+    EXPECT_EQ(pP->RepNb, c.Accepted ? 2 : 1);
+    Reset();
+  }
+}
+
+// The mask's highest ending is the number a version 4 file stores; a mask that is not
+// one run of endings is counted.
+TEST_F(RepeatMarksTest, Version5EndingMasks) {
+  struct Case {
+    uint8_t Mask;
+    bool Accepted;
+    uint8_t Ending;
+    uint32_t Counted;
+  };
+  const Case cases[] = {{0x00, false, 0, 0}, {0x01, true, 1, 0}, {0x02, true, 2, 0},
+                        {0x03, true, 2, 0},  {0x04, true, 3, 0}, {0x06, true, 3, 0},
+                        {0x05, true, 3, 1},  {0x80, true, 8, 0}, {0xFF, true, 8, 0},
+                        {0xF0, true, 8, 0},  {0x81, true, 8, 1}, {0x29, true, 6, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Mask);
+    pP->Version = 500;
+    pP->CurMeas = 3;
+    ASSERT_TRUE(AddRepeatMark(3, kRepEnd, 2));  // the measure closes a repeat too
+    Attach({c.Mask});
+    MeasureInfo m{};
+    ASSERT_EQ(ReadEndingMask(&m, kRepEnd | kRepEnding, kBits), c.Accepted ? 0 : 1);
+    EXPECT_EQ(m.Ending, c.Ending);
+    EXPECT_EQ(pP->ElementTally[TallyAlternateEndings], c.Counted);
+    if (c.Accepted) {
+      ASSERT_EQ(pP->RepNb, 3);
+      EXPECT_EQ(pP->RepList[1].Kind, kRepEnding);  // before the repeat end
+      EXPECT_EQ(pP->RepList[1].Value, c.Ending);
+      EXPECT_EQ(pP->RepList[2].Kind, kRepEnd);
+    } else {
+      EXPECT_EQ(Report().rfind(" OutRange in t.gp4\r\n", 0), 0u) << Report();
+    }
+    Reset();
+  }
+}
+
 }  // namespace
 }  // namespace lorvane::test

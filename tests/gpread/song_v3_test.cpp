@@ -8,6 +8,8 @@ namespace {
 
 constexpr const char* kV3 = "FICHIER GUITAR PRO v3.00";
 constexpr const char* kV4 = "FICHIER GUITAR PRO v4.06";
+constexpr const char* kV500 = "FICHIER GUITAR PRO v5.00";
+constexpr const char* kV510 = "FICHIER GUITAR PRO v5.10";
 
 // Bytes of a track header from the flags byte to the end of the MIDI channel field.
 constexpr size_t kTrackHeaderToChannel = 1 + 41 + 4 + 7 * 4 + 4 + 4;
@@ -539,10 +541,160 @@ TEST_F(SongV3ReaderTest, TrackHeaderFieldRanges) {
   }
 }
 
+// ---- version 5
+
+TEST_F(SongV3ReaderTest, Version5SongSettingsAndSections) {
+  for (const char* ident : {kV500, kV510}) {
+    SCOPED_TRACE(ident);
+    SongSpec song = OneMeasureSong(ident);
+    song.Lyrics = {"la la", "", "", "", "x"};
+    song.Tempo = 90;
+    song.Key = -3;
+    song.Minor = 1;
+    song.Measures[0].TripletFeel = 1;
+    song.Tracks = {TrackSpec{}, TrackSpec{.Flags = 0x01, .Channel = 10}};
+    ByteBuilder settings;
+    PutSongSettings(settings, song);
+    ByteBuilder b;
+    PutSongStructure(b, song);
+    ASSERT_EQ(ReadStructure(b.Bytes(), ident), 0) << Report();
+    EXPECT_EQ(pP->Hdr.Tempo, 90);
+    EXPECT_EQ(pP->Hdr.KeySig, -3);
+    EXPECT_EQ(pP->MinorNb, 1);
+    EXPECT_EQ(pP->Hdr.TripletFeel, 1);
+    EXPECT_EQ(pP->MidiTable, pP->InBuf + settings.Size());
+    EXPECT_EQ(pP->TrkNb, 2);
+    EXPECT_EQ(pP->Tracks[1].Percussion, 1);
+    EXPECT_EQ(pP->InPos, pP->InSz);
+    Reset();
+  }
+}
+
+TEST_F(SongV3ReaderTest, Version5FieldRanges) {
+  struct Case {
+    const char* Name;
+    MeasureSpec Second;
+    size_t FieldEnd;  // 0: accepted; else bytes of the second header up to the bad field
+    uint8_t RepCount;
+  };
+  const Case cases[] = {
+      {"one play", MeasureSpec{.Flags = 0x08, .RepCount = 0}, 2, 0},
+      {"two plays", MeasureSpec{.Flags = 0x08, .RepCount = 1}, 0, 1},
+      {"100 plays", MeasureSpec{.Flags = 0x08, .RepCount = 99}, 0, 99},
+      {"101 plays", MeasureSpec{.Flags = 0x08, .RepCount = 100}, 2, 0},
+      {"ending mask 0", MeasureSpec{.Flags = 0x10, .EndingMask = 0}, 2, 0},
+      {"triplet feel 2", MeasureSpec{.TripletFeel = 2}, 0, 0},
+      {"triplet feel 3", MeasureSpec{.TripletFeel = 3}, 3, 0},
+      {"triplet feel 3 after the beams", MeasureSpec{.Flags = 0x01, .Num = 3, .TripletFeel = 3},
+       8, 0},
+  };
+  for (const char* ident : {kV500, kV510}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(ident) + " " + c.Name);
+      SongSpec song = OneMeasureSong(ident);
+      song.Measures = {MeasureSpec{0x03, 4, 4}, c.Second};
+      ByteBuilder b;
+      PutSongStructure(b, song);
+      size_t at = 0;
+      if (c.FieldEnd) {
+        // The second header, found from the end: it is followed by the blank, one track
+        // header and the blank after it.
+        ByteBuilder tail;
+        PutMeasureHeader(tail, c.Second, VersionOf(ident));
+        tail.U8(0);
+        PutTrackHeader(tail, song.Tracks[0], VersionOf(ident));
+        tail.U8(0);
+        at = b.Size() - tail.Size();
+      }
+      EXPECT_EQ(ReadStructure(b.Bytes(), ident), c.FieldEnd ? 1 : 0);
+      if (c.FieldEnd) {
+        EXPECT_EQ(Report(),
+                  Failure(" OutRange", static_cast<uint32_t>(at + c.FieldEnd), 2, 1, 1, 1));
+      } else {
+        EXPECT_EQ(Report(), "");
+        EXPECT_EQ(pP->Measures[1].RepCount, c.RepCount);
+      }
+      Reset();
+    }
+  }
+}
+
+// The song's triplet feel is the first measure's eighths; every measure that differs
+// from the first, and a first measure in sixteenths, is counted.
+TEST_F(SongV3ReaderTest, Version5TripletFeelOfEveryMeasure) {
+  struct Case {
+    std::vector<uint8_t> Feels;
+    uint8_t Song;
+    uint32_t Counted;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, 0, 0}, {{1, 1, 1}, 1, 0}, {{1, 0, 1}, 1, 1}, {{0, 1, 2}, 0, 2},
+      {{2, 2, 2}, 0, 1}, {{2, 1, 0}, 0, 3}, {{1}, 1, 0},       {{2}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Feels));
+    SongSpec song = OneMeasureSong(kV500);
+    song.Measures.clear();
+    for (uint8_t feel : c.Feels) song.Measures.push_back(MeasureSpec{.TripletFeel = feel});
+    ASSERT_EQ(Read(song), 0) << Report();
+    EXPECT_EQ(pP->Hdr.TripletFeel, c.Song);
+    EXPECT_EQ(pP->ElementTally[TallyTripletFeel], c.Counted);
+    Reset();
+  }
+}
+
+// Guitar Pro puts the ending mask after the key and the beams, in the place where other
+// headers have a blank.
+TEST_F(SongV3ReaderTest, Version5HeaderFieldsInTheirOrder) {
+  SongSpec song = OneMeasureSong(kV510);
+  song.Key = 0;
+  MeasureSpec outro{.Flags = 0x79, .Num = 3, .RepCount = 1, .Marker = "Outro", .Key = 4,
+                    .Minor = 1, .Beams = {2, 2, 2, 0}, .EndingMask = 0x02};
+  song.Measures = {MeasureSpec{0x03, 4, 4}, outro};
+  ASSERT_EQ(Read(song), 0) << Report();
+  const MeasureInfo& m = pP->Measures[1];
+  EXPECT_EQ(m.Num, 3);
+  EXPECT_EQ(m.Den, 4);
+  EXPECT_EQ(m.RepCount, 1);
+  EXPECT_EQ(m.Ending, 2);
+  EXPECT_EQ(m.Key, 4);
+  EXPECT_EQ(m.Minor, 1);
+  EXPECT_EQ(pP->KeyChange, 1);
+  EXPECT_EQ(pP->InPos, pP->InSz);
+}
+
+// The blanks between headers, the beams and the blank in place of an ending mask take
+// any value; a version 5 track may set every flag, of which only the drums and the
+// twelve strings count.
+TEST_F(SongV3ReaderTest, Version5BlanksAndTrackFlags) {
+  SongSpec song = OneMeasureSong(kV510);
+  song.Measures = {MeasureSpec{.Flags = 0x03, .Beams = {255, 255, 255, 255}}, MeasureSpec{}};
+  song.Tracks = {TrackSpec{.Flags = 0xFF, .Channel = 10}, TrackSpec{.Flags = 0xFC}};
+  ByteBuilder b;
+  PutSongStructure(b, song);
+  std::vector<uint8_t> bytes = b.Bytes();
+  ByteBuilder tracks;
+  tracks.U8(0);
+  PutTrackHeader(tracks, song.Tracks[0], 510);
+  PutTrackHeader(tracks, song.Tracks[1], 510);
+  tracks.U8(0);
+  size_t first = bytes.size() - tracks.Size();
+  bytes[first] = 0xFF;             // the blank before the first track
+  bytes[bytes.size() - 1] = 0xFF;  // the blank after the last
+  bytes[first - 4] = 0xFF;         // the blank before the second header (flags, blank, feel)
+  bytes[first - 2] = 0xFF;         // the second header's blank in place of an ending mask
+  ASSERT_EQ(ReadStructure(bytes, kV510), 0) << Report();
+  EXPECT_EQ(pP->Tracks[0].Percussion, 1);
+  EXPECT_EQ(pP->Tracks[0].Rec.Flags, kTrackFlagTwelveString);
+  EXPECT_EQ(pP->Tracks[1].Percussion, 0);
+  EXPECT_EQ(pP->Tracks[1].Rec.Flags, 0);
+  EXPECT_EQ(pP->InPos, pP->InSz);
+}
+
 // Every prefix of a valid song structure fails, reporting the cut, a skip of padding or
 // lyrics that finds nothing included.
 TEST_F(SongV3ReaderTest, EveryPrefixFails) {
-  for (const char* ident : {kV3, kV4}) {
+  for (const char* ident : {kV3, kV4, kV500, kV510}) {
     SongSpec song = OneMeasureSong(ident);
     song.Lyrics = {"abc", "", "", "", "d"};
     song.Measures = {MeasureSpec{0x33, 4, 4, 0, 1, "Intro"}, MeasureSpec{0xC8, 4, 4, 2, 0, "", 1, 1}};

@@ -79,5 +79,19 @@ TEST_F(BeatStartTest, RefusedMemoryFails) {
   EXPECT_EQ(Report().rfind("Can't allocate BM in t.gp4\r\n", 0), 0u);
 }
 
+// A beat of the second voice takes no place in the measure and is not counted.
+TEST_F(BeatStartTest, TheSecondVoiceHasNoEvents) {
+  BeatEvent* a = Beat(true, 2 * kQuarter);
+  ASSERT_NE(a, nullptr);
+  pP->SecondVoice = 1;
+  pP->EfctFlags = FxText;
+  EXPECT_EQ(Beat(true, kQuarter), nullptr);
+  EXPECT_EQ(Beat(false, kQuarter), nullptr);  // past the measure's end too
+  EXPECT_EQ(pP->EfctFlags, 0u);
+  EXPECT_EQ(pP->ElementTally[TallyNoteOutOfMeasure], 0u);
+  EXPECT_EQ(track_->Cursor, a);
+  EXPECT_EQ(a->Next, nullptr);
+}
+
 }  // namespace
 }  // namespace lorvane::test

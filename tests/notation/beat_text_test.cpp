@@ -51,5 +51,27 @@ TEST_F(BeatTextTest, ATextCutShortFails) {
   EXPECT_NE(Report().find("AddText in t.gp4\r\n"), std::string::npos) << Report();
 }
 
+// A text of the second voice has no place: counted, and the pool stays as it is even
+// for a text it holds.
+TEST_F(BeatTextTest, ASecondVoiceTextIsCountedAndNotPooled) {
+  ByteBuilder b;
+  b.ByteStr("Chorus");
+  b.ByteStr("Chorus");
+  b.ByteStr("Bridge");
+  Attach(b.Bytes());
+  ASSERT_EQ(ReadBeatText(), 0);
+  pP->EfctFlags = 0;
+  pP->CurText = 7;
+  pP->SecondVoice = 1;
+  ASSERT_EQ(ReadBeatText(), 0);
+  ASSERT_EQ(ReadBeatText(), 0);
+  EXPECT_EQ(pP->Hdr.TextCount, 1);
+  EXPECT_EQ(pP->TextPoolUsed, 7);
+  EXPECT_EQ(pP->CurText, 7);
+  EXPECT_EQ(pP->EfctFlags, 0u);
+  EXPECT_EQ(pP->ElementTally[TallyText], 2u);
+  EXPECT_EQ(pP->InPos, pP->InSz);
+}
+
 }  // namespace
 }  // namespace lorvane::test

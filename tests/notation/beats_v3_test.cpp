@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kV3 = "FICHIER GUITAR PRO v3.00";
 constexpr const char* kV4 = "FICHIER GUITAR PRO v4.06";
+constexpr const char* kV500 = "FICHIER GUITAR PRO v5.00";
+constexpr const char* kV510 = "FICHIER GUITAR PRO v5.10";
 constexpr uint32_t kWhole = 11531520;
 
 // One 4/4 measure and one six-string track holding `beats`.
@@ -745,6 +747,366 @@ TEST_F(BeatsV3Test, EveryPrefixFailsButTheOneWithoutTrailer) {
     EXPECT_EQ(pP->ElementTally[TallyRemainingData], 0u);
     Reset();
   }
+}
+
+// ---- version 5
+
+// A version 5 song of one 4/4 measure and one six-string track with both voices.
+SongSpec TwoVoices(std::vector<BeatSpec> voice1, std::vector<BeatSpec> voice2,
+                   const char* ident = kV510) {
+  SongSpec song = OneTrack(std::move(voice1), ident);
+  song.Voice2 = {{std::move(voice2)}};
+  return song;
+}
+
+// The beat and note working fields, from EfctFlags to AppoDur.
+std::vector<uint8_t> WorkingFields() {
+  const auto* begin = reinterpret_cast<const uint8_t*>(&pP->EfctFlags);
+  const auto* end = reinterpret_cast<const uint8_t*>(&pP->AppoDur) + 1;
+  return std::vector<uint8_t>(begin, end);
+}
+
+TEST_F(BeatsV3Test, Version5BeatsEndWithTheirDisplayFlags) {
+  for (const char* ident : {kV500, kV510}) {
+    SCOPED_TRACE(ident);
+    std::vector<BeatSpec> beats = {Beat(0), Beat(0), Beat(0), Beat(0)};
+    // With 0x0800 one more byte follows.
+    const uint16_t display[] = {0x0000, 0x0800, 0xF7FF, 0xFFFF};
+    for (size_t i = 0; i < 4; ++i) beats[i].Display = display[i];
+    ASSERT_EQ(ReadSong(TwoVoices(beats, {}, ident)), 0) << Report();
+    std::vector<const BeatEvent*> events = Events(0);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[3]->Start, 3 * kWhole / 4);
+    EXPECT_EQ(events[3]->Slots[0].Code, 4);
+    EXPECT_EQ(pP->InPos, pP->InSz);
+    Reset();
+  }
+}
+
+// Version 5 gives the up-stroke's speed first: a stroke lands on the note a version 4
+// file's stroke of the same direction lands on.
+TEST_F(BeatsV3Test, Version5StrokesComeUpFirst) {
+  struct Case {
+    const char* Name;
+    const char* Ident;
+    std::vector<uint8_t> Effects;
+    int Marked;  // the slot of the note that carries the stroke
+  };
+  const Case cases[] = {
+      {"version 4 down", kV4, BeatEffects({.StrokeDown = 3}, 406), 5},
+      {"version 4 up", kV4, BeatEffects({.StrokeUp = 3}, 406), 0},
+      {"version 5 down", kV510, {0x40, 0x00, 0, 3}, 5},
+      {"version 5 up", kV510, {0x40, 0x00, 3, 0}, 0},
+      {"version 5 down, built", kV500, BeatEffects({.StrokeDown = 6}, 500), 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BeatSpec strum = Beat(0, {NoteSpec{.String = 1, .Fret = 0}, NoteSpec{.String = 3, .Fret = 0},
+                              NoteSpec{.String = 6, .Fret = 0}});
+    strum.Flags = 0x08;
+    strum.Effects = c.Effects;
+    ASSERT_EQ(ReadSong(OneTrack({strum}, c.Ident)), 0) << Report();
+    const BeatEvent* ev = Events(0)[0];
+    for (int s : {0, 2, 5}) EXPECT_EQ(ev->Slots[s].Xtra, s == c.Marked ? 0x50 : 0) << s;
+    EXPECT_EQ(pP->ElementTally[TallyBrush], 0u);
+    Reset();
+  }
+  ByteBuilder b = Structure(OneTrack({}, kV510));
+  b.U32(1);                  // beat count
+  b.U8(0x08);                // beat flags: effects
+  b.I8(0);                   // duration
+  b.Raw({0x40, 0x00, 2, 2}); // effects: a stroke of both directions
+  EXPECT_EQ(ReadAll(b.Bytes(), kV510), 1);
+  EXPECT_EQ(Report(), Failure("Brush arg", static_cast<uint32_t>(b.Size()), 1, 1, 1, 1));
+}
+
+TEST_F(BeatsV3Test, Version5MixTableChange) {
+  // 5.10, field by field: the version 5 items around those of version 4.
+  std::vector<uint8_t> mix510 = Section([](ByteBuilder& b) {
+    b.I8(40);                // instrument
+    for (int32_t v : {12, 0, 1, 702}) b.I32(v);  // RSE instrument, variation, sound bank, effect
+    b.I8(10);                // volume
+    b.I8(-1);                // pan
+    b.I8(-1);                // chorus
+    b.I8(3);                 // reverb
+    b.I8(-1);                // phaser
+    b.I8(-1);                // tremolo
+    b.SizedStr("Fast");      // tempo name
+    b.I32(180);              // tempo
+    b.U8(2);                 // volume transition
+    b.U8(0);                 // reverb transition
+    b.U8(4);                 // tempo transition
+    b.U8(1);                 // tempo hidden
+    b.U8(0x09);              // applies to all tracks
+    b.I8(50);                // wah-wah
+    b.SizedStr("Crunch");    // RSE effect name
+    b.SizedStr("Amps");      // RSE effect category
+  });
+  struct Case {
+    const char* Ident;
+    std::vector<uint8_t> Mix;
+  };
+  const Case cases[] = {
+      {kV510, mix510},
+      {kV510,
+       MixTableChange({.Instrument = 40, .Values = {10, -1, -1, 3, -1, -1}, .Tempo = 180}, 510)},
+      {kV500,
+       MixTableChange({.Instrument = 40, .Values = {10, -1, -1, 3, -1, -1}, .Tempo = 180}, 500)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Ident);
+    BeatSpec beat{.Flags = 0x10, .Duration = 0, .Mix = c.Mix};
+    ASSERT_EQ(ReadSong(TwoVoices({beat, Beat(0)}, {}, c.Ident)), 0) << Report();
+    std::vector<const BeatEvent*> events = Events(0);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]->Pending, InstrPending | TempoPending);
+    EXPECT_EQ(events[0]->Instrument, 40);
+    EXPECT_EQ(events[0]->Tempo, 180);
+    EXPECT_EQ(events[1]->Slots[0].Code, 4);
+    EXPECT_EQ(pP->ElementTally[TallyVolumeChange], 1u);
+    EXPECT_EQ(pP->ElementTally[TallyReverbChange], 1u);
+    EXPECT_EQ(pP->InPos, pP->InSz);
+    Reset();
+  }
+}
+
+// The second voice is read, but the target has one voice a track: none of it is placed
+// and none of it takes time in the measure; each of its notes with a fret is counted.
+TEST_F(BeatsV3Test, SecondVoiceIsReadAndCountedNotMapped) {
+  std::vector<BeatSpec> second = {
+      Beat(-1, {NoteSpec{.String = 1, .Fret = 7}, NoteSpec{.String = 2, .Type = 2, .Fret = 0}}),
+      Beat(-1, {NoteSpec{.String = 3, .Type = 3, .Fret = 0}, NoteSpec{.String = 4, .Flags = 0x04}}),
+      Beat(-1, {NoteSpec{.String = 5, .Fret = 1}}),  // past the measure's end
+      BeatSpec{.Flags = 0x40, .Status = 2, .Duration = 0},
+  };
+  ASSERT_EQ(ReadSong(TwoVoices({Beat(-1), Beat(-1)}, second)), 0) << Report();
+  std::vector<const BeatEvent*> events = Events(0);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1]->Start, kWhole / 2);
+  for (const BeatEvent* ev : events) {
+    for (int s = 1; s < kSlotsPerEvent; ++s) EXPECT_EQ(ev->Slots[s].Code, 0) << s;
+  }
+  EXPECT_EQ(pP->Tracks[0].NoteCnt, 2u);
+  EXPECT_EQ(pP->Tracks[0].RestCnt, 0u);
+  EXPECT_EQ(pP->Tracks[0].BeatNb, 2u);
+  EXPECT_EQ(pP->ElementTally[TallySecondVoice], 4u);
+  EXPECT_EQ(pP->ElementTally[TallyNoteOutOfMeasure], 0u);
+  EXPECT_EQ(pP->InPos, pP->InSz);
+}
+
+// A version 5 file leaves what a version 4 file of the same voice 1 leaves: the second
+// voice, however full, changes no working field, and of the tally only its own rows.
+TEST_F(BeatsV3Test, SecondVoiceLeavesVoiceOneAsItWas) {
+  auto song = [](const char* ident) {
+    uint16_t v = VersionOf(ident);
+    BeatSpec last{.Flags = 0x74,
+                  .Status = 2,
+                  .Duration = 1,
+                  .Tuplet = 3,
+                  .Text = "one",
+                  .Notes = {NoteSpec{.String = 2,
+                                     .Flags = 0x38,
+                                     .Type = 3,
+                                     .Dynamic = 3,
+                                     .Fret = 2,
+                                     .Effects = NoteEffects(
+                                         {.Grace = GraceSpec{.Fret = 4, .Transition = 2}}, v)}}};
+    last.Flags |= 0x10;
+    last.Mix = MixTableChange({.Instrument = 9, .Values = {-1, 5, -1, -1, -1, -1}, .Tempo = 77}, v);
+    SongSpec s = OneTrack({Beat(0), last}, ident);
+    s.Measures = {MeasureSpec{0x03, 4, 4}, MeasureSpec{}};
+    s.Beats.push_back({{Beat(1, {NoteSpec{.String = 6, .Fret = 1}})}});
+    BeatSpec full{
+        .Flags = 0x7D,
+        .Status = 2,
+        .Duration = 2,
+        .Tuplet = 5,
+        .Text = "two",
+        .Effects = BeatEffects({.WideVibrato = true, .TapSlapPop = 3, .StrokeUp = 2}, v),
+        .Mix = MixTableChange({.Instrument = 3, .Values = {1, 2, 3, 4, 5, 6}, .Tempo = 200}, v),
+        .Notes = {NoteSpec{.String = 1,
+                           .Flags = 0xB8,
+                           .Type = 2,
+                           .Dynamic = 8,
+                           .Fret = 9,
+                           .Effects = NoteEffects({.Grace = GraceSpec{.Fret = 1},
+                                                   .TremoloPicking = 1,
+                                                   .Slide = 255,
+                                                   .Harmonic = 3,
+                                                   .TrillFret = 2,
+                                                   .Vibrato = true},
+                                                  v)},
+                  NoteSpec{.String = 3, .Flags = 0x01}},
+        .Display = 0x0800};
+    s.Voice2 = {{{full, full}}, {{full}}};
+    return s;
+  };
+  ASSERT_EQ(ReadSong(song(kV4)), 0) << Report();
+  std::vector<uint8_t> fields = WorkingFields();
+  std::vector<uint32_t> tally(pP->ElementTally, pP->ElementTally + kTallyRows);
+  std::vector<NoteSlot> slots;
+  for (const BeatEvent* ev : Events(0)) {
+    slots.insert(slots.end(), ev->Slots, ev->Slots + kSlotsPerEvent);
+  }
+  uint32_t beats = pP->Tracks[0].BeatNb;
+  uint16_t texts = pP->Hdr.TextCount;
+  Reset();
+
+  ASSERT_EQ(ReadSong(song(kV510)), 0) << Report();
+  EXPECT_EQ(WorkingFields(), fields);
+  EXPECT_EQ(pP->Tracks[0].BeatNb, beats);
+  EXPECT_EQ(pP->Hdr.TextCount, texts);
+  std::vector<NoteSlot> slots5;
+  for (const BeatEvent* ev : Events(0)) {
+    slots5.insert(slots5.end(), ev->Slots, ev->Slots + kSlotsPerEvent);
+  }
+  ASSERT_EQ(slots5.size(), slots.size());
+  EXPECT_EQ(std::memcmp(slots5.data(), slots.data(), slots.size() * sizeof(NoteSlot)), 0);
+  tally[TallySecondVoice] = 3;  // one fretted note in each of three beats
+  tally[TallyText] += 3;        // the three texts
+  // The second measure's voice 1 has no mix table change: the second voice's counts.
+  tally[TallyTempoChange] += 1;
+  tally[TallyMidiChange] += 1;
+  for (TallyRow row : {TallyVolumeChange, TallyPanChange, TallyChorusChange, TallyReverbChange,
+                       TallyPhaserChange, TallyTremoloChange}) {
+    tally[row] += 1;
+  }
+  EXPECT_EQ(std::vector<uint32_t>(pP->ElementTally, pP->ElementTally + kTallyRows), tally);
+}
+
+// Some editors write every mix table change into both voices: the second voice's count
+// only where voice 1 of the same measure and track has none.
+TEST_F(BeatsV3Test, SecondVoiceMixTableChangesCountWhereVoiceOneHasNone) {
+  std::vector<uint8_t> mix =
+      MixTableChange({.Instrument = 5, .Values = {3, 4, -1, -1, -1, -1}, .Tempo = 100}, 510);
+  std::vector<uint8_t> silent = MixTableChange({}, 510);
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> VoiceOne;  // empty: no mix table change
+    uint32_t Counted;               // in each of the four rows of the second voice's change
+  };
+  const Case cases[] = {
+      {"voice 1 has none", {}, 1},
+      {"voice 1 has the same", mix, 0},
+      {"voice 1 has one that changes nothing", silent, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BeatSpec first = Beat(0);
+    if (!c.VoiceOne.empty()) {
+      first.Flags = 0x10;
+      first.Mix = c.VoiceOne;
+    }
+    uint32_t own = c.VoiceOne == mix ? 1 : 0;  // voice 1's volume and pan
+    BeatSpec second{.Flags = 0x10, .Duration = 0, .Mix = mix};
+    ASSERT_EQ(ReadSong(TwoVoices({first}, {second, second})), 0) << Report();
+    EXPECT_EQ(pP->ElementTally[TallyTempoChange], 2 * c.Counted);
+    EXPECT_EQ(pP->ElementTally[TallyMidiChange], 2 * c.Counted);
+    EXPECT_EQ(pP->ElementTally[TallyVolumeChange], own + 2 * c.Counted);
+    EXPECT_EQ(pP->ElementTally[TallyPanChange], own + 2 * c.Counted);
+    EXPECT_EQ(Events(0)[0]->Pending, c.VoiceOne == mix ? InstrPending | TempoPending : 0);
+    Reset();
+  }
+}
+
+TEST_F(BeatsV3Test, SecondVoiceTextsStayOutOfThePool) {
+  BeatSpec intro{.Flags = 0x04, .Duration = 0, .Text = "Intro"};
+  BeatSpec verse{.Flags = 0x04, .Duration = 0, .Text = "Verse"};
+  ASSERT_EQ(ReadSong(TwoVoices({intro, Beat(0)}, {intro, verse})), 0) << Report();
+  EXPECT_EQ(pP->Hdr.TextCount, 1);
+  EXPECT_EQ(pP->TextPoolUsed, 6);
+  EXPECT_EQ(pP->ElementTally[TallyText], 2u);
+  EXPECT_EQ(pP->Tracks[0].TextCnt, 1u);
+
+  Reset();
+  ByteBuilder b = Structure(OneTrack({}, kV510));
+  b.U32(0);                               // voice 1: no beat
+  b.U32(1);                               // voice 2: one beat
+  b.U8(0x04);                             // beat flags: text
+  b.I8(0);                                // duration
+  b.U32(52);                              // text field size
+  size_t at = b.ByteStr(std::string(51, 'x'));
+  EXPECT_EQ(ReadAll(b.Bytes(), kV510), 1);
+  EXPECT_EQ(Report(), Failure(" OutRange", static_cast<uint32_t>(at + 1), 1, 1, 1, 1) +
+                          Failure("AddText", static_cast<uint32_t>(at + 1), 1, 1, 1, 1));
+}
+
+// A failure in the second voice shows its own beat and string.
+TEST_F(BeatsV3Test, SecondVoiceFailuresCarryItsPosition) {
+  struct Case {
+    const char* Name;
+    BeatSpec Bad;
+    const char* Message;
+    int String;
+  };
+  const Case cases[] = {
+      {"status 1", BeatSpec{.Flags = 0x40, .Status = 1, .Duration = 0}, "OptSil=1", 7},
+      {"note type 4", Beat(0, {NoteSpec{.String = 4, .Type = 4}}), " OutRange", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SongSpec song = TwoVoices({Beat(0), Beat(0), Beat(0)}, {Beat(0), c.Bad});
+    ByteBuilder b = Structure(song);
+    b.U32(3);                             // voice 1
+    for (int i = 0; i < 3; ++i) PutBeat(b, Beat(0), 510);
+    b.U32(2);                             // voice 2
+    PutBeat(b, Beat(0), 510);
+    PutBeat(b, c.Bad, 510);
+    // Not reached: the duration and the note bitmap after the status, the fret and the
+    // second flags byte after the note's type; and the display flags.
+    size_t end = b.Size() - 4;
+    EXPECT_EQ(ReadAll(b.Bytes(), kV510), 1);
+    EXPECT_EQ(Report(), Failure(c.Message, static_cast<uint32_t>(end), 1, 1, 2, c.String));
+    Reset();
+  }
+  ByteBuilder b = Structure(OneTrack({}, kV510));
+  b.U32(0);                               // voice 1
+  size_t at = b.U32(256);                 // voice 2: too many beats
+  EXPECT_EQ(ReadAll(b.Bytes(), kV510), 1);
+  EXPECT_EQ(Report(), Failure(" OutRange", static_cast<uint32_t>(at + 4), 1, 1, 1, 1));
+}
+
+// The line-break bytes between the measures take any value; after the last measure the
+// file may end, or hold one 0 byte.
+TEST_F(BeatsV3Test, Version5LineBreaksAndTheEnd) {
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> End;
+    uint32_t Remaining;
+  };
+  const Case cases[] = {
+      {"no end byte", {}, 0},        {"one 0 byte", {0}, 0},         {"one 1 byte", {1}, 1},
+      {"two 0 bytes", {0, 0}, 1},    {"a version 4 trailer", {0, 0, 0, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SongSpec song = TwoVoices({Beat(-2)}, {});
+    song.Measures = {MeasureSpec{0x03, 4, 4}, MeasureSpec{}};
+    song.Tracks = {TrackSpec{}, TrackSpec{}};
+    ByteBuilder b = Structure(song);
+    for (int pair = 0; pair < 4; ++pair) {
+      b.U32(1);                           // voice 1
+      PutBeat(b, Beat(-2), 510);
+      b.U32(0);                           // voice 2
+      if (pair < 3) b.U8(0xFF);           // line break
+    }
+    b.Raw(c.End.data(), c.End.size());
+    ASSERT_EQ(ReadAll(b.Bytes(), kV510), 0) << Report();
+    EXPECT_EQ(pP->ElementTally[TallyRemainingData], c.Remaining);
+    EXPECT_EQ(Events(1).size(), 2u);
+    if (!c.Remaining) {
+      EXPECT_EQ(pP->InPos, pP->InSz);
+    }
+    Reset();
+  }
+  SongSpec song = TwoVoices({Beat(-2)}, {});
+  song.Measures = {MeasureSpec{0x03, 4, 4}, MeasureSpec{}};
+  ByteBuilder b = Structure(song);
+  b.U32(1);                               // voice 1
+  PutBeat(b, Beat(-2), 510);
+  b.U32(0);                               // voice 2, and no line break
+  EXPECT_EQ(ReadAll(b.Bytes(), kV510), 1);
+  EXPECT_EQ(Report(), Failure(" EOF", static_cast<uint32_t>(b.Size()), 1, 1, 1, 7));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* kV3 = "FICHIER GUITAR PRO v3.00";
 constexpr const char* kV4 = "FICHIER GUITAR PRO v4.06";
+constexpr const char* kV5 = "FICHIER GUITAR PRO v5.10";
 
 // A note read on string 5 of beat 4 of track 2 in measure 3, on a 24-fret track.
 class NotesV3Test : public SongV3Test {
@@ -35,7 +36,7 @@ class NotesV3Test : public SongV3Test {
   }
   uint16_t Read(const NoteSpec& note, const char* ident = kV4) {
     ByteBuilder b;
-    PutNote(b, note);
+    PutNote(b, note, VersionOf(ident));
     return Read(b.Bytes(), ident);
   }
 
@@ -472,6 +473,255 @@ TEST_F(NotesV3Test, EveryPrefixFails) {
   EXPECT_EQ(pP->ElementTally[TallyTrill], 1u);
   EXPECT_EQ(pP->ElementTally[TallyFingerInfo], 1u);
   EXPECT_EQ(pP->ElementTally[TallyTremoloPicking], 1u);
+}
+
+// ---- version 5
+
+// A version 5 note: flag 0x01 is a duration percent (8 bytes after the fingering),
+// 0x02 a heavy accent; a second flags byte follows. No note has a duration of its own.
+TEST_F(NotesV3Test, Version5NoteFlags) {
+  struct Case {
+    const char* Name;
+    uint8_t Flags;
+    uint32_t Fx;
+  };
+  const Case cases[] = {
+      {"duration percent", 0x21, FxFret},
+      {"heavy accent", 0x22, FxFret},
+      {"percent, accents, ghost, fingering, dynamic", 0xB7, FxFret | FxGhost},
+      {"percent without a fret", 0x01, 0},
+      {"flags 0xDF: all but the type and fret", 0xDF, FxGhost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    pP->EfctFlags = FxXlet;  // a tuplet beat, which a version 4 note's own tuplet would follow
+    NoteSpec note{.Flags = c.Flags,
+                  .Dynamic = 7,
+                  .Fret = 9,
+                  .Effects = {0x00, 0x00},
+                  .Percent = 0.75,
+                  .Flags2 = 0xFF};
+    ASSERT_EQ(Read(note, kV5), 0) << Report();
+    EXPECT_EQ(pP->EfctFlags, FxXlet | c.Fx);
+    EXPECT_EQ(pP->Dynamic, (c.Flags & 0x10) ? 7 : 6);
+    EXPECT_EQ(pP->InPos, pP->InSz);
+    Reset();
+  }
+  EXPECT_EQ(Read(NoteSpec{.Flags = 0xE0}, kV5), 1);
+  EXPECT_EQ(Report(), At(" OutRange", 1));
+
+  // Field by field: the percent after the fingering, then the second flags byte.
+  Reset();
+  ByteBuilder b;
+  b.U8(0xA1);   // note flags: fingering, type and fret, duration percent
+  b.U8(1);      // type
+  b.U8(4);      // fret
+  b.I8(2);      // left hand finger
+  b.I8(-1);     // right hand finger
+  b.F64(0.5);   // duration percent
+  b.U8(0x02);   // second flags byte: swap accidentals
+  ASSERT_EQ(Read(b.Bytes(), kV5), 0) << Report();
+  EXPECT_EQ(pP->Fret, 4);
+  EXPECT_EQ(pP->ElementTally[TallyFingerInfo], 1u);
+  EXPECT_EQ(pP->InPos, pP->InSz);
+}
+
+// Bend, hammer-on and let ring may come together; the old slide bit is refused.
+TEST_F(NotesV3Test, Version5NoteEffectKinds) {
+  struct Case {
+    uint8_t NoteEf;
+    uint32_t Fx;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {0x02, FxHammer, ""},
+      {0x08, FxLetRing, ""},
+      {0x0A, FxHammer | FxLetRing, ""},
+      {0xCA, FxHammer | FxLetRing, ""},
+      {0x04, 0, "NoteEf"},
+      {0x0E, 0, "NoteEf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.NoteEf);
+    std::vector<uint8_t> effects = Effects(c.NoteEf, 0);
+    uint16_t status = Read(NoteSpec{.Flags = 0x28, .Fret = 1, .Effects = effects}, kV5);
+    if (*c.Message) {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(Report(), At(c.Message, 6));  // after NoteEf2
+    } else {
+      ASSERT_EQ(status, 0) << Report();
+      EXPECT_EQ(pP->EfctFlags, FxFret | c.Fx);
+    }
+    Reset();
+  }
+  ByteBuilder b;
+  b.U8(0x28);   // note flags: effects, type and fret
+  b.U8(1);      // type
+  b.U8(5);      // fret
+  b.U8(0);      // second flags byte
+  b.U8(0x0B);   // NoteEf: bend, hammer-on, let ring
+  b.U8(0x00);   // NoteEf2
+  b.U8(1);      // bend type
+  b.I32(100);   // bend value
+  b.I32(1);     // points
+  b.Zeros(9);   // one point
+  ASSERT_EQ(Read(b.Bytes(), kV5), 0) << Report();
+  EXPECT_EQ(pP->EfctFlags, FxFret | FxBend | FxHammer | FxLetRing);
+  EXPECT_EQ(pP->InPos, pP->InSz);
+}
+
+// A fifth grace note byte: a dead grace note is what version 4 gives as fret -1.
+TEST_F(NotesV3Test, Version5GraceNoteFlags) {
+  struct Case {
+    uint8_t Flags;
+    int8_t AppoFret;
+    bool Accepted;
+  };
+  const Case cases[] = {
+      {0x00, 3, true}, {0x01, -1, true}, {0x02, 3, true}, {0x03, -1, true}, {0x04, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Flags);
+    ByteBuilder b;
+    b.U8(0x28);   // note flags: effects, type and fret
+    b.U8(1);      // type
+    b.U8(5);      // fret
+    b.U8(0);      // second flags byte
+    b.U8(0x10);   // NoteEf: grace note
+    b.U8(0x00);   // NoteEf2
+    b.I8(3);      // grace fret
+    b.U8(6);      // grace dynamic
+    b.U8(1);      // grace transition
+    b.U8(2);      // grace duration
+    b.U8(c.Flags);
+    EXPECT_EQ(Read(b.Bytes(), kV5), c.Accepted ? 0 : 1);
+    if (c.Accepted) {
+      EXPECT_EQ(pP->EfctFlags, FxFret | FxGrace);
+      EXPECT_EQ(pP->AppoFret, c.AppoFret);
+      EXPECT_EQ(pP->AppoDur, 2);
+    } else {
+      EXPECT_EQ(Report(), At(" OutRange", b.Size()));
+    }
+    Reset();
+  }
+}
+
+// Slides are bits: to the next note (shift, legato) and out of the note (downwards,
+// upwards) are slides; into the note (from below, from above) each count.
+TEST_F(NotesV3Test, Version5SlidesAndHarmonics) {
+  struct Case {
+    const char* Name;
+    uint8_t NoteEf2;
+    std::vector<uint8_t> Items;
+    uint32_t Fx;
+    uint32_t SlidesFrom;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"shift slide", 0x08, {0x01}, FxSlide, 0, ""},
+      {"legato slide", 0x08, {0x02}, FxSlide, 0, ""},
+      {"out downwards", 0x08, {0x04}, FxSlide, 0, ""},
+      {"out upwards", 0x08, {0x08}, FxSlide, 0, ""},
+      {"in from below", 0x08, {0x10}, 0, 1, ""},
+      {"in from above", 0x08, {0x20}, 0, 1, ""},
+      {"in from below and out downwards", 0x08, {0x14}, FxSlide, 1, ""},
+      {"in from both sides", 0x08, {0x30}, 0, 2, ""},
+      {"every slide", 0x08, {0x3F}, FxSlide, 2, ""},
+      {"slide 0", 0x08, {0x00}, 0, 0, "SlidBadArgEf2"},
+      {"slide 0x40", 0x08, {0x40}, 0, 0, "SlidBadArgEf2"},
+      {"slide 0xFF", 0x08, {0xFF}, 0, 0, "SlidBadArgEf2"},
+      {"natural harmonic", 0x10, {1}, FxNatHarm, 0, ""},
+      {"artificial harmonic and its pitch", 0x10, {2, 11, 0xFF, 2}, FxArtHarm, 0, ""},
+      {"tapped harmonic and its fret", 0x10, {3, 19}, FxArtHarm, 0, ""},
+      {"pinch harmonic", 0x10, {4}, FxArtHarm, 0, ""},
+      {"semi harmonic", 0x10, {5}, FxArtHarm, 0, ""},
+      {"harmonic 0", 0x10, {0}, 0, 0, "HarmBadArgEf2"},
+      {"harmonic 6", 0x10, {6}, 0, 0, "HarmBadArgEf2"},
+      {"harmonic 15", 0x10, {15}, 0, 0, "HarmBadArgEf2"},
+      {"harmonic 82", 0x10, {82}, 0, 0, "HarmBadArgEf2"},
+      {"tapped harmonic, then a slide", 0x18, {0x02, 3, 7}, FxSlide | FxArtHarm, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> effects = Effects(0, c.NoteEf2);
+    effects.insert(effects.end(), c.Items.begin(), c.Items.end());
+    uint16_t status = Read(NoteSpec{.Flags = 0x28, .Fret = 1, .Effects = effects}, kV5);
+    if (*c.Message) {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(Report(), At(c.Message, 4 + effects.size()));
+    } else {
+      ASSERT_EQ(status, 0) << Report();
+      EXPECT_EQ(pP->EfctFlags, FxFret | c.Fx);
+      EXPECT_EQ(pP->ElementTally[TallySlideFrom], c.SlidesFrom);
+      EXPECT_EQ(pP->InPos, pP->InSz);
+    }
+    Reset();
+  }
+}
+
+// The note rows count for the first voice only: the second counts its notes instead.
+TEST_F(NotesV3Test, SecondVoiceNoteRowsAreNotCounted) {
+  NoteSpec note{
+      .Flags = 0xA8,
+      .Fret = 3,
+      .Effects = NoteEffects(
+          {.Grace = GraceSpec{.Fret = 2}, .TremoloPicking = 2, .Slide = 254, .TrillFret = 5}, 510)};
+  for (uint8_t second : {0, 1}) {
+    SCOPED_TRACE(second ? "voice 2" : "voice 1");
+    pP->SecondVoice = second;
+    ASSERT_EQ(Read(note, kV5), 0) << Report();
+    for (TallyRow row : {TallyFingerInfo, TallyTremoloPicking, TallySlideFrom, TallyTrill}) {
+      EXPECT_EQ(pP->ElementTally[row], second ? 0u : 1u) << kTallyNames[row];
+    }
+    Reset();
+  }
+}
+
+// Every prefix of a version 5 note with all its fields fails with " EOF", or with the
+// message of the bend point it cuts.
+TEST_F(NotesV3Test, Version5EveryPrefixFails) {
+  ByteBuilder b;
+  b.U8(0xBF);   // note flags: all but the accent
+  b.U8(1);      // type
+  b.U8(5);      // dynamic
+  b.U8(12);     // fret
+  b.I8(1);      // left hand finger
+  b.I8(2);      // right hand finger
+  b.F64(0.75);  // duration percent
+  b.U8(0);      // second flags byte
+  b.U8(0x1B);   // NoteEf: bend, hammer-on, let ring, grace note
+  b.U8(0x7F);   // NoteEf2: everything but 0x80
+  b.U8(1);      // bend type
+  b.I32(50);    // bend value
+  b.I32(1);     // bend points
+  size_t point = b.I32(0);  // point position
+  b.I32(50);    // point value
+  b.U8(0);      // point vibrato
+  b.I8(10);     // grace fret
+  b.U8(6);      // grace dynamic
+  b.U8(0);      // grace transition
+  b.U8(1);      // grace duration
+  b.U8(2);      // grace flags: on the beat
+  b.U8(2);      // tremolo picking speed
+  b.U8(0x11);   // slide: shift slide, in from below
+  b.U8(2);      // harmonic: artificial
+  b.U8(4);      // pitch
+  b.I8(-1);     // accidental
+  b.U8(1);      // octave
+  b.U8(14);     // trill fret
+  b.U8(1);      // trill period
+  for (size_t n = 1; n < b.Size(); ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(Read(b.Prefix(n), kV5), 1);
+    bool inPoint = n >= point && n < point + 9;
+    EXPECT_EQ(Report(), At(inPoint ? "Bend" : " EOF", n));
+    Reset();
+  }
+  ASSERT_EQ(Read(b.Bytes(), kV5), 0) << Report();
+  EXPECT_EQ(pP->EfctFlags, FxFret | FxGhost | FxBend | FxHammer | FxLetRing | FxGrace | FxStaccato |
+                               FxPalmMute | FxSlide | FxArtHarm | FxVibrato);
+  EXPECT_EQ(pP->ElementTally[TallyTrill], 1u);
+  EXPECT_EQ(pP->ElementTally[TallySlideFrom], 1u);
+  EXPECT_EQ(pP->InPos, pP->InSz);
 }
 
 }  // namespace

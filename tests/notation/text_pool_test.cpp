@@ -103,6 +103,21 @@ TEST_F(TextPoolTest, UnreadableTextsDeliverNothing) {
   }
 }
 
+TEST_F(TextPoolTest, AnUnpooledTextIsReadButNotKept) {
+  AttachTexts({"Intro", "Verse", "Intro", std::string(51, 'x')});
+  EXPECT_EQ(Add(), 0);
+  const char* text = ReadUnpooledText();
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "Verse");
+  EXPECT_EQ(pP->Hdr.TextCount, 1);
+  EXPECT_EQ(pP->TextPoolUsed, 6);
+  EXPECT_EQ(FindText("Verse"), -1);
+  ASSERT_NE(ReadUnpooledText(), nullptr);  // one already pooled changes nothing either
+  EXPECT_EQ(pP->Hdr.TextCount, 1);
+  EXPECT_EQ(ReadUnpooledText(), nullptr);
+  EXPECT_EQ(Report().rfind(" OutRange in ", 0), 0u);
+}
+
 TEST_F(TextPoolTest, ThePoolHolds255Texts) {
   std::vector<std::string> texts;
   for (int i = 0; i < 256; ++i) {

@@ -1,6 +1,7 @@
 #include "byte_builder.h"
 
 #include <cassert>
+#include <cstring>
 
 namespace lorvane::test {
 
@@ -25,6 +26,14 @@ size_t ByteBuilder::U32(uint32_t v) {
 }
 
 size_t ByteBuilder::I32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
+
+size_t ByteBuilder::F64(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  size_t at = U32(static_cast<uint32_t>(bits));
+  U32(static_cast<uint32_t>(bits >> 32));
+  return at;
+}
 
 size_t ByteBuilder::Raw(std::initializer_list<uint8_t> bytes) {
   size_t at = bytes_.size();

@@ -18,6 +18,7 @@ class ByteBuilder {
   size_t U16(uint16_t v);
   size_t U32(uint32_t v);
   size_t I32(int32_t v);
+  size_t F64(double v);  // IEEE 754, little-endian
   size_t Raw(std::initializer_list<uint8_t> bytes);
   size_t Raw(const void* bytes, size_t n);
   size_t Zeros(size_t n);

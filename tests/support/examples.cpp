@@ -75,6 +75,46 @@ SongSpec Riff() {
   return song;
 }
 
+// Version 5.10: a melody over a bass line in the second voice, which the target has no
+// room for; a repeat with a first and second ending, and notes that slide and ring.
+SongSpec Duet() {
+  constexpr uint16_t k510 = 510;
+  SongSpec song;
+  song.Ident = "FICHIER GUITAR PRO v5.10";
+  song.Info[IdentTitle] = "Duet";
+  song.Info[IdentAuthor] = "lorvane examples";
+  song.Music = "lorvane examples";
+  song.Tempo = 88;
+  song.Measures = {MeasureSpec{0x07, 3, 4},
+                   MeasureSpec{.Flags = 0x18, .RepCount = 1, .EndingMask = 0x01},
+                   MeasureSpec{.Flags = 0x10, .EndingMask = 0x02}};
+  song.Tracks = {TrackSpec{.Name = "Guitar"}};
+  NoteSpec slide = On(2, 5);
+  slide.Flags = 0x28;
+  slide.Effects = NoteEffects({.Slide = 2}, k510);
+  NoteSpec ringing = On(3, 4);
+  ringing.Flags = 0x28;
+  ringing.Effects = NoteEffects({.Hammer = true, .LetRing = true}, k510);
+  BeatSpec dotted = Quarter({On(1, 0)});
+  dotted.Flags = 0x01;
+  BeatSpec eighth = Quarter({On(1, 3)});
+  eighth.Duration = 1;
+  BeatSpec held = Quarter({On(2, 1)});
+  held.Duration = -1;
+  held.Flags = 0x01;
+  song.Beats = {
+      {{Quarter({slide}), Quarter({On(2, 7)}), Quarter({ringing})}},
+      {{dotted, eighth, Quarter({On(2, 3)})}},
+      {{held}},
+  };
+  BeatSpec bass = Quarter({On(6, 0)});
+  bass.Duration = -1;
+  bass.Flags = 0x01;
+  song.Voice2 = {
+      {{bass}}, {{bass}}, {{Quarter({On(5, 3)}), Quarter({On(5, 2)}), Quarter({On(6, 3)})}}};
+  return song;
+}
+
 V1BeatSpec Beat(int8_t duration, std::vector<V1NoteSpec> notes) {
   V1BeatSpec beat;
   beat.Duration = duration;
@@ -186,6 +226,7 @@ std::vector<Example> BundledExamples() {
   return {
       {"first-steps.gp3", BuildSong(FirstSteps())},
       {"riff.gp4", BuildSong(Riff())},
+      {"duet.gp5", BuildSong(Duet())},
       {"lullaby.gtp", BuildSongV1(Lullaby())},
       {"quartet.gtp", BuildSongV1(Quartet())},
       {"strokes.gtp", BuildSongV1(Strokes())},

@@ -17,7 +17,18 @@ namespace lorvane::test {
 // reader skips (5 for 3.00 and above, 6 below).
 size_t PutIdentBlock(ByteBuilder& b, std::string_view ident, int skipped);
 
-// ---- version 3 and 4 files
+// ---- version 3, 4 and 5 files
+//
+// One SongSpec is written in the layout of the version its identification names, so
+// that the same song can be written both as a version 4 and as a version 5 file: a
+// version 5 file gets the same content in its own encoding (the repeat count as the
+// number of plays, the ending as a bit mask, the song's triplet feel on every measure)
+// and the version 5 sections that have no version 4 counterpart in plain values.
+
+// The version number of an identification string, as the reader derives it.
+uint16_t VersionOf(std::string_view ident);
+
+inline constexpr uint16_t kLayout4 = 406;  // the layout the section Puts write unless told
 
 struct ChannelSpec {
   int32_t Program = 25;
@@ -39,6 +50,10 @@ struct MeasureSpec {
   std::string Marker;
   int8_t Key = 0;
   uint8_t Minor = 0;
+  // version 5
+  std::array<uint8_t, 4> Beams = {2, 2, 2, 2};  // with 0x01 or 0x02
+  std::optional<uint8_t> EndingMask;            // with 0x10; default: the bit of Ending
+  std::optional<uint8_t> TripletFeel;           // default: the song's
 };
 
 struct TrackSpec {
@@ -56,7 +71,8 @@ struct TrackSpec {
 
 struct NoteSpec {
   int String = 1;               // 1 = highest
-  uint8_t Flags = 0x20;         // 0x01 own duration, 0x02 dotted, 0x04 ghost, 0x08 effects,
+  uint8_t Flags = 0x20;         // 0x01 own duration (version 5: duration percent), 0x02 dotted
+                                // (version 5: heavy accent), 0x04 ghost, 0x08 effects,
                                 // 0x10 dynamic, 0x20 type and fret, 0x80 fingering
   uint8_t Type = 1;             // 1 normal, 2 tie, 3 dead
   int8_t Duration = 0;          // with 0x01
@@ -64,6 +80,9 @@ struct NoteSpec {
   uint8_t Dynamic = 6;          // with 0x10
   uint8_t Fret = 0;             // with 0x20
   std::vector<uint8_t> Effects; // with 0x08: the raw note effect bytes
+  // version 5
+  double Percent = 0.75;        // with 0x01
+  uint8_t Flags2 = 0;
 };
 
 struct BeatSpec {
@@ -77,6 +96,8 @@ struct BeatSpec {
   std::vector<uint8_t> Effects; // with 0x08: raw bytes
   std::vector<uint8_t> Mix;     // with 0x10: raw bytes
   std::vector<NoteSpec> Notes;  // the bitmap is made from their strings; written in this order
+  // version 5
+  uint16_t Display = 0;         // display flags; 0x0800: one more byte follows
 };
 
 struct SongSpec {
@@ -93,6 +114,17 @@ struct SongSpec {
   std::vector<TrackSpec> Tracks;
   std::vector<std::vector<std::vector<BeatSpec>>> Beats;  // [measure][track] -> beats
   std::optional<uint32_t> Trailer = 0u;                   // none: the file ends after the beats
+  // version 5
+  std::string Music;                                      // after the words (Info's author)
+  std::array<int16_t, 19> Directions = NoDirections();    // measure of each sign, -1 none
+  std::vector<std::vector<std::vector<BeatSpec>>> Voice2; // [measure][track]; none: one empty beat
+  std::optional<uint8_t> EndByte;                         // a byte after the last measure
+
+  static constexpr std::array<int16_t, 19> NoDirections() {
+    std::array<int16_t, 19> none{};
+    none.fill(-1);
+    return none;
+  }
 };
 
 bool IsVersion4(const SongSpec& song);
@@ -100,16 +132,74 @@ bool IsVersion4(const SongSpec& song);
 size_t PutSongInfo(ByteBuilder& b, const SongSpec& song);
 size_t PutSongSettings(ByteBuilder& b, const SongSpec& song);
 size_t PutMidiTable(ByteBuilder& b, const SongSpec& song);
-size_t PutMeasureHeader(ByteBuilder& b, const MeasureSpec& m);
-size_t PutTrackHeader(ByteBuilder& b, const TrackSpec& t);
-size_t PutBeat(ByteBuilder& b, const BeatSpec& beat);
-size_t PutNote(ByteBuilder& b, const NoteSpec& note);
+// A version 5 measure header takes the song's triplet feel where the measure gives none.
+size_t PutMeasureHeader(ByteBuilder& b, const MeasureSpec& m, uint16_t version = kLayout4,
+                        uint8_t songTripletFeel = 0);
+size_t PutTrackHeader(ByteBuilder& b, const TrackSpec& t, uint16_t version = kLayout4);
+size_t PutBeat(ByteBuilder& b, const BeatSpec& beat, uint16_t version = kLayout4);
+size_t PutNote(ByteBuilder& b, const NoteSpec& note, uint16_t version = kLayout4);
+
+// ---- version 5 sections without a version 4 counterpart, in plain values
+
+// 5.10: master volume, an unknown value, the ten-band equalizer and its gain (19 bytes).
+size_t PutMasterEffect(ByteBuilder& b);
+// Page size, margins, score size, header and footer bits and the ten templates.
+size_t PutPageSetup(ByteBuilder& b);
+// Display flags, RSE settings and, for 5.10, the equalizer and the effect texts.
+size_t PutTrackTail(ByteBuilder& b, uint16_t version);
+
+// ---- beat and note items in the layout of a version, for songs written both ways
+
+struct GraceSpec {
+  int8_t Fret = 0;
+  uint8_t Dynamic = 6;
+  uint8_t Transition = 0;      // 0 none, 1 slide, 2 bend, 3 hammer
+  uint8_t Duration = 1;        // 1..3
+  bool Dead = false;           // version 4: fret -1; version 5: its flag
+  bool OnBeat = false;         // version 5 only
+};
+
+struct NoteEffectsSpec {
+  bool Bend = false;           // two points
+  bool Hammer = false;
+  bool LetRing = false;
+  std::optional<GraceSpec> Grace;
+  bool Staccato = false;
+  bool PalmMute = false;
+  uint8_t TremoloPicking = 0;  // speed 1..3; 0 none
+  uint8_t Slide = 0;           // as version 4 gives it: 1..4, 254, 255; 0 none
+  uint8_t Harmonic = 0;        // as version 4 gives it: 1, 3, 4, 5, 15, 17, 22; 0 none
+  std::optional<int8_t> TrillFret;
+  bool Vibrato = false;
+};
+std::vector<uint8_t> NoteEffects(const NoteEffectsSpec& fx, uint16_t version);
+
+struct BeatEffectsSpec {
+  bool WideVibrato = false;
+  bool FadeIn = false;
+  std::optional<uint8_t> TapSlapPop;  // 0 tremolo bar, 1 tap, 2 slap, 3 pop
+  bool TremoloBar = false;     // three points
+  uint8_t StrokeDown = 0;      // speed 1..6; at most one of the two strokes
+  uint8_t StrokeUp = 0;
+  uint8_t PickStroke = 0;      // 1 up, 2 down; 0 none
+};
+std::vector<uint8_t> BeatEffects(const BeatEffectsSpec& fx, uint16_t version);
+
+struct MixSpec {
+  int8_t Instrument = -1;
+  // Volume, pan, chorus, reverb, phaser, tremolo.
+  std::array<int8_t, 6> Values = {-1, -1, -1, -1, -1, -1};
+  int32_t Tempo = -1;
+  uint8_t AllTracks = 0;       // the bits that apply a value to every track
+};
+std::vector<uint8_t> MixTableChange(const MixSpec& mix, uint16_t version);
 
 // What follows the song information: song settings, MIDI channel table, measure and
 // track counts, measure headers and track headers. The first measure gets flags 0x03
 // unless its flags say otherwise.
 size_t PutSongStructure(ByteBuilder& b, const SongSpec& song);
-// The body: per measure and track a beat count and the beats, then the trailer.
+// The body: per measure and track a beat count and the beats (version 5: both voices and
+// the line-break bytes), then the trailer (version 5: the end byte, if any).
 size_t PutBody(ByteBuilder& b, const SongSpec& song);
 
 // The whole file.

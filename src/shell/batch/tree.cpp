@@ -13,7 +13,7 @@ namespace lorvane {
 namespace {
 
 // The extensions the walk takes, matched after lower-casing the last three letters.
-constexpr const char* kTakenExtensions[] = {".gtp", ".gp3", ".gp4"};
+constexpr const char* kTakenExtensions[] = {".gtp", ".gp3", ".gp4", ".gp5"};
 constexpr size_t kExtensionLength = 4;
 constexpr const char kDocumentExt[] = "svf";
 

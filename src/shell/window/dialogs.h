@@ -1,6 +1,7 @@
 // The dialogs the window opens on the user's behalf: the open-file dialog and the
-// folder browser. The window calls them through this interface so that another
-// implementation (tests) can answer in place of the user.
+// folder browser; and the desktop's file manager, which it shows a folder in. The window
+// calls them through this interface so that another implementation (tests) can answer in
+// place of the user and the desktop.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,9 @@ class WindowDialogs {
   // when cancelled; otherwise `chosen` is the full path of the folder.
   virtual bool BrowseForFolder(QWidget* owner, const std::string& title, const std::string& folder,
                                std::string* chosen) = 0;
+
+  // Shows an existing folder in the desktop's file manager. False when none could be started.
+  virtual bool ShowFolder(const std::string& folder) = 0;
 };
 
 }  // namespace lorvane

@@ -7,11 +7,12 @@
 
 namespace lorvane {
 
-int RunProgram(WindowDialogs& dialogs) {
+int RunProgram(WindowDialogs& dialogs, const std::vector<std::string>& paths) {
   std::string settings = SettingsPath();
   MainDialog window(dialogs, settings);
+  window.AddPaths(paths);
   window.exec();
-  WriteSettings(settings, window.DestDir(), window.SourceDir());
+  WriteSettings(settings, window.DestDir(), window.SourceDir(), window.TickedOptions());
   return 0;
 }
 

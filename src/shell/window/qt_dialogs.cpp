@@ -1,10 +1,12 @@
 #include "shell/window/qt_dialogs.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace lorvane {
 
@@ -55,6 +57,10 @@ bool QtDialogs::BrowseForFolder(QWidget* owner, const std::string& title, const 
   if (selected.isEmpty()) return false;
   *chosen = PathBytes(QDir::cleanPath(QDir(selected.front()).absolutePath()));
   return true;
+}
+
+bool QtDialogs::ShowFolder(const std::string& folder) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(PathText(folder)));
 }
 
 }  // namespace lorvane

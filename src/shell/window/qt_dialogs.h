@@ -1,4 +1,4 @@
-// The window's dialogs as Qt's own file dialogs.
+// The window's dialogs as Qt's own file dialogs, and the file manager the desktop names.
 #pragma once
 
 #include "shell/window/dialogs.h"
@@ -10,6 +10,7 @@ class QtDialogs : public WindowDialogs {
   bool OpenFiles(QWidget* owner, const OpenFileRequest& request, std::vector<std::string>* result) override;
   bool BrowseForFolder(QWidget* owner, const std::string& title, const std::string& folder,
                        std::string* chosen) override;
+  bool ShowFolder(const std::string& folder) override;
 };
 
 // The filter given to Qt's dialog: Qt reads the patterns inside the last parentheses,

@@ -1,11 +1,15 @@
 // The report pane: the report text kept verbatim, and shown with its line ends as line
-// breaks as it grows.
+// breaks as it grows. Lines that tell of a failure stand out from those that say OK, and
+// the messages that are not part of the report are shown between its lines, set apart.
 #pragma once
 
 #include <QStringDecoder>
+#include <QTextFormat>
 #include <string>
 #include <string_view>
 
+class QColor;
+class QPalette;
 class QPlainTextEdit;
 
 namespace lorvane {
@@ -15,21 +19,48 @@ namespace lorvane {
 // "\r\n" split across two appends makes one line break.
 std::string LineBreaksOf(std::string_view text, bool* pendingReturn);
 
+// How a line of the pane is shown.
+enum class LineLook {
+  Plain,    // a line that says OK, and a blank line
+  Failure,  // any other line of the report: a failure, a refusal, a halt
+  Aside,    // a message that is not part of the report
+};
+
+// The look of one finished report line, shown without its line end.
+LineLook LookOfReportLine(std::string_view line);
+
+// What stands before every line of a message that is not part of the report.
+inline constexpr const char* kAsideMarker = "\u00bb ";
+
+// The colour a look is shown in, one that reads on the palette's base; none (invalid) for
+// a plain line, which keeps the palette's text colour.
+QColor ColourOf(LineLook look, const QPalette& palette);
+
+// Where a shown line keeps its look, so that it can be asked for (a text format property).
+inline constexpr int kLookProperty = QTextFormat::UserProperty + 1;
+
 class ReportPane {
  public:
   explicit ReportPane(QPlainTextEdit* edit);
 
   void Append(const char* text);
+  // Shows a message that is not part of the report, on lines of its own before the line
+  // that is being written; Text() does not hold it.
+  void AppendAside(const char* text);
   void Clear();
 
   const std::string& Text() const { return text_; }
   QPlainTextEdit* Edit() const { return edit_; }
 
  private:
+  void MarkFinishedLines();
+  void ShowEnd();
+
   QPlainTextEdit* edit_;
   std::string text_;
   bool pendingReturn_ = false;
   QStringDecoder decoder_;  // keeps a character split across appends whole
+  int openLine_ = 0;        // the shown line that the report has not ended yet
 };
 
 }  // namespace lorvane

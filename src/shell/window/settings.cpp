@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "shell/window/profile.h"
 
@@ -39,6 +40,15 @@ void MakeFolders(const std::string& file) {
   }
 }
 
+constexpr const char* kTicked = "1";
+constexpr const char* kUnticked = "0";
+
+bool ReadTicked(const std::string& path, const char* key) {
+  char value[2];
+  ReadProfileString(path, kSettingsSection, key, value, sizeof value);
+  return std::strcmp(value, kTicked) == 0;
+}
+
 }  // namespace
 
 std::string SettingsPath() {
@@ -55,19 +65,26 @@ std::string SettingsPath() {
   return folder + kSettingsFileName;
 }
 
-void ReadSettings(const std::string& path, char* destDir, char* sourceDir) {
+void ReadSettings(const std::string& path, char* destDir, char* sourceDir, SavedOptions* options) {
   destDir[0] = '\0';
   sourceDir[0] = '\0';
+  *options = {false, false};
   if (path.empty()) return;
   ReadProfileString(path, kSettingsSection, kDestDirKey, destDir, kSettingRoom);
   ReadProfileString(path, kSettingsSection, kSourceDirKey, sourceDir, kSettingRoom);
+  options->DrumsTab = ReadTicked(path, kDrumsTabKey);
+  options->Sv262 = ReadTicked(path, kSv262Key);
 }
 
-void WriteSettings(const std::string& path, const char* destDir, const char* sourceDir) {
+void WriteSettings(const std::string& path, const char* destDir, const char* sourceDir,
+                   const SavedOptions& options) {
   if (path.empty()) return;
   MakeFolders(path);
   (void)WriteProfileString(path, kSettingsSection, kDestDirKey, destDir);
   (void)WriteProfileString(path, kSettingsSection, kSourceDirKey, sourceDir);
+  (void)WriteProfileString(path, kSettingsSection, kDrumsTabKey,
+                           options.DrumsTab ? kTicked : kUnticked);
+  (void)WriteProfileString(path, kSettingsSection, kSv262Key, options.Sv262 ? kTicked : kUnticked);
 }
 
 }  // namespace lorvane

@@ -105,8 +105,10 @@ TEST(TreeTest, ConvertsEveryGuitarProFileIntoItsMirroredPlace) {
   TempDir dir;
   const std::vector<uint8_t> v3 = BuildSong(SimpleSong());
   const std::vector<uint8_t> v4 = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
+  const std::vector<uint8_t> v5 = BuildSong(SimpleSong("FICHIER GUITAR PRO v5.10"));
   MakeTree(dir.Path(), {"rock/sub/deeper/", "rock/sub/broken.gp4", "out/"});
   WriteFile(dir / "rock/Song.GP4", v4);
+  WriteFile(dir / "rock/sub/five.gp5", v5);
   WriteFile(dir / "rock/sub/b.gp3", v3);
   WriteFile(dir / "rock/sub/deeper/c d.gtp", v3);
   TreeRun run = RunTree(dir / "rock", dir / "out");
@@ -115,7 +117,8 @@ TEST(TreeTest, ConvertsEveryGuitarProFileIntoItsMirroredPlace) {
   EXPECT_EQ(run.Report, BadFileType(dir / "rock/sub/broken.gp4"));
   EXPECT_EQ(TreeOf(dir.Path() / "out"), (std::vector<std::string>{"rock/", "rock/Song.svf", "rock/sub/",
                                                                    "rock/sub/b.svf", "rock/sub/deeper/",
-                                                                   "rock/sub/deeper/c d.svf"}));
+                                                                   "rock/sub/deeper/c d.svf",
+                                                                   "rock/sub/five.svf"}));
   struct Expected {
     const char* Source;
     const char* Output;
@@ -125,6 +128,7 @@ TEST(TreeTest, ConvertsEveryGuitarProFileIntoItsMirroredPlace) {
       {"rock/Song.GP4", "out/rock/Song.svf", v4},
       {"rock/sub/b.gp3", "out/rock/sub/b.svf", v3},
       {"rock/sub/deeper/c d.gtp", "out/rock/sub/deeper/c d.svf", v3},
+      {"rock/sub/five.gp5", "out/rock/sub/five.svf", v5},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.Output);
@@ -132,23 +136,24 @@ TEST(TreeTest, ConvertsEveryGuitarProFileIntoItsMirroredPlace) {
     ASSERT_EQ(direct.Result, 0) << direct.Report;
     EXPECT_EQ(ReadFile(dir / e.Output), direct.Document);
   }
-  EXPECT_EQ(run.Tally.Converted, 3u);
+  EXPECT_EQ(run.Tally.Converted, 4u);
   EXPECT_EQ(run.Tally.Failed, 1u);
   EXPECT_EQ(run.Tally.Refused, 0u);
 }
 
 TEST(TreeTest, TakesGuitarProExtensionsInAnyCase) {
   TempDir dir;
-  const std::vector<std::string> names = {"Song.GP4",  "a.gtp", "b.Gp3",   "c.gP4",        "d.GTP", ".gp4",
-                                          "notes.txt", "a.gp5", "xgp3",    "gp4",          "e.gp",  "f.gp4.bak",
-                                          "g.Ǵp4",     "h.gpx", "i.GP3 ", "j.svf"};
+  const std::vector<std::string> names = {"Song.GP4", "a.gtp",     "b.Gp3",     "c.gP4", "d.GTP",
+                                          ".gp4",     "notes.txt", "k.gp5",     "l.GP5", "xgp3",
+                                          "gp4",      "e.gp",      "f.gp4.bak", "g.Ǵp4", "h.gpx",
+                                          "i.GP3 ",   "j.svf",     "m.gp6",     "n.gp5x"};
   std::vector<std::string> files;
   for (const std::string& n : names) files.push_back("rock/" + n);
   files.push_back("out/");
   MakeTree(dir.Path(), files);
   const std::map<std::string, std::string> taken = {
-      {"Song.GP4", "Song.svf"}, {"a.gtp", "a.svf"}, {"b.Gp3", "b.svf"},
-      {"c.gP4", "c.svf"},       {"d.GTP", "d.svf"}, {".gp4", ".svf"},
+      {"Song.GP4", "Song.svf"}, {"a.gtp", "a.svf"}, {"b.Gp3", "b.svf"}, {"c.gP4", "c.svf"},
+      {"d.GTP", "d.svf"},       {".gp4", ".svf"},   {"k.gp5", "k.svf"}, {"l.GP5", "l.svf"},
   };
   ProgressRecorder progress;
   TreeRun run = RunTree(dir / "rock", dir / "out", &progress);
@@ -165,7 +170,7 @@ TEST(TreeTest, TakesGuitarProExtensionsInAnyCase) {
   EXPECT_EQ(progress.Calls, calls);
   EXPECT_EQ(run.Report, report);
   EXPECT_EQ(run.Diagnostics, "");
-  EXPECT_EQ(run.Tally.Failed, 6u);
+  EXPECT_EQ(run.Tally.Failed, 8u);
   EXPECT_EQ(run.Tally.Refused, 0u);
 }
 

@@ -1,4 +1,5 @@
-// Dialogs that answer as a test tells them, and remember how they were opened.
+// Dialogs and a file manager that answer as a test tells them, and remember how they
+// were opened.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,8 +30,11 @@ class FakeDialogs : public WindowDialogs {
   std::deque<std::optional<std::vector<std::string>>> OpenAnswers;
   std::deque<std::optional<std::string>> BrowseAnswers;
 
+  bool ShowFolderAnswer = true;
+
   std::vector<OpenFilesCall> OpenCalls;
   std::vector<BrowseCall> BrowseCalls;
+  std::vector<std::string> ShownFolders;
 
   bool OpenFiles(QWidget* owner, const OpenFileRequest& request, std::vector<std::string>* result) override {
     OpenCalls.push_back({owner, request});
@@ -57,6 +61,11 @@ class FakeDialogs : public WindowDialogs {
     if (!answer) return false;
     *chosen = *answer;
     return true;
+  }
+
+  bool ShowFolder(const std::string& folder) override {
+    ShownFolders.push_back(folder);
+    return ShowFolderAnswer;
   }
 };
 

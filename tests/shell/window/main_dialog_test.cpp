@@ -6,22 +6,31 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/job.h"
 #include "gp_file.h"
+#include "shell/window/entry_list.h"
 #include "shell/window/settings.h"
 #include "window_fixture.h"
 
@@ -48,14 +57,29 @@ Texts ListTexts(MainDialog& window) {
 
 std::string Shown(MainDialog& window, int id) { return TextOf(window.Control(id)); }
 
-// The report as the pane shows it: each "\r\n" a single line break.
-std::string WithLineBreaks(const std::string& report) {
+// A report text as the pane shows it: every "\r\n" a line feed.
+std::string WithLineFeeds(const std::string& report) {
   std::string shown;
   for (size_t i = 0; i < report.size(); ++i) {
     if (report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n') continue;
     shown += report[i];
   }
   return shown;
+}
+
+// Whether a status text is a batch's summary with these counts, whatever the time taken
+// ("N.N s").
+::testing::AssertionResult IsSummary(const std::string& status, const std::string& counts) {
+  const std::string head = counts + ", ";
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  bool time = status.size() >= head.size() + 5 && status.compare(0, head.size(), head) == 0;
+  size_t at = head.size();
+  size_t whole = at;
+  while (time && at < status.size() && isDigit(status[at])) ++at;
+  time = time && at > whole && status.substr(at).size() == 4 && status[at] == '.' &&
+         isDigit(status[at + 1]) && status.substr(at + 2) == " s";
+  if (time) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\"" << status << "\" is not \"" << counts << ", N.N s\"";
 }
 
 // ---- the window and its controls
@@ -76,7 +100,7 @@ struct ControlRow {
 constexpr ControlRow kControls[] = {
     {kIdAddFiles, "QPushButton", "Add &files...", 243, 8, 60, 13},
     {kIdAddTree, "QPushButton", "Add &Tree...", 243, 24, 60, 13},
-    {kIdClear, "QPushButton", "&Clear", 243, 40, 60, 13},
+    {kIdClear, "QPushButton", "C&lear", 243, 40, 60, 13},
     {kIdList, "QListWidget", "", 5, 6, 234, 70},
     {kIdConvert, "QPushButton", "&Convert", 243, 56, 60, 13},
     {kGroup, "QGroupBox", "&Destination Folder:", 6, 78, 234, 29},
@@ -85,8 +109,9 @@ constexpr ControlRow kControls[] = {
     {kReportLabel, "QLabel", "&Report:", 7, 110, 60, 8},
     {kIdReport, "QPlainTextEdit", "", 5, 120, 299, 70},
     {kIdStatus, "QLabel", "", 5, 194, 299, 10},
-    {kIdDrumsTab, "QCheckBox", "Drums Tab", 243, 72, 60, 10},
-    {kIdSv262, "QCheckBox", "SV >= 2.62", 243, 84, 60, 10},
+    {kIdDrumsTab, "QCheckBox", "Dr&ums Tab", 243, 72, 60, 10},
+    {kIdSv262, "QCheckBox", "SV >= &2.62", 243, 84, 60, 10},
+    {kIdOpenFolder, "QPushButton", "&Open Folder", 243, 97, 60, 13},
 };
 
 QWidget* WidgetOf(MainDialog& window, int id) {
@@ -116,13 +141,14 @@ TEST_F(MainDialogTest, HasEveryControlWithItsKindTextAndPlace) {
   EXPECT_EQ(window->Control(999), nullptr);
 }
 
-TEST_F(MainDialogTest, IsAFixedDialogWithItsCaptionAndNoMinimiseOrMaximiseBox) {
+TEST_F(MainDialogTest, IsAResizableDialogWithItsCaptionAndNoMinimiseOrMaximiseBox) {
   auto window = Open();
   EXPECT_EQ(window->windowTitle().toStdString(), "Scrivane <- Guitar Pro converter V1.61");
+  // Its own size is where it starts and the least it takes.
   const QSize size = MapDialogRect(window->BaseUnits(), 0, 0, 308, 209).size();
   EXPECT_EQ(window->size(), size);
   EXPECT_EQ(window->minimumSize(), size);
-  EXPECT_EQ(window->maximumSize(), size);
+  EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   const Qt::WindowFlags flags = window->windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::Dialog));
   EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
@@ -134,33 +160,65 @@ TEST_F(MainDialogTest, IsAFixedDialogWithItsCaptionAndNoMinimiseOrMaximiseBox) {
   EXPECT_EQ(window->parentWidget(), nullptr);
 }
 
-TEST_F(MainDialogTest, LaysOutInUnitsOfTheDialogFont) {
+TEST_F(MainDialogTest, LaysOutInUnitsOfTheDesktopsFont) {
   auto window = Open();
-  EXPECT_EQ(window->font().pointSize(), 8);
+  EXPECT_EQ(window->font(), QApplication::font());
   const DialogBaseUnits units = window->BaseUnits();
-  const DialogBaseUnits own = BaseUnitsOf(window->font());
+  const DialogBaseUnits own = BaseUnitsOf(QApplication::font());
   EXPECT_EQ(units.X, own.X);
   EXPECT_EQ(units.Y, own.Y);
   EXPECT_GT(units.X, 0);
   EXPECT_GT(units.Y, 0);
 }
 
+TEST_F(MainDialogTest, TheListAndTheReportGrowWithTheWindow) {
+  auto window = Open();
+  const QSize own = window->size();
+  auto at = [&](int id) { return window->Control(id)->geometry(); };
+  const QRect addFiles = at(kIdAddFiles);
+  const QRect openFolder = at(kIdOpenFolder);
+  const QRect list = at(kIdList);
+  const QRect box = at(kIdDestDir);
+  const QRect report = at(kIdReport);
+  const QRect status = at(kIdStatus);
+  window->resize(900, 700);
+  ASSERT_EQ(window->size(), QSize(900, 700));
+  const int dw = 900 - own.width();
+  const int dh = 700 - own.height();
+  // The column of buttons keeps its distance from the right edge, the status line its
+  // distance from the bottom; the list and the report share the height gained.
+  EXPECT_EQ(at(kIdAddFiles), addFiles.translated(dw, 0));
+  EXPECT_EQ(at(kIdOpenFolder), openFolder.translated(dw, 0));
+  EXPECT_EQ(at(kIdStatus), status.translated(0, dh).adjusted(0, 0, dw, 0));
+  EXPECT_EQ(at(kIdList).width(), list.width() + dw);
+  EXPECT_EQ(at(kIdDestDir).width(), box.width() + dw);
+  EXPECT_EQ(at(kIdReport).width(), report.width() + dw);
+  EXPECT_EQ(at(kIdList).height() + at(kIdReport).height(), list.height() + report.height() + dh);
+  EXPECT_GT(at(kIdList).height(), list.height() + dh / 3);
+  EXPECT_GT(at(kIdReport).height(), report.height() + dh / 3);
+  // Never below its own size.
+  window->resize(own.width() / 2, own.height() / 2);
+  EXPECT_EQ(window->size(), own);
+  EXPECT_EQ(at(kIdReport), report);
+}
+
 TEST_F(MainDialogTest, ControlsBehaveAsTheirKinds) {
   auto window = Open();
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  // A button that has the focus is the default while it has it, as in any dialog;
-  // elsewhere the default is Convert.
-  EXPECT_TRUE(static_cast<QPushButton*>(window->Control(kIdAddFiles))->isDefault());
-  window->Control(kIdDestDir)->setFocus();
+  // Convert is the default whichever control has the focus, buttons included.
   auto* convert = static_cast<QPushButton*>(window->Control(kIdConvert));
-  EXPECT_TRUE(convert->isDefault());
-  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest}) {
+  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest, kIdOpenFolder, kIdDestDir}) {
     SCOPED_TRACE(id);
-    EXPECT_FALSE(static_cast<QPushButton*>(window->Control(id))->isDefault());
+    window->Control(id)->setFocus();
+    EXPECT_TRUE(convert->isDefault());
+    for (int other : {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest, kIdOpenFolder}) {
+      EXPECT_FALSE(static_cast<QPushButton*>(window->Control(other))->isDefault()) << other;
+    }
   }
   auto* list = static_cast<QListWidget*>(window->Control(kIdList));
-  EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_TRUE(list->acceptDrops());
   EXPECT_FALSE(list->isSortingEnabled());
   EXPECT_NE(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   auto* report = static_cast<QPlainTextEdit*>(window->Control(kIdReport));
@@ -171,13 +229,19 @@ TEST_F(MainDialogTest, ControlsBehaveAsTheirKinds) {
   EXPECT_EQ(status->frameShadow(), QFrame::Sunken);
   EXPECT_EQ(status->textFormat(), Qt::PlainText);
   EXPECT_EQ(window->ReportLabel()->buddy(), report);
+  // The two options say what they do.
+  const std::string drums = window->Control(kIdDrumsTab)->toolTip().toStdString();
+  const std::string sv262 = window->Control(kIdSv262)->toolTip().toStdString();
+  EXPECT_NE(drums.find("drum tablature"), std::string::npos) << drums;
+  EXPECT_NE(sv262.find("16 tracks"), std::string::npos) << sv262;
+  EXPECT_NE(sv262.find("96 playing-order pairs"), std::string::npos) << sv262;
 }
 
 TEST_F(MainDialogTest, OpensWithConvertDisabledAndAllElseEmpty) {
   auto window = Open();
   EXPECT_FALSE(Enabled(*window, kIdConvert));
-  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest, kIdReport, kIdDrumsTab,
-                 kIdSv262}) {
+  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest, kIdReport,
+                 kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(Enabled(*window, id));
   }
@@ -196,8 +260,9 @@ TEST_F(MainDialogTest, TabVisitsTheControlsInTheOrderOfTheTable) {
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   window->Control(kIdAddFiles)->setFocus();
-  const int order[] = {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdConvert, kIdDestDir, kIdBrowseDest,
-                       kIdReport, kIdDrumsTab, kIdSv262, kIdAddFiles};
+  const int order[] = {kIdAddFiles, kIdAddTree, kIdClear,      kIdList,
+                       kIdConvert,  kIdDestDir, kIdBrowseDest, kIdReport,
+                       kIdDrumsTab, kIdSv262,   kIdOpenFolder, kIdAddFiles};
   for (int id : order) {
     SCOPED_TRACE(id);
     EXPECT_EQ(QApplication::focusWidget(), window->Control(id));
@@ -207,13 +272,14 @@ TEST_F(MainDialogTest, TabVisitsTheControlsInTheOrderOfTheTable) {
 
 TEST_F(MainDialogTest, MnemonicsReachTheirControls) {
   auto window = Open();
+  AddFiles(*window, {temp_ / "gone.gp4"});
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
   // A button's mnemonic presses it the way a click does, after a short press animation.
   dialogs_.OpenAnswers.push_back(std::nullopt);
   QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.OpenCalls.size() == 1; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.OpenCalls.size() == 2; }));
 
   dialogs_.BrowseAnswers.push_back(std::nullopt);
   QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
@@ -224,6 +290,77 @@ TEST_F(MainDialogTest, MnemonicsReachTheirControls) {
 
   QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
   EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdReport));
+
+  QTest::keyClick(window.get(), Qt::Key_U, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->TickedOptions().DrumsTab; }));
+  QTest::keyClick(window.get(), Qt::Key_2, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->TickedOptions().Sv262; }));
+
+  fs::create_directories(temp_ / "out");
+  TypeDestination(*window, temp_ / "out");
+  QTest::keyClick(window.get(), Qt::Key_O, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.ShownFolders.size() == 1; }));
+
+  // Alt+C is Convert's alone now, and Alt+L clears.
+  QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return window->ReportText() == CantOpen(temp_ / "gone.gp4"); }));
+  EXPECT_EQ(window->Entries().size(), 1u);
+  EXPECT_EQ(window->Options(), "dx");
+  QTest::keyClick(window.get(), Qt::Key_L, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->Entries().empty(); }));
+  EXPECT_EQ(window->ReportText(), "");
+}
+
+TEST_F(MainDialogTest, EnterMeansConvertWhereverTheFocusIs) {
+  fs::create_directories(temp_ / "out");
+  WriteSettings(SettingsFile(), (temp_ / "out/").c_str(), "");
+  const int ids[] = {kIdAddFiles,   kIdAddTree, kIdClear,    kIdList,  kIdConvert,   kIdDestDir,
+                     kIdBrowseDest, kIdReport,  kIdDrumsTab, kIdSv262, kIdOpenFolder};
+  for (int id : ids) {
+    SCOPED_TRACE(id);
+    auto window = Open();
+    AddFiles(*window, {temp_ / "gone.gp4"});
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Clicked first where a click does something that leaves the list as it was, so that
+    // the button has the focus the way a user gives it.
+    if (id == kIdAddFiles) dialogs_.OpenAnswers.push_back(std::nullopt);
+    if (id == kIdAddTree || id == kIdBrowseDest) dialogs_.BrowseAnswers.push_back(std::nullopt);
+    if (id == kIdAddFiles || id == kIdAddTree || id == kIdBrowseDest || id == kIdOpenFolder)
+      Click(*window, id);
+    window->Control(id)->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->Control(id));
+    const size_t opened =
+        dialogs_.OpenCalls.size() + dialogs_.BrowseCalls.size() + dialogs_.ShownFolders.size();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window->ReportText(), CantOpen(temp_ / "gone.gp4"));
+    EXPECT_EQ(window->Entries().size(), 1u);
+    EXPECT_EQ(
+        dialogs_.OpenCalls.size() + dialogs_.BrowseCalls.size() + dialogs_.ShownFolders.size(),
+        opened);
+    EXPECT_TRUE(window->isVisible());
+    dialogs_ = FakeDialogs();
+  }
+}
+
+TEST_F(MainDialogTest, AfterAClickOnClearEnterStillMeansConvert) {
+  auto window = Open();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  AddFiles(*window, {temp_ / "a.gp4"});
+  Click(*window, kIdClear);
+  ASSERT_EQ(QApplication::focusWidget(), window->Control(kIdClear));
+  // With the list empty, Enter does nothing at all.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(window->ReportText(), "");
+  dialogs_.OpenAnswers.push_back(Texts{temp_ / "b.gp4"});
+  QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->Entries().size() == 1; }));
+  window->Control(kIdClear)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(window->Entries(), Texts{temp_ / "b.gp4"});
+  EXPECT_EQ(window->ReportText(), CantOpen(temp_ / "b.gp4"));
 }
 
 // ---- start-up
@@ -242,10 +379,14 @@ TEST_F(MainDialogTest, StartsWithTheCurrentDirectoryWhenNoDestinationIsSaved) {
       {"no settings file", std::nullopt, here, ""},
       {"no section", "[other]\nszDestDir=/x/\n", here, ""},
       {"an empty destination", "[lorvane]\nszDestDir=\nszSourceDir=/music/\n", here, "/music/"},
-      {"a destination with its separator", "[lorvane]\nszDestDir=/out/\nszSourceDir=/music\n", "/out/", "/music"},
+      {"a destination with its separator", "[lorvane]\nszDestDir=/out/\nszSourceDir=/music\n",
+       "/out/", "/music"},
       {"a destination without it gets one", "[lorvane]\nszDestDir=/out\n", "/out/", ""},
       {"the root", "[lorvane]\nszDestDir=/\nszSourceDir=/\n", "/", "/"},
-      {"a destination too long for its room", "[lorvane]\nszDestDir=/" + std::string(254, 'd') + "\n", here, ""},
+      {"a destination of 260 characters", "[lorvane]\nszDestDir=/" + std::string(258, 'd') + "/\n",
+       "/" + std::string(258, 'd') + "/", ""},
+      {"a destination too long for its room",
+       "[lorvane]\nszDestDir=/" + std::string(260, 'd') + "\n", here, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -283,8 +424,8 @@ TEST_F(MainDialogTest, AddFilesOpensTheDialogInTheSourceFolder) {
   const OpenFilesCall& call = dialogs_.OpenCalls[0];
   EXPECT_EQ(call.Owner, window.get());
   EXPECT_EQ(call.Request.Title, "Files to convert");
-  EXPECT_EQ(call.Request.FilterName, "Guitar Pro Files (*.gtp;*.gp3;*.gp4)");
-  EXPECT_EQ(call.Request.FilterPattern, "*.gtp;*.gp3;*.gp4");
+  EXPECT_EQ(call.Request.FilterName, "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)");
+  EXPECT_EQ(call.Request.FilterPattern, "*.gtp;*.gp3;*.gp4;*.gp5");
   EXPECT_EQ(call.Request.StartDir, "/music/rock/");
 }
 
@@ -521,16 +662,21 @@ TEST_F(MainDialogTest, BrowseDestinationStartsFromTheSavedFolderNotTheTypedText)
   }
 }
 
-TEST_F(MainDialogTest, TheDestinationBoxKeepsAtMostTheLongestPath) {
+TEST_F(MainDialogTest, TheDestinationBoxKeepsAtMostTheLongestPathAndSaysWhatItRefuses) {
   auto window = Open();
   auto* box = static_cast<QLineEdit*>(window->Control(kIdDestDir));
   const std::string fits = "/" + std::string(259, 'd');
+  TypeDestination(*window, fits);
+  EXPECT_EQ(window->StatusText(), "");
   TypeDestination(*window, fits + "xyz");
   EXPECT_EQ(box->text().toStdString(), fits);
+  EXPECT_EQ(window->StatusText(), "Path too long: " + fits + "z");
+  EXPECT_EQ(Shown(*window, kIdStatus), window->StatusText());
   // A longer text pasted in is refused whole rather than cut.
   TypeDestination(*window, "/short/");
   box->insert(QString::fromStdString(std::string(300, 'p')));
   EXPECT_EQ(box->text().toStdString(), "/short/");
+  EXPECT_EQ(window->StatusText(), "Path too long: /short/" + std::string(300, 'p'));
   // Characters count as the bytes of the path they make.
   TypeDestination(*window, "/" + std::string(257, 'd'));
   for (int i = 0; i < 2; ++i) {
@@ -572,7 +718,9 @@ class ConvertTest : public WindowTest {
            BadFileType(temp_ / "tree//sub/y.GTP") + "\r\n" + (temp_ / "tree/") + " OK\r\n";
   }
 
-  std::string FinalStatus(const std::string& dest) const { return " 3\t" + dest + "tree/sub/y.svf"; }
+  // The status line at the end of that batch, its time aside.
+  static constexpr const char* kSummary =
+      "3 files: 0 converted, 3 failed (0 renamed), 0 passed over";
 };
 
 TEST_F(ConvertTest, RunsTheBatchOverTheListAndReportsIt) {
@@ -580,14 +728,16 @@ TEST_F(ConvertTest, RunsTheBatchOverTheListAndReportsIt) {
   const std::string out = temp_ / "out/";
   Click(*window, kIdConvert);
   EXPECT_EQ(window->ReportText(), Report());
-  EXPECT_EQ(window->StatusText(), FinalStatus(out));
-  EXPECT_EQ(Shown(*window, kIdStatus), FinalStatus(out));
+  EXPECT_TRUE(IsSummary(window->StatusText(), kSummary));
+  EXPECT_EQ(Shown(*window, kIdStatus), window->StatusText());
   EXPECT_TRUE(fs::is_directory(temp_ / "out/tree/sub"));
   EXPECT_FALSE(fs::exists(temp_ / "out/a.svf"));
-  for (int id : {kIdConvert, kIdDrumsTab, kIdSv262}) {
+  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdConvert, kIdDestDir, kIdBrowseDest,
+                 kIdReport, kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(Enabled(*window, id));
   }
+  EXPECT_EQ(Shown(*window, kIdConvert), "&Convert");
   EXPECT_EQ(window->Entries(), (Texts{temp_ / "music/a.gp4", temp_ / "music/b.gp3", temp_ / "tree/"}));
   EXPECT_FALSE(window->BatchRunning());
 }
@@ -595,18 +745,17 @@ TEST_F(ConvertTest, RunsTheBatchOverTheListAndReportsIt) {
 TEST_F(ConvertTest, ShowsTheReportWithItsLineEndsAsLineBreaks) {
   auto window = OpenWithList();
   Click(*window, kIdConvert);
-  const std::string shown = WithLineBreaks(window->ReportText());
+  const std::string shown = WithLineFeeds(window->ReportText());
   EXPECT_EQ(Shown(*window, kIdReport), shown);
   EXPECT_NE(shown, window->ReportText());
 }
 
 TEST_F(ConvertTest, EmptiesTheReportAtTheStartOfEveryBatch) {
   auto window = OpenWithList();
-  const std::string out = temp_ / "out/";
   Click(*window, kIdConvert);
   Click(*window, kIdConvert);
   EXPECT_EQ(window->ReportText(), Report());
-  EXPECT_EQ(window->StatusText(), FinalStatus(out));
+  EXPECT_TRUE(IsSummary(window->StatusText(), kSummary));
 }
 
 TEST_F(ConvertTest, BuildsTheOptionStringFromTheTwoBoxes) {
@@ -629,6 +778,43 @@ TEST_F(ConvertTest, BuildsTheOptionStringFromTheTwoBoxes) {
   }
 }
 
+// Notes what the window looked like each time a control was painted during a batch.
+class PaintRecorder : public QObject {
+ public:
+  struct Paint {
+    std::string Status;
+    std::string Report;
+    bool StopOffered;    // the Convert button reads Stop and takes clicks
+    bool OthersEnabled;  // any other control of the window takes input
+  };
+
+  PaintRecorder(MainDialog& window, QWidget* watched) : window_(window) {
+    watched->installEventFilter(this);
+  }
+
+  std::vector<Paint> Paints;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && window_.BatchRunning()) {
+      QWidget* convert = window_.Control(kIdConvert);
+      bool others = false;
+      for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest,
+                     kIdReport, kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
+        others = others || window_.Control(id)->isEnabled();
+      }
+      Paints.push_back(
+          {window_.StatusText(),
+           static_cast<QPlainTextEdit*>(window_.Control(kIdReport))->toPlainText().toStdString(),
+           convert->isEnabled() && static_cast<QPushButton*>(convert)->text() == "&Stop", others});
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  MainDialog& window_;
+};
+
 TEST_F(ConvertTest, TakesTheDestinationFromTheBoxAsTyped) {
   struct Row {
     const char* Name;
@@ -645,11 +831,14 @@ TEST_F(ConvertTest, TakesTheDestinationFromTheBoxAsTyped) {
     fs::create_directories(temp_ / "other");
     auto window = OpenWithList();
     TypeDestination(*window, row.Typed);
+    PaintRecorder status(*window, window->Control(kIdStatus));
     Click(*window, kIdConvert);
     EXPECT_EQ(std::string(window->DestDir()), row.Typed);
     EXPECT_EQ(BoxText(*window, kIdDestDir), row.Typed);
     EXPECT_EQ(window->ReportText(), Report());
-    EXPECT_EQ(window->StatusText(), FinalStatus(row.Dest));
+    ASSERT_FALSE(status.Paints.empty());
+    EXPECT_EQ(status.Paints.front().Status, " 1\t" + row.Dest + "a.svf");
+    EXPECT_EQ(status.Paints.back().Status, " 3\t" + row.Dest + "tree/sub/y.svf");
     EXPECT_TRUE(fs::is_directory(temp_ / "other/tree/sub"));
   }
 }
@@ -664,34 +853,6 @@ TEST_F(ConvertTest, EnterRunsConvert) {
   EXPECT_TRUE(window->isVisible());
 }
 
-// Notes what the window looked like each time a control was painted during a batch.
-class PaintRecorder : public QObject {
- public:
-  struct Paint {
-    std::string Status;
-    std::string Report;
-    bool ConvertEnabled;
-    bool OptionsEnabled;
-  };
-
-  PaintRecorder(MainDialog& window, QWidget* watched) : window_(window) { watched->installEventFilter(this); }
-
-  std::vector<Paint> Paints;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && window_.BatchRunning()) {
-      Paints.push_back({window_.StatusText(), static_cast<QPlainTextEdit*>(window_.Control(kIdReport))->toPlainText().toStdString(),
-                        window_.Control(kIdConvert)->isEnabled(),
-                        window_.Control(kIdDrumsTab)->isEnabled() || window_.Control(kIdSv262)->isEnabled()});
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  MainDialog& window_;
-};
-
 TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
   auto window = OpenWithList();
   PaintRecorder status(*window, window->Control(kIdStatus));
@@ -702,14 +863,14 @@ TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
   Texts statuses;
   for (const PaintRecorder::Paint& paint : status.Paints) {
     if (statuses.empty() || statuses.back() != paint.Status) statuses.push_back(paint.Status);
-    EXPECT_FALSE(paint.ConvertEnabled);
-    EXPECT_FALSE(paint.OptionsEnabled);
+    EXPECT_TRUE(paint.StopOffered);
+    EXPECT_FALSE(paint.OthersEnabled);
   }
   EXPECT_EQ(statuses, (Texts{" 1\t" + out + "a.svf", " 2\t" + out + "b.svf", " 3\t" + out + "tree/sub/y.svf"}));
 
   // The report pane was painted with the first file's report alone, and again later
   // with more.
-  const std::string first = WithLineBreaks(BadFileType(temp_ / "music/a.gp4"));
+  const std::string first = WithLineFeeds(BadFileType(temp_ / "music/a.gp4"));
   bool sawFirstAlone = false;
   bool sawMore = false;
   for (const PaintRecorder::Paint& paint : report.Paints) {
@@ -736,16 +897,17 @@ class HideRecorder : public QObject {
   MainDialog& window_;
 };
 
-TEST_F(ConvertTest, ACloseAskedForDuringTheBatchEndsTheWindowAfterIt) {
+TEST_F(ConvertTest, ACloseAskedForDuringTheBatchStopsItThenEndsTheWindow) {
   auto window = OpenWithList();
   HideRecorder hides(*window);
-  // Delivered at the first repaint of the batch.
+  // Delivered at the first repaint of the batch, as the first file is announced.
   QCoreApplication::postEvent(window.get(), new QCloseEvent);
   Click(*window, kIdConvert);
-  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_EQ(window->ReportText(), "*** Halted by user ***\r\n");
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(window->result(), QDialog::Rejected);
   EXPECT_EQ(hides.DuringBatch, std::vector<bool>{false});
+  EXPECT_FALSE(fs::exists(temp_ / "out/tree"));
 }
 
 // A song that both options change: eight guitar tracks, one more than the target holds
@@ -820,7 +982,8 @@ TEST_F(MainDialogTest, ConvertsFilesAndTreesWithTheOptionsTicked) {
     Tick(*window, kIdSv262, row.Sv262);
     Click(*window, kIdConvert);
     EXPECT_EQ(window->ReportText(), out + "song.svf OK\r\n\r\n" + (temp_ / "rock/") + " OK\r\n");
-    EXPECT_EQ(window->StatusText(), " 2\t" + out + "rock/live/c.svf");
+    EXPECT_TRUE(IsSummary(window->StatusText(),
+                          "2 files: 2 converted, 0 failed (0 renamed), 0 passed over"));
     for (size_t i = 0; i < std::size(files); ++i) {
       SCOPED_TRACE(files[i].Output);
       EXPECT_EQ(ReadFile(temp_ / files[i].Output), row.Documents[i]);
@@ -844,6 +1007,363 @@ TEST_F(MainDialogTest, EscapeAndTheCloseBoxEndTheWindow) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->result(), QDialog::Rejected);
     EXPECT_EQ(window->ReportText(), "");
+  }
+}
+
+// ---- during a batch
+
+// Runs `act` once, within the batch, when the status line first shows `status` at its
+// start: the file of that count has been announced and is not converted yet.
+class DuringBatch {
+ public:
+  DuringBatch(MainDialog& window, const std::string& status, std::function<void()> act) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this, &window, status, act] {
+      if (done_ || !window.BatchRunning() || window.StatusText().rfind(status, 0) != 0) return;
+      done_ = true;
+      act();
+    });
+    timer_.start();
+  }
+  bool Done() const { return done_; }
+
+ private:
+  QTimer timer_;
+  bool done_ = false;
+};
+
+TEST_F(ConvertTest, WhileABatchRunsStopAloneTakesInputAndNothingActsLater) {
+  auto window = OpenWithList();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const std::string box = BoxText(*window, kIdDestDir);
+  const int others[] = {kIdAddFiles,   kIdAddTree, kIdClear,    kIdList,  kIdDestDir,
+                        kIdBrowseDest, kIdReport,  kIdDrumsTab, kIdSv262, kIdOpenFolder};
+  DuringBatch during(*window, " 1\t", [&] {
+    EXPECT_EQ(Shown(*window, kIdConvert), "&Stop");
+    EXPECT_TRUE(Enabled(*window, kIdConvert));
+    EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdConvert));
+    for (int id : others) EXPECT_FALSE(Enabled(*window, id)) << id;
+    EXPECT_FALSE(window->DestinationGroup()->isEnabled());
+    // What a user might try meanwhile: none of it may act, now or once the batch is over.
+    for (int id : others) QTest::mouseClick(window->Control(id), Qt::LeftButton);
+    QTest::keyClicks(window->Control(kIdDestDir), QStringLiteral("typed"));
+    QTest::keyClick(window->Control(kIdList), Qt::Key_Delete);
+    for (Qt::Key key : {Qt::Key_L, Qt::Key_F, Qt::Key_T, Qt::Key_U, Qt::Key_2, Qt::Key_O}) {
+      QTest::keyClick(window.get(), key, Qt::AltModifier);
+    }
+    // Enter started the batch; pressed once more it does not stop it.
+    QTest::keyClick(window->Control(kIdConvert), Qt::Key_Return);
+    QTest::keyClick(window.get(), Qt::Key_Enter);
+    QTest::qWait(150);  // longer than a button's press animation
+  });
+  Click(*window, kIdConvert);
+  ASSERT_TRUE(during.Done());
+  QTest::qWait(150);
+  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_TRUE(IsSummary(window->StatusText(), kSummary));
+  EXPECT_EQ(window->Entries(),
+            (Texts{temp_ / "music/a.gp4", temp_ / "music/b.gp3", temp_ / "tree/"}));
+  EXPECT_EQ(ListTexts(*window).size(), 3u);
+  EXPECT_EQ(BoxText(*window, kIdDestDir), box);
+  EXPECT_FALSE(window->TickedOptions().DrumsTab);
+  EXPECT_FALSE(window->TickedOptions().Sv262);
+  EXPECT_EQ(dialogs_.OpenCalls.size(), 2u);  // the two of OpenWithList
+  EXPECT_EQ(dialogs_.BrowseCalls.size(), 1u);
+  EXPECT_EQ(dialogs_.ShownFolders, Texts{});
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(Shown(*window, kIdConvert), "&Convert");
+  for (int id : others) EXPECT_TRUE(Enabled(*window, id)) << id;
+}
+
+TEST_F(ConvertTest, StopHaltsTheBatchBeforeItsNextFile) {
+  struct Row {
+    const char* Name;
+    std::function<void(MainDialog&)> Stop;
+  };
+  const Row rows[] = {
+      {"a click", [](MainDialog& window) { Click(window, kIdConvert); }},
+      {"Alt+S", [](MainDialog& window) { QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier); }},
+      {"Space on Stop",
+       [](MainDialog& window) { QTest::keyClick(window.Control(kIdConvert), Qt::Key_Space); }},
+      {"Escape", [](MainDialog& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    fs::remove_all(temp_ / "out/tree");
+    auto window = OpenWithList();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    DuringBatch during(*window, " 2\t", [&] { row.Stop(*window); });
+    Click(*window, kIdConvert);
+    ASSERT_TRUE(during.Done());
+    EXPECT_EQ(window->ReportText(),
+              BadFileType(temp_ / "music/a.gp4") + "*** Halted by user ***\r\n");
+    EXPECT_TRUE(IsSummary(window->StatusText(),
+                          "1 file: 0 converted, 1 failed (0 renamed), 0 passed over"));
+    EXPECT_FALSE(fs::exists(temp_ / "out/tree"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Shown(*window, kIdConvert), "&Convert");
+    EXPECT_TRUE(Enabled(*window, kIdConvert));
+    EXPECT_TRUE(Enabled(*window, kIdClear));
+    // The next batch runs whole.
+    Click(*window, kIdConvert);
+    EXPECT_EQ(window->ReportText(), Report());
+  }
+}
+
+TEST_F(ConvertTest, APressOnStopReleasedAfterTheBatchStartsNoOther) {
+  auto window = OpenWithList();
+  QWidget* button = window->Control(kIdConvert);
+  // Pressed as the last file is announced, released once the batch is over.
+  DuringBatch during(*window, " 3\t", [&] { QTest::mousePress(button, Qt::LeftButton); });
+  Click(*window, kIdConvert);
+  ASSERT_TRUE(during.Done());
+  EXPECT_EQ(window->ReportText(), Report());
+  // A batch started by the release would now convert the first file.
+  WriteFile(temp_ / "music/a.gp4", BuildSong(SimpleSong()));
+  QTest::mouseRelease(button, Qt::LeftButton);
+  EXPECT_EQ(window->ReportText(), Report());
+  EXPECT_FALSE(fs::exists(temp_ / "out/a.svf"));
+}
+
+TEST_F(MainDialogTest, StopHaltsATreeAndItGetsNoOkLine) {
+  const std::vector<uint8_t> song = BuildSong(SimpleSong());
+  fs::create_directories(temp_ / "rock/live");
+  fs::create_directories(temp_ / "out");
+  WriteFile(temp_ / "rock/live/a.gp3", song);
+  WriteFile(temp_ / "rock/live/b.gp3", song);
+  WriteSettings(SettingsFile(), (temp_ / "out/").c_str(), "");
+  auto window = Open();
+  dialogs_.BrowseAnswers.push_back(temp_ / "rock");
+  Click(*window, kIdAddTree);
+  DuringBatch during(*window, " 2\t", [&] { Click(*window, kIdConvert); });
+  Click(*window, kIdConvert);
+  ASSERT_TRUE(during.Done());
+  EXPECT_EQ(window->ReportText(), "*** Halted by user ***\r\n");
+  EXPECT_TRUE(
+      IsSummary(window->StatusText(), "1 file: 1 converted, 0 failed (0 renamed), 0 passed over"));
+  EXPECT_EQ(fs::exists(temp_ / "out/rock/live/a.svf") + fs::exists(temp_ / "out/rock/live/b.svf"),
+            1);
+}
+
+// The shown lines of the report pane, each with its look.
+std::vector<std::pair<std::string, LineLook>> ShownLines(MainDialog& window) {
+  std::vector<std::pair<std::string, LineLook>> lines;
+  QTextDocument* document = static_cast<QPlainTextEdit*>(window.Control(kIdReport))->document();
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    if (!block.next().isValid() && block.text().isEmpty()) break;  // the line not yet begun
+    LineLook look = LineLook::Plain;
+    if (block.begin() != block.end()) {
+      look =
+          static_cast<LineLook>(block.begin().fragment().charFormat().intProperty(kLookProperty));
+    }
+    lines.emplace_back(block.text().toStdString(), look);
+  }
+  return lines;
+}
+
+TEST_F(ConvertTest, FailureLinesStandOutFromOkLines) {
+  auto window = OpenWithList();
+  Click(*window, kIdConvert);
+  using Line = std::pair<std::string, LineLook>;
+  const std::string tree = temp_ / "tree/";
+  const std::string stars =
+      "/*****************************************************************************/";
+  const std::vector<Line> lines = {
+      {"Bad file type in " + (temp_ / "music/a.gp4"), LineLook::Failure},
+      {"Tab was not translated", LineLook::Failure},
+      {stars, LineLook::Failure},
+      {"Can't open " + (temp_ / "music/b.gp3"), LineLook::Failure},
+      {"Bad file type in " + (temp_ / "tree//sub/y.GTP"), LineLook::Failure},
+      {"Tab was not translated", LineLook::Failure},
+      {stars, LineLook::Failure},
+      {"", LineLook::Plain},
+      {tree + " OK", LineLook::Plain},
+  };
+  EXPECT_EQ(ShownLines(*window), lines);
+}
+
+TEST_F(MainDialogTest, MessagesOutsideTheReportAreShownApartInTheOrderTheyArose) {
+  // A destination so deep that some outputs would pass the longest path.
+  std::string dest = temp_ / "";
+  dest += std::string(240 - dest.size(), 'd');
+  ASSERT_EQ(dest.size(), 240u);
+  const std::string longName = std::string(20, 'x');
+  fs::create_directories(dest + "/t2/sub");
+  fs::create_directories(temp_ / "t1");
+  fs::create_directories(temp_ / "t2/sub");
+  WriteFile(temp_ / (longName + ".gp4"), kNotATab);
+  WriteFile(temp_ / ("t1/" + longName + ".gp4"), kNotATab);
+  fs::remove(dest + "/t2/sub");
+  WriteFile(dest + "/t2/sub", kNotATab);  // a file where the mirror wants a folder
+  WriteSettings(SettingsFile(), dest.c_str(), "");
+  auto window = Open();
+  AddFiles(*window, {temp_ / (longName + ".gp4")});
+  for (const char* tree : {"t1", "t2"}) {
+    dialogs_.BrowseAnswers.push_back(temp_ / tree);
+    Click(*window, kIdAddTree);
+  }
+  testing::internal::CaptureStdout();
+  Click(*window, kIdConvert);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  const std::string t1 = temp_ / "t1/";
+  const std::string t2 = temp_ / "t2/";
+  EXPECT_EQ(window->ReportText(), "\r\n" + t1 + " OK\r\n\r\n" + t2 + " OK\r\n");
+  using Line = std::pair<std::string, LineLook>;
+  const std::vector<Line> lines = {
+      {"\u00bb Pathname too long : " + dest + "/" + longName + ".svf", LineLook::Aside},
+      {"\u00bb Pathname too long : " + dest + "/t1/" + longName + ".gp4", LineLook::Aside},
+      {"", LineLook::Plain},
+      {t1 + " OK", LineLook::Plain},
+      {"\u00bb Pas un directory " + dest + "/t2/sub", LineLook::Aside},
+      {"", LineLook::Plain},
+      {t2 + " OK", LineLook::Plain},
+  };
+  EXPECT_EQ(ShownLines(*window), lines);
+  EXPECT_TRUE(
+      IsSummary(window->StatusText(), "0 files: 0 converted, 0 failed (0 renamed), 3 passed over"));
+}
+
+// ---- the list: drops, Delete, the context menu
+
+// Drags `urls` over the list and drops them, as a file manager does. False when the list
+// refused the drag.
+bool Drop(MainDialog& window, const QList<QUrl>& urls, const QString& text = QString()) {
+  QMimeData data;
+  if (!urls.isEmpty()) data.setUrls(urls);
+  if (!text.isEmpty()) data.setText(text);
+  QWidget* viewport = window.List()->viewport();
+  const QPoint at = viewport->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &move);
+  if (!move.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                  Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &drop);
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  return drop.isAccepted();
+}
+
+QUrl LocalUrl(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
+
+TEST_F(MainDialogTest, DroppedFoldersBecomeTreesAndFilesFiles) {
+  fs::create_directories(temp_ / "rock/live");
+  WriteFile(temp_ / "a.gp4", kNotATab);
+  WriteFile(temp_ / "notes.txt", kNotATab);
+  WriteSettings(SettingsFile(), "/out/", "/music/");
+  auto window = Open();
+  EXPECT_FALSE(Drop(*window, {}, QStringLiteral("just text")));
+  EXPECT_FALSE(Drop(*window, {QUrl(QStringLiteral("https://example.org/a.gp4"))}));
+  EXPECT_EQ(window->Entries(), Texts{});
+  EXPECT_FALSE(Enabled(*window, kIdConvert));
+
+  ASSERT_TRUE(Drop(
+      *window,
+      {LocalUrl(temp_ / "rock"), QUrl(QStringLiteral("https://example.org/b.gp4")),
+       LocalUrl(temp_ / "a.gp4"), LocalUrl(temp_ / "rock/live/"), LocalUrl(temp_ / "notes.txt")}));
+  const Texts entries = {temp_ / "rock/", temp_ / "a.gp4", temp_ / "rock/live/",
+                         temp_ / "notes.txt"};
+  EXPECT_EQ(window->Entries(), entries);
+  EXPECT_EQ(ListTexts(*window), entries);
+  EXPECT_TRUE(Enabled(*window, kIdConvert));
+  EXPECT_EQ(std::string(window->SourceDir()), "/music/");
+  EXPECT_EQ(window->StatusText(), "");
+}
+
+TEST_F(MainDialogTest, ADroppedPathLongerThanTheWindowKeepsIsRefused) {
+  std::string folder = temp_ / "";
+  folder += std::string(259 - folder.size(), 'f');  // 260 with its separator
+  fs::create_directories(folder + "g");
+  fs::create_directories(folder);
+  auto window = Open();
+  ASSERT_TRUE(Drop(*window, {LocalUrl(folder + "g"), LocalUrl(folder)}));
+  EXPECT_EQ(window->Entries(), Texts{folder + "/"});
+  EXPECT_EQ(window->StatusText(), "Path too long: " + folder + "g");
+}
+
+TEST_F(MainDialogTest, DeleteAndTheContextMenuRemoveTheSelectedEntries) {
+  auto window = Open();
+  AddFiles(*window, {"/m/a.gp4", "/m/b.gp4", "/m/c.gp4", "/m/d.gp4", "/m/e.gp4"});
+  EntryList* list = window->List();
+  QAction* remove = list->RemoveAction();
+  EXPECT_FALSE(remove->isEnabled());
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(window->Entries().size(), 5u);
+
+  // Several at once, picked with Ctrl.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    list->visualItemRect(list->item(0)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    list->visualItemRect(list->item(2)).center());
+  EXPECT_TRUE(remove->isEnabled());
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(window->Entries(), (Texts{"/m/b.gp4", "/m/d.gp4", "/m/e.gp4"}));
+  EXPECT_EQ(ListTexts(*window), window->Entries());
+
+  // The context menu offers Remove with its key.
+  list->item(2)->setSelected(true);
+  std::vector<std::string> offered;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      offered.push_back(action->text().toStdString() + " " +
+                        action->shortcut().toString().toStdString());
+    }
+    menu->close();
+    if (!menu->actions().isEmpty()) menu->actions().front()->trigger();
+  });
+  QContextMenuEvent event(
+      QContextMenuEvent::Mouse, list->visualItemRect(list->item(2)).center(),
+      list->viewport()->mapToGlobal(list->visualItemRect(list->item(2)).center()));
+  QCoreApplication::sendEvent(list->viewport(), &event);
+  EXPECT_EQ(offered, Texts{"&Remove Del"});
+  EXPECT_EQ(window->Entries(), (Texts{"/m/b.gp4", "/m/d.gp4"}));
+
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  list->setFocus();
+  list->selectAll();
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(window->Entries(), Texts{});
+  EXPECT_FALSE(Enabled(*window, kIdConvert));
+}
+
+// ---- the destination folder in the file manager
+
+TEST_F(MainDialogTest, OpenFolderShowsTheDestinationInTheFileManager) {
+  fs::create_directories(temp_ / "out");
+  struct Row {
+    const char* Name;
+    std::string Box;
+    bool Answer;
+    Texts Shown;
+    std::string Status;
+  };
+  const Row rows[] = {
+      {"a folder", temp_ / "out/", true, {temp_ / "out/"}, ""},
+      {"no such folder", temp_ / "gone/", true, {}, "No such folder: " + (temp_ / "gone/")},
+      {"an empty box", "", true, {}, "No such folder: "},
+      {"no file manager",
+       temp_ / "out",
+       false,
+       {temp_ / "out"},
+       "No file manager could show " + (temp_ / "out")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto window = Open();
+    TypeDestination(*window, row.Box);
+    dialogs_.ShowFolderAnswer = row.Answer;
+    dialogs_.ShownFolders.clear();
+    Click(*window, kIdOpenFolder);
+    EXPECT_EQ(dialogs_.ShownFolders, row.Shown);
+    EXPECT_EQ(window->StatusText(), row.Status);
   }
 }
 

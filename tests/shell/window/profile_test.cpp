@@ -82,8 +82,8 @@ TEST(ReadProfileString, AValueThatDoesNotFitItsRoomReadsAsEmpty) {
     SCOPED_TRACE(row.Name);
     TempDir dir;
     std::string path = dir / "lorvane.ini";
-    std::string value = "/";
-    value.append(row.Length - 1, 'v');
+    std::string value(row.Length, 'v');
+    value.front() = '/';
     test::WriteFile(path, "[lorvane]\nszDestDir=" + value + "\n");
     EXPECT_EQ(Read(path, "lorvane", "szDestDir", 255), row.Read ? value : "");
   }

@@ -67,12 +67,15 @@ void Choose(QFileDialog* dialog, const QString& names) {
 class QtDialogsTest : public ::testing::Test {
  protected:
   QtDialogsTest() {
-    for (const char* name : {"a.gp4", "B.GP3", "c.gtp", "notes.txt", "d.gp5", "egp3"}) WriteFile(temp_ / name, kNotATab);
+    for (const char* name : {"a.gp4", "B.GP3", "c.gtp", "notes.txt", "d.gp6", "egp3", "f.GP5"}) {
+      WriteFile(temp_ / name, kNotATab);
+    }
     std::filesystem::create_directories(temp_ / "sub");
   }
 
   OpenFileRequest Request() const {
-    return {"Files to convert", "Guitar Pro Files (*.gtp;*.gp3;*.gp4)", "*.gtp;*.gp3;*.gp4", temp_ / ""};
+    return {"Files to convert", "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)",
+            "*.gtp;*.gp3;*.gp4;*.gp5", temp_ / ""};
   }
 
   TempDir temp_;
@@ -80,8 +83,8 @@ class QtDialogsTest : public ::testing::Test {
 };
 
 TEST(QtNameFilter, ShowsTheNameAndFiltersByThePatterns) {
-  EXPECT_EQ(QtNameFilter("Guitar Pro Files (*.gtp;*.gp3;*.gp4)", "*.gtp;*.gp3;*.gp4"),
-            "Guitar Pro Files (*.gtp;*.gp3;*.gp4) (*.gtp *.gp3 *.gp4)");
+  EXPECT_EQ(QtNameFilter("Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)", "*.gtp;*.gp3;*.gp4;*.gp5"),
+            "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5) (*.gtp *.gp3 *.gp4 *.gp5)");
 }
 
 TEST_F(QtDialogsTest, OpenFilesShowsItsTitleAndFilterAndListsOnlyGuitarProFiles) {
@@ -98,16 +101,16 @@ TEST_F(QtDialogsTest, OpenFilesShowsItsTitleAndFilterAndListsOnlyGuitarProFiles)
     }
     start = dialog->directory().absolutePath().toStdString();
     several = dialog->fileMode() == QFileDialog::ExistingFiles;
-    listed = Listed(dialog, temp_.Path().string(), 4);
+    listed = Listed(dialog, temp_.Path().string(), 5);
     Choose(dialog, QStringLiteral("\"c.gtp\" \"a.gp4\""));
   });
   std::vector<std::string> result;
   ASSERT_TRUE(dialogs_.OpenFiles(nullptr, Request(), &result));
   EXPECT_EQ(title, "Files to convert");
-  EXPECT_EQ(filters, Texts{"Guitar Pro Files (*.gtp;*.gp3;*.gp4)"});
+  EXPECT_EQ(filters, Texts{"Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)"});
   EXPECT_EQ(start, temp_.Path().string());
   EXPECT_TRUE(several);
-  EXPECT_EQ(listed, (Texts{"B.GP3", "a.gp4", "c.gtp", "sub"}));
+  EXPECT_EQ(listed, (Texts{"B.GP3", "a.gp4", "c.gtp", "f.GP5", "sub"}));
   EXPECT_EQ(result, (Texts{temp_.Path().string(), "c.gtp", "a.gp4"}));
   EXPECT_EQ(CurrentDir(), cwd);
 }

@@ -2,17 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lorvane {
 namespace {
+
+using Line = std::pair<std::string, LineLook>;
+
+// The finished lines the pane shows, each with its look.
+std::vector<Line> ShownLines(const QPlainTextEdit& edit) {
+  std::vector<Line> lines;
+  for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+    if (!block.next().isValid()) break;  // the line being written
+    LineLook look = LineLook::Plain;
+    if (block.begin() != block.end()) {
+      look =
+          static_cast<LineLook>(block.begin().fragment().charFormat().intProperty(kLookProperty));
+    }
+    lines.emplace_back(block.text().toStdString(), look);
+  }
+  return lines;
+}
 
 TEST(LineBreaksOf, TurnsEveryLineEndIntoOneLineFeed) {
   struct Row {
@@ -90,6 +111,104 @@ TEST(ReportPane, KeepsTheEndOfTheReportInView) {
   QTextCursor lastLine(edit.document()->findBlockByNumber(49));
   EXPECT_EQ(lastLine.block().text().toStdString(), "line 49");
   EXPECT_TRUE(edit.viewport()->rect().contains(edit.cursorRect(lastLine)));
+}
+
+TEST(LookOfReportLine, OkAndBlankLinesArePlainAllElseFailure) {
+  struct Row {
+    const char* Line;
+    LineLook Look;
+  };
+  const Row rows[] = {
+      {"/out/song.svf OK", LineLook::Plain},
+      {"/music/rock/ OK", LineLook::Plain},
+      {"", LineLook::Plain},
+      {" OK", LineLook::Failure},
+      {"Bad file type in /m/a.gp4", LineLook::Failure},
+      {"/m/a.gp4 Dest dir can't pertain to tree", LineLook::Failure},
+      {"*** Halted by user ***", LineLook::Failure},
+      {"/m/OK.gp4 failed: OKAY", LineLook::Failure},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Line);
+    EXPECT_EQ(LookOfReportLine(row.Line), row.Look);
+  }
+}
+
+TEST(ReportPane, MarksEachLineByItsLookOnceItEnds) {
+  QPlainTextEdit edit;
+  ReportPane pane(&edit);
+  pane.Append("/out/a.svf OK\r\n");
+  pane.Append("V5.00 ");
+  EXPECT_EQ(ShownLines(edit), (std::vector<Line>{{"/out/a.svf OK", LineLook::Plain}}));
+  pane.Append("not yet translatable in /m/b.gp4\r");
+  pane.Append("\nTab was not translated\r\n\r\n/m/rock/ OK\r\n");
+  const std::vector<Line> lines = {
+      {"/out/a.svf OK", LineLook::Plain},
+      {"V5.00 not yet translatable in /m/b.gp4", LineLook::Failure},
+      {"Tab was not translated", LineLook::Failure},
+      {"", LineLook::Plain},
+      {"/m/rock/ OK", LineLook::Plain},
+  };
+  EXPECT_EQ(ShownLines(edit), lines);
+  // The failure line is in a colour of its own; OK lines keep the text colour.
+  const QTextBlock failure = edit.document()->findBlockByNumber(1);
+  const QTextBlock ok = edit.document()->findBlockByNumber(0);
+  EXPECT_EQ(failure.begin().fragment().charFormat().foreground().color(),
+            ColourOf(LineLook::Failure, edit.palette()));
+  EXPECT_FALSE(ok.begin().fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
+}
+
+TEST(ReportPane, AsidesStandApartBeforeTheLineBeingWrittenAndStayOutOfTheText) {
+  QPlainTextEdit edit;
+  ReportPane pane(&edit);
+  pane.AppendAside("Invalid File Handle for \"/m/x\" LastError 13\n");
+  pane.Append("/out/a.svf OK\r\n");
+  pane.Append("V5.00 ");
+  pane.AppendAside("Pathname too long : /out/d/song.gp4\nPas un directory /out/e\n");
+  pane.Append("not yet translatable in /m/b.gp4\r\n");
+  pane.AppendAside("");
+  pane.AppendAside("CreateDir impossible /out/f\n");
+  EXPECT_EQ(pane.Text(), "/out/a.svf OK\r\nV5.00 not yet translatable in /m/b.gp4\r\n");
+  const std::vector<Line> lines = {
+      {"\u00bb Invalid File Handle for \"/m/x\" LastError 13", LineLook::Aside},
+      {"/out/a.svf OK", LineLook::Plain},
+      {"\u00bb Pathname too long : /out/d/song.gp4", LineLook::Aside},
+      {"\u00bb Pas un directory /out/e", LineLook::Aside},
+      {"V5.00 not yet translatable in /m/b.gp4", LineLook::Failure},
+      {"\u00bb CreateDir impossible /out/f", LineLook::Aside},
+  };
+  EXPECT_EQ(ShownLines(edit), lines);
+  const QTextCharFormat aside =
+      edit.document()->findBlockByNumber(0).begin().fragment().charFormat();
+  EXPECT_EQ(aside.foreground().color(), ColourOf(LineLook::Aside, edit.palette()));
+  EXPECT_TRUE(aside.fontItalic());
+  // A report line after an aside is plain text again.
+  pane.Append("/out/g.svf OK\r\n");
+  EXPECT_EQ(ShownLines(edit).back(), Line("/out/g.svf OK", LineLook::Plain));
+  EXPECT_FALSE(
+      edit.document()->lastBlock().previous().begin().fragment().charFormat().fontItalic());
+
+  pane.Clear();
+  pane.AppendAside("Pas un directory /out/h\n");
+  pane.Append("a OK\r\n");
+  EXPECT_EQ(ShownLines(edit),
+            (std::vector<Line>{{"\u00bb Pas un directory /out/h", LineLook::Aside},
+                               {"a OK", LineLook::Plain}}));
+}
+
+TEST(ColourOf, ReadsOnLightAndDarkBasesAndTellsTheLooksApart) {
+  for (const QColor& base : {QColor(Qt::white), QColor(0x24, 0x24, 0x24)}) {
+    SCOPED_TRACE(base.name().toStdString());
+    QPalette palette;
+    palette.setColor(QPalette::Base, base);
+    const QColor failure = ColourOf(LineLook::Failure, palette);
+    const QColor aside = ColourOf(LineLook::Aside, palette);
+    EXPECT_FALSE(ColourOf(LineLook::Plain, palette).isValid());
+    EXPECT_NE(failure, aside);
+    for (const QColor& colour : {failure, aside}) {
+      EXPECT_GT(std::abs(colour.lightness() - base.lightness()), 80) << colour.name().toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -46,11 +46,12 @@ TEST(SettingsPath, InTheUsersConfigurationFolder) {
   }
 }
 
-TEST(WriteSettings, WritesBothFoldersInOrderAndMakesTheFolder) {
+TEST(WriteSettings, WritesBothFoldersAndTheOptionsInOrderAndMakesTheFolder) {
   TempDir dir;
   std::string path = dir / "deep/config/lorvane.ini";
-  WriteSettings(path, "/out/", "/music/");
-  EXPECT_EQ(ReadText(path), "[lorvane]\nszDestDir=/out/\nszSourceDir=/music/\n");
+  WriteSettings(path, "/out/", "/music/", {false, true});
+  EXPECT_EQ(ReadText(path),
+            "[lorvane]\nszDestDir=/out/\nszSourceDir=/music/\nbDrumsTab=0\nbSv262=1\n");
   struct stat st{};
   ASSERT_EQ(stat((dir / "deep").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -60,8 +61,10 @@ TEST(WriteSettings, KeepsTheRestOfTheFileAndWritesEmptyFolders) {
   TempDir dir;
   std::string path = dir / "lorvane.ini";
   test::WriteFile(path, "[other]\nkey=1\n[lorvane]\nszSourceDir=/old/\nmine=2\n");
-  WriteSettings(path, "/out/", "");
-  EXPECT_EQ(ReadText(path), "[other]\nkey=1\n[lorvane]\nszSourceDir=\nmine=2\nszDestDir=/out/\n");
+  WriteSettings(path, "/out/", "", {true, false});
+  EXPECT_EQ(ReadText(path),
+            "[other]\nkey=1\n[lorvane]\nszSourceDir=\nmine=2\nszDestDir=/out/\n"
+            "bDrumsTab=1\nbSv262=0\n");
 }
 
 TEST(WriteSettings, WritesNothingWithoutAPath) {
@@ -80,15 +83,19 @@ TEST(ReadSettings, ReadsBothFoldersOrEmpty) {
     std::string Dest;
     std::string Source;
   };
-  const std::string longest(254, 'a');
-  const std::string tooLong(255, 'a');
+  const std::string longest(260, 'a');
+  const std::string tooLong(261, 'a');
   const Row rows[] = {
       {"no file", std::nullopt, "", ""},
       {"both", "[lorvane]\nszDestDir=/out/\nszSourceDir=/music/\n", "/out/", "/music/"},
       {"destination only", "[lorvane]\nszDestDir=/out\n", "/out", ""},
       {"in another section", "[other]\nszDestDir=/out/\n", "", ""},
-      {"254 characters fit", "[lorvane]\nszDestDir=" + longest + "\nszSourceDir=" + longest + "\n", longest, longest},
-      {"255 characters do not", "[lorvane]\nszDestDir=" + tooLong + "\nszSourceDir=/music/\n", "", "/music/"},
+      {"255 characters fit", "[lorvane]\nszDestDir=" + std::string(255, 'b') + "\n",
+       std::string(255, 'b'), ""},
+      {"260 characters fit", "[lorvane]\nszDestDir=" + longest + "\nszSourceDir=" + longest + "\n",
+       longest, longest},
+      {"261 characters do not", "[lorvane]\nszDestDir=" + tooLong + "\nszSourceDir=/music/\n", "",
+       "/music/"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -97,21 +104,74 @@ TEST(ReadSettings, ReadsBothFoldersOrEmpty) {
     if (row.File) test::WriteFile(path, *row.File);
     char dest[261];
     char source[261];
-    ReadSettings(path, dest, source);
+    SavedOptions options{true, true};
+    ReadSettings(path, dest, source, &options);
     EXPECT_EQ(std::string(dest), row.Dest);
     EXPECT_EQ(std::string(source), row.Source);
+    EXPECT_FALSE(options.DrumsTab);
+    EXPECT_FALSE(options.Sv262);
+  }
+}
+
+TEST(ReadSettings, TicksAnOptionForOneAlone) {
+  struct Row {
+    const char* Name;
+    std::string Keys;
+    bool DrumsTab;
+    bool Sv262;
+  };
+  const Row rows[] = {
+      {"both ticked", "bDrumsTab=1\nbSv262=1\n", true, true},
+      {"one of each", "bDrumsTab=0\nbSv262=1\n", false, true},
+      {"names in any case", "BDRUMSTAB=1\nbsv262=0\n", true, false},
+      {"missing keys", "szDestDir=/out/\n", false, false},
+      {"empty values", "bDrumsTab=\nbSv262=\n", false, false},
+      {"other values", "bDrumsTab=yes\nbSv262=11\n", false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    std::string path = dir / "lorvane.ini";
+    test::WriteFile(path, "[lorvane]\n" + row.Keys);
+    char dest[261];
+    char source[261];
+    SavedOptions options{};
+    ReadSettings(path, dest, source, &options);
+    EXPECT_EQ(options.DrumsTab, row.DrumsTab);
+    EXPECT_EQ(options.Sv262, row.Sv262);
   }
 }
 
 TEST(ReadSettings, ReadsWhatWasWritten) {
   TempDir dir;
   std::string path = dir / "lorvane.ini";
-  WriteSettings(path, " /my out/ ", "/music/'rock'/");
+  // A folder of every length the window holds comes back whole.
+  for (size_t length : {size_t{254}, size_t{255}, size_t{256}, size_t{259}, size_t{260}}) {
+    SCOPED_TRACE(length);
+    std::string dest(length, 'd');
+    dest.front() = '/';
+    dest.back() = '/';
+    std::string source(length, 's');
+    source.front() = '/';
+    WriteSettings(path, dest.c_str(), source.c_str(), {true, false});
+    char destRead[261];
+    char sourceRead[261];
+    SavedOptions options{};
+    ReadSettings(path, destRead, sourceRead, &options);
+    EXPECT_EQ(std::string(destRead), dest);
+    EXPECT_EQ(std::string(sourceRead), source);
+    EXPECT_TRUE(options.DrumsTab);
+    EXPECT_FALSE(options.Sv262);
+  }
+  WriteSettings(path, " /my out/ ", "/music/'rock'/", {false, true});
   char dest[261];
   char source[261];
-  ReadSettings(path, dest, source);
+  SavedOptions options{};
+  ReadSettings(path, dest, source, &options);
   EXPECT_EQ(std::string(dest), " /my out/ ");
   EXPECT_EQ(std::string(source), "/music/'rock'/");
+  EXPECT_FALSE(options.DrumsTab);
+  EXPECT_TRUE(options.Sv262);
 }
 
 }  // namespace
