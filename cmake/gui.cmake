@@ -29,3 +29,13 @@ target_link_libraries(lorvane PRIVATE lorvane_window)
 install(TARGETS lorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/app/window/lorvane.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# The icon the desktop entry names, in the hicolor theme: the drawing, and the sizes
+# scripts/icons renders from it.
+set(LORVANE_ICONS ${PROJECT_SOURCE_DIR}/app/window/icons)
+set(LORVANE_ICON_THEME ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES ${LORVANE_ICONS}/lorvane.svg DESTINATION ${LORVANE_ICON_THEME}/scalable/apps)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${LORVANE_ICONS}/lorvane-${size}.png
+    DESTINATION ${LORVANE_ICON_THEME}/${size}x${size}/apps RENAME lorvane.png)
+endforeach()

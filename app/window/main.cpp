@@ -2,6 +2,7 @@
 // (as a file manager's "Open with" gives them) are in the list when the window opens.
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QStringList>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("lorvane"));
   QApplication::setDesktopFileName(QStringLiteral("lorvane"));
+  // The installed icon; run from the build tree, the window has the platform's own.
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("lorvane")));
   // Qt has taken its own options out of the arguments by now.
   std::vector<std::string> paths;
   const QStringList arguments = QApplication::arguments();

@@ -29,6 +29,9 @@ constexpr uint8_t kNoteTypeAndFret = 0x20;
 constexpr uint8_t kNoteAccent = 0x40;  // read, not used
 constexpr uint8_t kNoteFingering = 0x80;
 constexpr uint8_t kNoteFlagsMax = 0xDF;
+static_assert((kNoteOwnDuration | kNoteDotted | kNoteGhost | kNoteEffects | kNoteDynamic |
+               kNoteTypeAndFret | kNoteAccent | kNoteFingering) == 0xFF,
+              "every bit of the note flags is named");
 
 constexpr int8_t kMinNoteDur = -2;
 constexpr int8_t kMaxNoteDur = 6;

@@ -26,7 +26,6 @@ constexpr const char* kV221 = "FICHIER GUITAR PRO v2.21";
 // Field positions inside the track details of a file above 1.02.
 constexpr size_t kDetailFrets = 4;
 constexpr size_t kDetailNameSize = 8;
-constexpr size_t kDetailName = 9;
 constexpr size_t kDetailFlags = 50;
 constexpr size_t kDetailVolume = 51;
 constexpr size_t kDetailPan = 55;

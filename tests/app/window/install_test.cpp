@@ -29,7 +29,7 @@ bool IsExecutable(const fs::path& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
 }
 
-TEST(Install, PutsBothProgramsInBinWithADesktopEntryForTheWindow) {
+TEST(Install, PutsBothProgramsInBinWithADesktopEntryForTheWindowItsIconAndTheManualPage) {
   TempDir prefix;
   std::string command = std::string("\"") + LORVANE_CMAKE + "\" --install \"" + LORVANE_BUILD_DIR + "\" --prefix \"" +
                         prefix.Path().string() + "\" >/dev/null";
@@ -46,10 +46,15 @@ TEST(Install, PutsBothProgramsInBinWithADesktopEntryForTheWindow) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "[Desktop Entry]");
-  for (const char* wanted : {"Type=Application", "Name=Lorvane", "Exec=lorvane", "Terminal=false"}) {
+  for (const char* wanted :
+       {"Type=Application", "Name=Lorvane", "Exec=lorvane", "Icon=lorvane", "Terminal=false"}) {
     SCOPED_TRACE(wanted);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), wanted), 1);
   }
+  EXPECT_EQ(ReadText(prefix.Path() / "share/icons/hicolor/scalable/apps/lorvane.svg"),
+            ReadText(fs::path(LORVANE_SOURCE_DIR) / "app/window/icons/lorvane.svg"));
+  EXPECT_TRUE(fs::is_regular_file(prefix.Path() / "share/icons/hicolor/48x48/apps/lorvane.png"));
+  EXPECT_TRUE(fs::is_regular_file(prefix.Path() / "share/man/man1/lorvane-cli.1.gz"));
 }
 
 }  // namespace

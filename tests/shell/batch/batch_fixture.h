@@ -67,7 +67,7 @@ inline std::string FolderOfLength(const std::string& base, size_t length) {
   while (path.size() < length) {
     size_t part = std::min<size_t>(200, length - path.size() - 1);
     if (length - path.size() - 1 - part == 1) --part;  // never leave a lone separator
-    path.push_back('/');
+    path += '/';
     path.append(part, 'p');
   }
   fs::create_directories(path);
