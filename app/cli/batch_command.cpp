@@ -71,9 +71,9 @@ struct Console {
   bool ShowProgress;
   bool ProgressOnTerminal;  // overwritten in place; otherwise one line per file
   bool ReportOnTerminal;
-  bool LineShown;           // a progress line stands on the terminal
+  bool LineShown;  // a progress line stands on the terminal
   int Counter;
-  int Columns;              // terminal width; 0 when unknown
+  int Columns;  // terminal width; 0 when unknown
 };
 
 // Every conversion takes its buffers (the source, event blocks, the document) and gives
@@ -183,7 +183,7 @@ struct BatchArguments {
   bool ForceProgress = false;
   bool Quiet = false;
   bool Json = false;
-  unsigned Jobs = 0;    // 0: the number of cores
+  unsigned Jobs = 0;  // 0: the number of cores
   std::vector<const char*> Entries;
 };
 
@@ -307,7 +307,8 @@ int RunBatchCommand(int argc, char** argv) {
   EraseProgress(&console);
   bool reported = StdoutComplete(kCommandName);
   if (!a.Quiet) {
-    uint64_t ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+    uint64_t ms =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
     std::fprintf(stderr, "%s\n", FormatBatchSummary(SummaryOf(tally, ms)).c_str());
   }
   SetReportSink(nullptr, nullptr);

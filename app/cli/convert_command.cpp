@@ -14,9 +14,15 @@ namespace lorvane::cli {
 
 namespace {
 
-void WriteToStdout(void*, const char* text) { std::fputs(text, stdout); }
-void WriteToStderr(void*, const char* text) { std::fputs(text, stderr); }
-void KeepText(void* user, const char* text) { *static_cast<std::string*>(user) += text; }
+void WriteToStdout(void*, const char* text) {
+  std::fputs(text, stdout);
+}
+void WriteToStderr(void*, const char* text) {
+  std::fputs(text, stderr);
+}
+void KeepText(void* user, const char* text) {
+  *static_cast<std::string*>(user) += text;
+}
 
 void PrintConvertUsage(FILE* out) {
   std::fprintf(out,
@@ -104,7 +110,9 @@ int ParseConvertArguments(int argc, char** argv, ConvertArguments* a) {
 
 }  // namespace
 
-void ReportToStdout() { SetReportSink(WriteToStdout, nullptr); }
+void ReportToStdout() {
+  SetReportSink(WriteToStdout, nullptr);
+}
 
 int RunConvertCommand(int argc, char** argv) {
   ConvertArguments a;
@@ -135,7 +143,8 @@ int RunConvertCommand(int argc, char** argv) {
   if (!a.Paths[1] && DeriveDestination(a.Paths[0], derived, sizeof derived)) document = derived;
   std::string source = a.Paths[0];
   std::string line = FileObject({source, result == 0 ? &document : nullptr, result, false, report,
-                                 pP->ElementTally}) + "\n";
+                                 pP->ElementTally}) +
+                     "\n";
   out(outUser, line.c_str());
   bool reported = StdoutComplete("lorvane-cli convert");
   return result == 0 && reported ? 0 : 1;

@@ -151,7 +151,9 @@ SaveStatus LookAt(const char* destination, const FileId& source, Destination* d)
   return SaveStatus::Saved;
 }
 
-bool IsStream(mode_t kind) { return kind == S_IFIFO || kind == S_IFCHR; }
+bool IsStream(mode_t kind) {
+  return kind == S_IFIFO || kind == S_IFCHR;
+}
 
 // A pipe or a character device the user named: written in place. The open waits for a
 // pipe's reader, as asked; what was opened is looked at again, so that nothing else
@@ -276,7 +278,9 @@ void StopSaves() {
   while (gSavesHoldingNames.load() > 0) Pause();
 }
 
-void ResumeSaves() { gSavesStopped.store(false); }
+void ResumeSaves() {
+  gSavesStopped.store(false);
+}
 
 OpenStatus OpenRegularFile(const char* path, OpenedFile* file) {
   FileHandle in(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

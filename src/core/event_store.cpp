@@ -79,7 +79,8 @@ BeatEvent* AllocEvent(EventLink* after) {
     pP->LastBlock = block;
   }
   if (block->Filled % kClearedRun == 0) {
-    std::memset(static_cast<void*>(&block->Events[block->Filled]), 0, kClearedRun * sizeof(BeatEvent));
+    std::memset(static_cast<void*>(&block->Events[block->Filled]), 0,
+                kClearedRun * sizeof(BeatEvent));
   }
   BeatEvent* ev = &block->Events[block->Filled++];
   ev->Next = *after;
@@ -118,6 +119,8 @@ void ReleaseEvents() {
   pP->LastBlock = nullptr;
 }
 
-void FreeKeptBlocks() { tKept.FreeChain(); }
+void FreeKeptBlocks() {
+  tKept.FreeChain();
+}
 
 }  // namespace lorvane

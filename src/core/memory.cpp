@@ -25,13 +25,17 @@ void* AllocZeroed(size_t n) {
   return std::calloc(n == 0 ? 1 : n, 1);
 }
 
-void FreeMem(void* p) { std::free(p); }
+void FreeMem(void* p) {
+  std::free(p);
+}
 
 void FailAllocationAt(long n) {
   tFailAt = n;
   tCount = 0;
 }
 
-long AllocationCount() { return tCount; }
+long AllocationCount() {
+  return tCount;
+}
 
 }  // namespace lorvane

@@ -38,7 +38,8 @@ struct BatchCliRun : CliRun {
 
 BatchCliRun TakeSummary(CliRun run) {
   static const std::regex kSummary(
-      "(\\d+ files?: \\d+ converted, \\d+ failed \\(\\d+ renamed\\), \\d+ passed over, \\d+\\.\\d s)\r?\n$");
+      "(\\d+ files?: \\d+ converted, \\d+ failed \\(\\d+ renamed\\), \\d+ passed over, \\d+\\.\\d "
+      "s)\r?\n$");
   BatchCliRun taken{run, ""};
   std::smatch m;
   if (std::regex_search(run.Err, m, kSummary)) {
@@ -49,7 +50,9 @@ BatchCliRun TakeSummary(CliRun run) {
 }
 
 // The summary without its time.
-std::string Counts(const std::string& summary) { return summary.substr(0, summary.rfind(", ")); }
+std::string Counts(const std::string& summary) {
+  return summary.substr(0, summary.rfind(", "));
+}
 
 // Runs "lorvane-cli batch" with the arguments (a shell-quoted text) in `cwd`; neither
 // output stream is a terminal.
@@ -96,10 +99,13 @@ BatchCliRun RunBatchOnTerminal(const std::vector<std::string>& args, unsigned sh
   int status = 0;
   waitpid(child, &status, 0);
   std::vector<uint8_t> out = ReadFile(outPath);
-  return TakeSummary({WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(out.begin(), out.end()), shown});
+  return TakeSummary(
+      {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(out.begin(), out.end()), shown});
 }
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n') + 1);
+}
 
 TEST(BatchCommandTest, HelpAndUsageErrors) {
   struct Row {
@@ -110,10 +116,14 @@ TEST(BatchCommandTest, HelpAndUsageErrors) {
   };
   const Row rows[] = {
       {"--help", 0, "Usage: lorvane-cli batch [OPTIONS] ENTRY...\n", ""},
-      {"-j 0 x.gp4", 2, "", "lorvane-cli batch: -j takes a number of files at once from 1 to 256, not '0'\n"},
-      {"--jobs 257 x.gp4", 2, "", "lorvane-cli batch: -j takes a number of files at once from 1 to 256, not '257'\n"},
-      {"-j four x.gp4", 2, "", "lorvane-cli batch: -j takes a number of files at once from 1 to 256, not 'four'\n"},
-      {"-j -2 x.gp4", 2, "", "lorvane-cli batch: -j takes a number of files at once from 1 to 256, not '-2'\n"},
+      {"-j 0 x.gp4", 2, "",
+       "lorvane-cli batch: -j takes a number of files at once from 1 to 256, not '0'\n"},
+      {"--jobs 257 x.gp4", 2, "",
+       "lorvane-cli batch: -j takes a number of files at once from 1 to 256, not '257'\n"},
+      {"-j four x.gp4", 2, "",
+       "lorvane-cli batch: -j takes a number of files at once from 1 to 256, not 'four'\n"},
+      {"-j -2 x.gp4", 2, "",
+       "lorvane-cli batch: -j takes a number of files at once from 1 to 256, not '-2'\n"},
       {"x.gp4 -j", 2, "", "lorvane-cli batch: option '-j' needs a value\n"},
       {"-h", 0, "Usage: lorvane-cli batch [OPTIONS] ENTRY...\n", ""},
       {"", 2, "", "lorvane-cli batch: no entry to convert\n"},
@@ -123,7 +133,8 @@ TEST(BatchCommandTest, HelpAndUsageErrors) {
       {"x.gp4 -o", 2, "", "lorvane-cli batch: option '-o' needs a value\n"},
       {"x.gp4 --dest", 2, "", "lorvane-cli batch: option '--dest' needs a value\n"},
       {"--options", 2, "", "lorvane-cli batch: option '--options' needs a value\n"},
-      {"--options fz x.gp4", 2, "", "lorvane-cli batch: unknown option letter 'z' (letters: f, c, r, v, d, x)\n"},
+      {"--options fz x.gp4", 2, "",
+       "lorvane-cli batch: unknown option letter 'z' (letters: f, c, r, v, d, x)\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Args);
@@ -144,10 +155,11 @@ TEST(BatchCommandTest, TheReportGoesToStandardOutputAndTheWalksLinesToStandardEr
   WriteFile(dir / "my tabs/sub/a.gp4", kNotATab);
   WriteFile(dir / "my tabs/b.GP3", kNotATab);
   WriteFile(dir / "out/my tabs/sub", kNotATab);  // the mirror of sub cannot be made
-  BatchCliRun run = RunBatchCli("-o '" + (dir / "out") + "' '" + (dir / "my tabs") + "' '" + (dir / "none.gtp") + "'");
+  BatchCliRun run = RunBatchCli("-o '" + (dir / "out") + "' '" + (dir / "my tabs") + "' '" +
+                                (dir / "none.gtp") + "'");
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out, BadFileType(dir / "my tabs/b.GP3") + "\r\n" + (dir / "my tabs") + " OK\r\n" + "Can't open " +
-                         (dir / "none.gtp") + "\n");
+  EXPECT_EQ(run.Out, BadFileType(dir / "my tabs/b.GP3") + "\r\n" + (dir / "my tabs") + " OK\r\n" +
+                         "Can't open " + (dir / "none.gtp") + "\n");
   EXPECT_EQ(run.Err, "Pas un directory " + (dir / "out/my tabs/sub") + "\n");
 }
 
@@ -168,11 +180,13 @@ TEST(BatchCommandTest, ExitStatusSaysWhetherAnythingFailedOrWasRefused) {
   const Row rows[] = {
       {"every file converted", "'" + (dir / "song.gp4") + "'", 0, out + "/song.svf OK\r\n",
        "1 file: 1 converted, 0 failed (0 renamed), 0 passed over"},
-      {"nothing to convert in a tree", "'" + (dir / "empty tree") + "'", 0, "\r\n" + (dir / "empty tree") + " OK\r\n",
+      {"nothing to convert in a tree", "'" + (dir / "empty tree") + "'", 0,
+       "\r\n" + (dir / "empty tree") + " OK\r\n",
        "0 files: 0 converted, 0 failed (0 renamed), 0 passed over"},
       {"a failed conversion", "'" + (dir / "notes.txt") + "'", 1, BadFileType(dir / "notes.txt"),
        "1 file: 0 converted, 1 failed (0 renamed), 0 passed over"},
-      {"a missing file", "'" + (dir / "none.gp4") + "'", 1, "Can't open " + (dir / "none.gp4") + "\n",
+      {"a missing file", "'" + (dir / "none.gp4") + "'", 1,
+       "Can't open " + (dir / "none.gp4") + "\n",
        "1 file: 0 converted, 1 failed (0 renamed), 0 passed over"},
       {"a tree holding the destination", "'" + dir.Path().string() + "'", 1,
        "\r\n" + dir.Path().string() + " Dest dir can't pertain to tree\r\n",
@@ -331,9 +345,11 @@ TEST(BatchCommandTest, ProgressLinesOnlyWhenAskedForOffATerminal) {
   fs::create_directories(dir.Path() / "tree");
   fs::create_directories(dir.Path() / "out");
   WriteFile(dir / "tree/a.gp4", kNotATab);
-  const std::string entries = "'" + (dir / "a.gp4") + "' '" + (dir / "tree") + "' '" + (dir / "b.gtp") + "'";
+  const std::string entries =
+      "'" + (dir / "a.gp4") + "' '" + (dir / "tree") + "' '" + (dir / "b.gtp") + "'";
   const std::string out = dir / "out";
-  const std::string lines = " 1\t" + out + "/a.svf\n 2\t" + out + "/tree/a.svf\n 3\t" + out + "/b.svf\n";
+  const std::string lines =
+      " 1\t" + out + "/a.svf\n 2\t" + out + "/tree/a.svf\n 3\t" + out + "/b.svf\n";
   struct Row {
     const char* Flags;
     std::string Err;
@@ -351,9 +367,10 @@ TEST(BatchCommandTest, ProgressLinesOnlyWhenAskedForOffATerminal) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, r.Err);
     bool quiet = std::string(r.Flags).find("--quiet") != std::string::npos;
-    EXPECT_EQ(Counts(run.Summary), quiet ? "" : "3 files: 0 converted, 3 failed (0 renamed), 0 passed over");
-    EXPECT_EQ(run.Out, "Can't open " + (dir / "a.gp4") + "\n" + BadFileType(dir / "tree/a.gp4") + "\r\n" +
-                           (dir / "tree") + " OK\r\nCan't open " + (dir / "b.gtp") + "\n");
+    EXPECT_EQ(Counts(run.Summary),
+              quiet ? "" : "3 files: 0 converted, 3 failed (0 renamed), 0 passed over");
+    EXPECT_EQ(run.Out, "Can't open " + (dir / "a.gp4") + "\n" + BadFileType(dir / "tree/a.gp4") +
+                           "\r\n" + (dir / "tree") + " OK\r\nCan't open " + (dir / "b.gtp") + "\n");
   }
 }
 
@@ -424,20 +441,20 @@ TEST(BatchCommandTest, TheOptionsReachEveryConversion) {
       {"-d", OptDrumsTab, 0, false},
       {"--drums-tab --sv262", OptDrumsTab | OptSv262, 0, false},
       {"-dx --options F", OptDrumsTab | OptSv262 | OptForce, 0, false},
-      {"--options c", OptNoChange, 1, true},   // the eighth track would be dropped
+      {"--options c", OptNoChange, 1, true},  // the eighth track would be dropped
       {"-x --options C", OptSv262 | OptNoChange, 0, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Flags);
     TempDir out;
-    BatchCliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + out.Path().string() + "' '" + (dir / "Chansons été") +
-                             "' '" + drumsPath + "'");
+    BatchCliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + out.Path().string() + "' '" +
+                                  (dir / "Chansons été") + "' '" + drumsPath + "'");
     EXPECT_EQ(run.Status, r.Status);
     Conversion eightDirect = Convert(eight, r.Bits, eightPath.c_str());
     Conversion drumsDirect = Convert(drums, r.Bits, drumsPath.c_str());
     ASSERT_EQ(drumsDirect.Result, 0);
-    EXPECT_EQ(run.Out, eightDirect.Report + "\r\n" + (dir / "Chansons été") + " OK\r\n" + (out / "drums.svf") +
-                           " OK\r\n");
+    EXPECT_EQ(run.Out, eightDirect.Report + "\r\n" + (dir / "Chansons été") + " OK\r\n" +
+                           (out / "drums.svf") + " OK\r\n");
     EXPECT_EQ(ReadFile(out / "drums.svf"), drumsDirect.Document);
     if (r.EightRefused) {
       EXPECT_EQ(eightDirect.Result, ResChanged);
@@ -463,11 +480,13 @@ TEST(BatchCommandTest, OptionLettersReachTheConversion) {
     bool VersionLine;
   };
   const Row rows[] = {
-      {"--options r", true}, {"--options R", true}, {"-dx --options fr", true}, {"-d -x", false}, {"", false},
+      {"--options r", true}, {"--options R", true}, {"-dx --options fr", true},
+      {"-d -x", false},      {"", false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Flags);
-    BatchCliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + (dir / "out") + "' '" + song + "'");
+    BatchCliRun run =
+        RunBatchCli(std::string(r.Flags) + " -o '" + (dir / "out") + "' '" + song + "'");
     EXPECT_EQ(run.Out.compare(0, versionLine.size(), versionLine) == 0, r.VersionLine) << run.Out;
   }
 }
@@ -484,7 +503,8 @@ TEST(BatchCommandTest, JsonLinesSayWhatTheTextSays) {
   fs::create_directories(dir.Path() / "music/pop");
   fs::create_directories(dir.Path() / "out/music");
   for (size_t i = 0; i < examples.size(); ++i) {
-    WriteFile(dir / ("music/rock/" + std::to_string(i) + "-" + examples[i].Name), examples[i].Bytes);
+    WriteFile(dir / ("music/rock/" + std::to_string(i) + "-" + examples[i].Name),
+              examples[i].Bytes);
     std::vector<uint8_t> cut(examples[i].Bytes.begin(), examples[i].Bytes.begin() + 40);
     WriteFile(dir / ("music/rock/cut-" + std::to_string(i) + ".gp4"), cut);
   }
@@ -493,7 +513,8 @@ TEST(BatchCommandTest, JsonLinesSayWhatTheTextSays) {
   WriteFile(dir / "music/rock/notes.gtp", kNotATab);
   WriteFile(dir / "out/music/pop", std::string("a file where the mirror folder goes"));
   WriteFile(dir / "Chansons \xc3\xa9t\xc3\xa9.gp4", examples[2].Bytes);
-  const std::string entries = "'" + (dir / "music") + "' '" + (dir / "Chansons \xc3\xa9t\xc3\xa9.gp4") + "' '" +
+  const std::string entries = "'" + (dir / "music") + "' '" +
+                              (dir / "Chansons \xc3\xa9t\xc3\xa9.gp4") + "' '" +
                               (dir / "missing.gp4") + "' '" + dir.Path().string() + "' --options r";
   for (const char* jobs : {"-j 1", "-j 4"}) {
     SCOPED_TRACE(jobs);
@@ -532,17 +553,19 @@ TEST(BatchCommandTest, JsonLinesSayWhatTheTextSays) {
       }
       report += own;
       if (type == "file") {
-        EXPECT_EQ(o.Keys(), (std::vector<std::string>{"type", "source", "document", "result", "renamed", "report",
-                                                      "tally"}));
+        EXPECT_EQ(o.Keys(), (std::vector<std::string>{"type", "source", "document", "result",
+                                                      "renamed", "report", "tally"}));
         bool ok = o["result"].Number == 0;
         (ok ? converted : failed) += 1;
         EXPECT_EQ(o["document"].Type, ok ? Json::Kind::String : Json::Kind::Null);
         if (ok) {
           EXPECT_TRUE(fs::is_regular_file(o["document"].String));
           EXPECT_EQ(ReadFile(o["document"].String),
-                    Convert(ReadFile(o["source"].String), OptVerLine, o["source"].String.c_str()).Document);
+                    Convert(ReadFile(o["source"].String), OptVerLine, o["source"].String.c_str())
+                        .Document);
         }
-        bool says = own.find(o["source"].String + ": name taken by an earlier file of this batch, written as " +
+        bool says = own.find(o["source"].String +
+                             ": name taken by an earlier file of this batch, written as " +
                              (ok ? o["document"].String : "")) != std::string::npos;
         EXPECT_EQ(o["renamed"].Bool, says);
         renamed += o["renamed"].Bool;
@@ -559,8 +582,9 @@ TEST(BatchCommandTest, JsonLinesSayWhatTheTextSays) {
     }
     EXPECT_EQ(report, text.Out);
     EXPECT_EQ(passedOver, text.Err);
-    EXPECT_EQ(Counts(json.Summary), std::to_string(converted + failed) + " files: " + std::to_string(converted) +
-                                        " converted, " + std::to_string(failed) + " failed (" +
+    EXPECT_EQ(Counts(json.Summary), std::to_string(converted + failed) +
+                                        " files: " + std::to_string(converted) + " converted, " +
+                                        std::to_string(failed) + " failed (" +
                                         std::to_string(renamed) + " renamed), 2 passed over");
     // The batch holds what the comparison is about.
     EXPECT_GT(converted, 5u);

@@ -121,9 +121,10 @@ TEST(CliTest, ConvertWithJsonSaysWhatTheTextSays) {
     WriteFile(source, e.Bytes);
     for (const char* options : {"r", "c"}) {
       SCOPED_TRACE(options);
-      CliRun text = RunCli("convert --options " + std::string(options) + " '" + source + "' '" + (dir / "t.svf") + "'");
-      CliRun json =
-          RunCli("convert --json --options " + std::string(options) + " '" + source + "' '" + (dir / "j.svf") + "'");
+      CliRun text = RunCli("convert --options " + std::string(options) + " '" + source + "' '" +
+                           (dir / "t.svf") + "'");
+      CliRun json = RunCli("convert --json --options " + std::string(options) + " '" + source +
+                           "' '" + (dir / "j.svf") + "'");
       EXPECT_EQ(json.Status, text.Status);
       ASSERT_FALSE(json.Out.empty());
       EXPECT_EQ(json.Out.back(), '\n');
@@ -147,11 +148,14 @@ TEST(CliTest, ConvertWithJsonSaysWhatTheTextSays) {
       size_t rows = 0;
       for (const Json& row : o["tally"].Items) {
         ++rows;
-        const std::string line = "- " + row["row"].String + ":" + std::to_string(static_cast<long>(row["count"].Number));
+        const std::string line =
+            "- " + row["row"].String + ":" + std::to_string(static_cast<long>(row["count"].Number));
         EXPECT_NE(bytes.find(line + "\r\n"), std::string::npos) << line;
       }
       size_t listed = 0;
-      for (size_t at = bytes.find("\r\n- "); at != std::string::npos; at = bytes.find("\r\n- ", at + 1)) ++listed;
+      for (size_t at = bytes.find("\r\n- "); at != std::string::npos;
+           at = bytes.find("\r\n- ", at + 1))
+        ++listed;
       EXPECT_EQ(rows, listed);
       tallied += rows;
     }

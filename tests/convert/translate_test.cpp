@@ -67,7 +67,8 @@ TEST(TranslateTest, ThreadsConvertAtOnceEachThroughItsOwnContextAndReport) {
   };
   std::vector<Case> cases;
   for (const Example& e : BundledExamples()) {
-    std::vector<uint8_t> cut(e.Bytes.begin(), e.Bytes.begin() + static_cast<long>(e.Bytes.size() / 2));
+    std::vector<uint8_t> cut(e.Bytes.begin(),
+                             e.Bytes.begin() + static_cast<long>(e.Bytes.size() / 2));
     for (uint32_t options : {0u, OptDrumsTab | OptSv262 | OptVerLine}) {
       cases.push_back({e.Bytes, options, e.Name, {}});
       cases.push_back({cut, options, e.Name + " cut", {}});

@@ -23,7 +23,8 @@ class Reader {
     return false;
   }
   void Space() {
-    while (at_ < text_.size() && std::string(" \t\n\r").find(text_[at_]) != std::string::npos) ++at_;
+    while (at_ < text_.size() && std::string(" \t\n\r").find(text_[at_]) != std::string::npos)
+      ++at_;
   }
   bool Word(const char* word) {
     std::string w = word;

@@ -37,9 +37,14 @@ class BatchOutput {
 class TextOutput : public BatchOutput {
  public:
   TextOutput(ReportSink report, void* reportUser, ReportSink passedOver, void* passedOverUser)
-      : report_(report), reportUser_(reportUser), passedOver_(passedOver), passedOverUser_(passedOverUser) {}
+      : report_(report),
+        reportUser_(reportUser),
+        passedOver_(passedOver),
+        passedOverUser_(passedOverUser) {}
   void File(const FileOutcome& file) override { Write(report_, reportUser_, file.Report); }
-  void Tree(const std::string&, bool, const std::string& text) override { Write(report_, reportUser_, text); }
+  void Tree(const std::string&, bool, const std::string& text) override {
+    Write(report_, reportUser_, text);
+  }
   void Report(const std::string& text) override { Write(report_, reportUser_, text); }
   void PassedOver(const std::string& text) override { Write(passedOver_, passedOverUser_, text); }
 

@@ -24,11 +24,14 @@ ReportSink DiagnosticSinkNow(void** user) {
   return sink;
 }
 
-bool IsRelative(const std::string& path) { return path.empty() || path[0] != kSeparator; }
+bool IsRelative(const std::string& path) {
+  return path.empty() || path[0] != kSeparator;
+}
 
 }  // namespace
 
-BatchRun::BatchRun(const char* options, const Progress& progress, unsigned threads, BatchOutput* output)
+BatchRun::BatchRun(const char* options, const Progress& progress, unsigned threads,
+                   BatchOutput* output)
     : options_(options ? options : ""),
       progress_(progress),
       reportSink_(ReportSinkNow(&reportUser_)),
@@ -40,9 +43,13 @@ BatchRun::BatchRun(const char* options, const Progress& progress, unsigned threa
   SetDiagnosticSink(HoldPassedOver, this);
 }
 
-BatchRun::~BatchRun() { (void)Finish(); }
+BatchRun::~BatchRun() {
+  (void)Finish();
+}
 
-void BatchRun::HoldReport(void* user, const char* text) { static_cast<BatchRun*>(user)->held_ += text; }
+void BatchRun::HoldReport(void* user, const char* text) {
+  static_cast<BatchRun*>(user)->held_ += text;
+}
 
 void BatchRun::HoldPassedOver(void* user, const char* text) {
   auto* run = static_cast<BatchRun*>(user);
@@ -58,8 +65,8 @@ void BatchRun::HandOnHeldReport() {
   pool_.Then([this, text] { output_->Report(text); });
 }
 
-uint16_t BatchRun::ConvertFile(const std::string& source, const std::string& document, size_t maxLength,
-                               bool okLine) {
+uint16_t BatchRun::ConvertFile(const std::string& source, const std::string& document,
+                               size_t maxLength, bool okLine) {
   WroteDocument asked = [this](uint64_t ticket) { return pool_.Wrote(ticket); };
   std::string chosen;
   if (!names_.Choose(source, document, maxLength, asked, &chosen)) {
@@ -71,21 +78,24 @@ uint16_t BatchRun::ConvertFile(const std::string& source, const std::string& doc
   if (answer != kProgressGoOn) return answer;
   HandOnHeldReport();
   bool renamed = chosen != document;
-  uint64_t ticket = pool_.Convert(source, chosen, options_, [this, renamed, okLine](const PooledConversion& c) {
-    bool wrote = c.Result == 0;
-    std::string report = c.Report;
-    if (wrote) {
-      ++tally_.Converted;
-      if (okLine) report += c.Document + " OK\r\n";
-      if (renamed) {
-        ++tally_.Renamed;
-        report += c.Source + ": name taken by an earlier file of this batch, written as " + c.Document + "\r\n";
-      }
-    } else {
-      ++tally_.Failed;
-    }
-    output_->File({c.Source, wrote ? &c.Document : nullptr, c.Result, renamed && wrote, report, c.Tally});
-  });
+  uint64_t ticket =
+      pool_.Convert(source, chosen, options_, [this, renamed, okLine](const PooledConversion& c) {
+        bool wrote = c.Result == 0;
+        std::string report = c.Report;
+        if (wrote) {
+          ++tally_.Converted;
+          if (okLine) report += c.Document + " OK\r\n";
+          if (renamed) {
+            ++tally_.Renamed;
+            report += c.Source + ": name taken by an earlier file of this batch, written as " +
+                      c.Document + "\r\n";
+          }
+        } else {
+          ++tally_.Failed;
+        }
+        output_->File(
+            {c.Source, wrote ? &c.Document : nullptr, c.Result, renamed && wrote, report, c.Tally});
+      });
   names_.Claim(source, chosen, ticket, asked);
   if (IsRelative(source) || IsRelative(chosen)) relativeInFlight_ = true;
   return kProgressGoOn;

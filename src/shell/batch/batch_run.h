@@ -37,7 +37,8 @@ class BatchRun {
   // that one; a name longer than `maxLength` passes the file over. With `okLine` a
   // converted file's report gets the line "<document> OK". Returns the progress
   // callback's answer: anything but kProgressGoOn leaves the file unconverted.
-  uint16_t ConvertFile(const std::string& source, const std::string& document, size_t maxLength, bool okLine);
+  uint16_t ConvertFile(const std::string& source, const std::string& document, size_t maxLength,
+                       bool okLine);
 
   // A tree entry ended with ConvertTree's `result`: 0 gets its "OK" line, ResHalted the
   // halt, anything else the text that refused it.
@@ -70,11 +71,11 @@ class BatchRun {
   void* diagnosticUser_;
   TextOutput text_;
   BatchOutput* output_;
-  std::string held_;           // report text the calling thread wrote, not yet queued
+  std::string held_;  // report text the calling thread wrote, not yet queued
   bool relativeInFlight_ = false;
   bool finished_ = false;
   DocumentNames names_;
-  ConversionPool pool_;        // last: it goes first, handing on what it still holds
+  ConversionPool pool_;  // last: it goes first, handing on what it still holds
 };
 
 }  // namespace lorvane

@@ -11,7 +11,9 @@ namespace lorvane {
 
 namespace {
 
-void KeepReport(void* user, const char* text) { *static_cast<std::string*>(user) += text; }
+void KeepReport(void* user, const char* text) {
+  *static_cast<std::string*>(user) += text;
+}
 
 }  // namespace
 
@@ -63,7 +65,8 @@ void ConversionPool::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (nextToTake_ < firstTicket_) nextToTake_ = firstTicket_;
-    while (nextToTake_ - firstTicket_ < steps_.size() && !steps_[nextToTake_ - firstTicket_].IsConversion) {
+    while (nextToTake_ - firstTicket_ < steps_.size() &&
+           !steps_[nextToTake_ - firstTicket_].IsConversion) {
       ++nextToTake_;
     }
     if (nextToTake_ - firstTicket_ >= steps_.size()) {

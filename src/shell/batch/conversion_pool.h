@@ -25,9 +25,9 @@ struct PooledConversion {
   std::string Source;
   std::string Document;
   std::string Options;
-  uint16_t Result = 0;               // as ConvertFile returned it
-  std::string Report;                // what the conversion wrote to the report
-  uint32_t Tally[kTallyRows] = {};   // the element tally, when the converter ran
+  uint16_t Result = 0;              // as ConvertFile returned it
+  std::string Report;               // what the conversion wrote to the report
+  uint32_t Tally[kTallyRows] = {};  // the element tally, when the converter ran
 };
 
 class ConversionPool {
@@ -45,8 +45,8 @@ class ConversionPool {
 
   // Queues the conversion of `source` into `document`; `deliver` gets what became of it,
   // on the calling thread, in its turn. Returns the conversion's ticket.
-  uint64_t Convert(const std::string& source, const std::string& document, const std::string& options,
-                   DeliverConversion deliver);
+  uint64_t Convert(const std::string& source, const std::string& document,
+                   const std::string& options, DeliverConversion deliver);
 
   // Queues a step that has nothing to convert: `deliver` runs in its turn.
   void Then(DeliverStep deliver);
@@ -66,7 +66,7 @@ class ConversionPool {
  private:
   struct Step {
     bool IsConversion;
-    bool Done;                      // converted (or nothing to convert)
+    bool Done;  // converted (or nothing to convert)
     PooledConversion Conversion;
     DeliverConversion OnConversion;
     DeliverStep OnStep;
@@ -79,11 +79,11 @@ class ConversionPool {
 
   size_t window_;
   std::mutex mutex_;
-  std::condition_variable work_;    // a step to convert, or the end
-  std::condition_variable done_;    // a conversion ended
-  std::deque<Step> steps_;          // queued, not yet handed on, in order
-  uint64_t firstTicket_ = 0;        // ticket of steps_.front()
-  uint64_t nextToTake_ = 0;         // ticket of the next step a worker looks at
+  std::condition_variable work_;  // a step to convert, or the end
+  std::condition_variable done_;  // a conversion ended
+  std::deque<Step> steps_;        // queued, not yet handed on, in order
+  uint64_t firstTicket_ = 0;      // ticket of steps_.front()
+  uint64_t nextToTake_ = 0;       // ticket of the next step a worker looks at
   bool stopping_ = false;
   std::vector<bool> handedOnWrote_;  // by ticket: a conversion handed on that wrote its document
   std::unique_ptr<TerminationWatch> watch_;  // with workers

@@ -28,7 +28,9 @@ void GetDiagnosticSink(ReportSink* sink, void** user) {
   *user = gSinkUser;
 }
 
-void DiagnosticsToStdout() { SetDiagnosticSink(WriteToStdout, nullptr); }
+void DiagnosticsToStdout() {
+  SetDiagnosticSink(WriteToStdout, nullptr);
+}
 
 void DiagnosticPrintf(const char* format, ...) {
   if (!gSink) return;

@@ -29,13 +29,15 @@ size_t NameStart(const std::string& path) {
 
 }  // namespace
 
-std::string AlternativeDocument(const std::string& source, const std::string& document, int attempt) {
+std::string AlternativeDocument(const std::string& source, const std::string& document,
+                                int attempt) {
   std::string name = document.substr(0, NameStart(document)) + source.substr(NameStart(source));
   if (attempt > 1) name += " (" + std::to_string(attempt) + ")";
   return name + kDocumentExtension;
 }
 
-bool DocumentNames::IsFree(Claimed* claim, const std::string& sourceKey, const WroteDocument& wrote) {
+bool DocumentNames::IsFree(Claimed* claim, const std::string& sourceKey,
+                           const WroteDocument& wrote) {
   if (claim->Source == sourceKey) return true;
   if (!claim->Settled) {
     claim->Wrote = wrote(claim->Ticket);

@@ -38,7 +38,7 @@ class DocumentNames {
   struct Claimed {
     std::string Source;  // as a key: separators run together
     uint64_t Ticket;
-    bool Settled;        // Wrote is known
+    bool Settled;  // Wrote is known
     bool Wrote;
   };
   // False when a conversion of another source wrote the claim's document.
@@ -50,6 +50,7 @@ class DocumentNames {
 // The name tried after `document` for `source`, try 1, 2, ...: the folder of the
 // document and the source's whole file name, with " (2)", " (3)", ... from try 2 on,
 // and ".svf".
-std::string AlternativeDocument(const std::string& source, const std::string& document, int attempt);
+std::string AlternativeDocument(const std::string& source, const std::string& document,
+                                int attempt);
 
 }  // namespace lorvane

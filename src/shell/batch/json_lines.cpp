@@ -14,7 +14,10 @@ constexpr char kChangedClass = '+';
 size_t Utf8Length(const std::string& s, size_t i) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char lead = byte(i);
-  size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+  size_t n = lead >= 0xF0 && lead <= 0xF4  ? 4
+             : lead >= 0xE0                ? 3
+             : lead >= 0xC2 && lead < 0xE0 ? 2
+                                           : 0;
   if (n == 0 || lead > 0xF4 || i + n > s.size()) return 0;
   for (size_t k = 1; k < n; ++k) {
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
@@ -93,22 +96,27 @@ std::string JsonString(const std::string& text) {
 std::string FileObject(const FileOutcome& file) {
   return "{\"type\":\"file\",\"source\":" + JsonString(file.Source) +
          ",\"document\":" + (file.Document ? JsonString(*file.Document) : "null") +
-         ",\"result\":" + std::to_string(file.Result) + ",\"renamed\":" + (file.Renamed ? "true" : "false") +
-         ",\"report\":" + Lines(file.Report) + ",\"tally\":" + TallyRows(file.Tally) + "}";
+         ",\"result\":" + std::to_string(file.Result) +
+         ",\"renamed\":" + (file.Renamed ? "true" : "false") + ",\"report\":" + Lines(file.Report) +
+         ",\"tally\":" + TallyRows(file.Tally) + "}";
 }
 
 void JsonLines::Line(const std::string& object) {
   if (sink_) sink_(user_, (object + "\n").c_str());
 }
 
-void JsonLines::File(const FileOutcome& file) { Line(FileObject(file)); }
+void JsonLines::File(const FileOutcome& file) {
+  Line(FileObject(file));
+}
 
 void JsonLines::Tree(const std::string& entry, bool ok, const std::string& text) {
   Line("{\"type\":\"tree\",\"entry\":" + JsonString(entry) + ",\"ok\":" + (ok ? "true" : "false") +
        ",\"report\":" + Lines(text) + "}");
 }
 
-void JsonLines::Report(const std::string& text) { Line("{\"type\":\"report\",\"report\":" + Lines(text) + "}"); }
+void JsonLines::Report(const std::string& text) {
+  Line("{\"type\":\"report\",\"report\":" + Lines(text) + "}");
+}
 
 void JsonLines::PassedOver(const std::string& text) {
   Line("{\"type\":\"passed_over\",\"message\":" + JsonString(text) + "}");

@@ -26,13 +26,16 @@ bool IsDotEntry(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool IsGuitarProName(const char* name, size_t length) {
   if (length < kExtensionLength) return false;
   char tail[kExtensionLength + 1];
   tail[0] = name[length - kExtensionLength];
-  for (size_t i = 1; i < kExtensionLength; ++i) tail[i] = LowerAscii(name[length - kExtensionLength + i]);
+  for (size_t i = 1; i < kExtensionLength; ++i)
+    tail[i] = LowerAscii(name[length - kExtensionLength + i]);
   tail[kExtensionLength] = '\0';
   for (const char* ext : kTakenExtensions) {
     if (std::strcmp(tail, ext) == 0) return true;
@@ -124,7 +127,8 @@ uint16_t WalkSubfolder(const LevelPaths& sub, BatchRun* run, bool* entered) {
 
 // One entry of a folder level: the paths extended with its name, then the file converted
 // or the subfolder walked. Returns the entry's answer.
-uint16_t WalkEntry(const ListedEntry& entry, const LevelPaths& level, BatchRun* run, bool* entered) {
+uint16_t WalkEntry(const ListedEntry& entry, const LevelPaths& level, BatchRun* run,
+                   bool* entered) {
   size_t nameLength = std::strlen(entry.Name);
   // Entries the walk would not use are passed over before any check: they draw no diagnostic.
   EntryUse use = UseOf(entry, nameLength);
@@ -174,8 +178,8 @@ uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLeng
   return 0;
 }
 
-uint16_t ConvertTree(const char* source, const char* dest, const char* options, const Progress& progress,
-                     BatchTally* tally) {
+uint16_t ConvertTree(const char* source, const char* dest, const char* options,
+                     const Progress& progress, BatchTally* tally) {
   BatchRun run(options, progress, 1, nullptr);
   uint16_t result = ConvertTree(source, dest, &run);
   BatchTally t = run.Finish();

@@ -23,8 +23,9 @@ struct BatchRun {
   std::string Diagnostics;
 };
 
-BatchRun RunList(const std::vector<std::string>& entries, const std::string& dest, ProgressRecorder* recorder = nullptr,
-                 const char* options = "", unsigned threads = 1) {
+BatchRun RunList(const std::vector<std::string>& entries, const std::string& dest,
+                 ProgressRecorder* recorder = nullptr, const char* options = "",
+                 unsigned threads = 1) {
   std::vector<const char*> list;
   for (const std::string& e : entries) list.push_back(e.c_str());
   ReportCapture report;
@@ -34,17 +35,21 @@ BatchRun RunList(const std::vector<std::string>& entries, const std::string& des
   BatchRun run;
   BatchSettings settings;
   settings.Threads = threads;
-  run.Tally = RunBatch(list.data(), list.size(), dest.c_str(), options, (recorder ? recorder : &none)->Hook(),
-                       settings);
+  run.Tally = RunBatch(list.data(), list.size(), dest.c_str(), options,
+                       (recorder ? recorder : &none)->Hook(), settings);
   EXPECT_EQ(fs::current_path(), before);
   run.Report = report.Text();
   run.Diagnostics = diagnostics.Text();
   return run;
 }
 
-std::string TreeOk(const std::string& entry) { return "\r\n" + entry + " OK\r\n"; }
+std::string TreeOk(const std::string& entry) {
+  return "\r\n" + entry + " OK\r\n";
+}
 
-std::string Pertains(const std::string& entry) { return "\r\n" + entry + " Dest dir can't pertain to tree\r\n"; }
+std::string Pertains(const std::string& entry) {
+  return "\r\n" + entry + " Dest dir can't pertain to tree\r\n";
+}
 
 constexpr const char* kHalted = "*** Halted by user ***\r\n";
 
@@ -56,7 +61,8 @@ std::string Renamed(const std::string& source, const std::string& document) {
 std::map<std::string, std::vector<uint8_t>> FilesUnder(const fs::path& root) {
   std::map<std::string, std::vector<uint8_t>> files;
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path().string());
+    if (e.is_regular_file())
+      files[fs::relative(e.path(), root).string()] = ReadFile(e.path().string());
   }
   return files;
 }
@@ -64,11 +70,13 @@ std::map<std::string, std::vector<uint8_t>> FilesUnder(const fs::path& root) {
 TEST(BatchTest, ReportsEachEntryInListOrder) {
   TempDir dir;
   MakeTree(dir.Path(), {"rock/a.gp4", "rock/empty/", "notes.txt", "out/"});
-  const std::vector<std::string> entries = {dir / "rock", dir / "missing.gp4", dir / "notes.txt", dir / "rock/"};
+  const std::vector<std::string> entries = {dir / "rock", dir / "missing.gp4", dir / "notes.txt",
+                                            dir / "rock/"};
   ProgressRecorder progress;
   BatchRun run = RunList(entries, dir / "out", &progress);
-  EXPECT_EQ(run.Report, BadFileType(dir / "rock/a.gp4") + TreeOk(dir / "rock") + CantOpen(dir / "missing.gp4") +
-                            BadFileType(dir / "notes.txt") + BadFileType(dir / "rock//a.gp4") + TreeOk(dir / "rock/"));
+  EXPECT_EQ(run.Report, BadFileType(dir / "rock/a.gp4") + TreeOk(dir / "rock") +
+                            CantOpen(dir / "missing.gp4") + BadFileType(dir / "notes.txt") +
+                            BadFileType(dir / "rock//a.gp4") + TreeOk(dir / "rock/"));
   // A tree given with a trailing separator, as the window adds trees, names its files
   // with a doubled one: the walk appends a separator and the name.
   EXPECT_EQ(run.Diagnostics, "");
@@ -98,18 +106,20 @@ TEST(BatchTest, AConvertedFileEntryGetsItsOkLine) {
   WriteFile(dir / "tabs/any name", song);  // a file entry needs no Guitar Pro extension
   WriteFile(dir / "rock/c.gp4", song);
   WriteFile(dir / "out/song.svf", std::string("an older document, overwritten"));
-  const std::vector<std::string> entries = {dir / "tabs/song.gp3", dir / "rock", dir / "tabs/any name"};
+  const std::vector<std::string> entries = {dir / "tabs/song.gp3", dir / "rock",
+                                            dir / "tabs/any name"};
   BatchRun run = RunList(entries, dir / "out", nullptr, "dx");
-  EXPECT_EQ(run.Report, (dir / "out/song.svf") + " OK\r\n" + TreeOk(dir / "rock") + (dir / "out/any name.svf") +
-                            " OK\r\n");
+  EXPECT_EQ(run.Report, (dir / "out/song.svf") + " OK\r\n" + TreeOk(dir / "rock") +
+                            (dir / "out/any name.svf") + " OK\r\n");
   EXPECT_EQ(run.Tally.Converted, 3u);
   EXPECT_EQ(run.Tally.Failed + run.Tally.Refused, 0u);
   struct Expected {
     const char* Source;
     const char* Output;
   };
-  const Expected expected[] = {
-      {"tabs/song.gp3", "out/song.svf"}, {"rock/c.gp4", "out/rock/c.svf"}, {"tabs/any name", "out/any name.svf"}};
+  const Expected expected[] = {{"tabs/song.gp3", "out/song.svf"},
+                               {"rock/c.gp4", "out/rock/c.svf"},
+                               {"tabs/any name", "out/any name.svf"}};
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.Output);
     // The option string reaches every conversion, single or in a tree.
@@ -135,8 +145,8 @@ TEST(BatchTest, AFileEntryIsNamedAfterItsFileInTheDestination) {
       {dir / "tabs/song", out, out + "/song.svf"},
       {dir / "tabs/live.2004.gp3", out, out + "/live.2004.svf"},
       {dir / "tabs/Song.GP4", out, out + "/Song.svf"},
-      {dir / "tabs/notes.txt", out, out + "/notes.svf"},       // any extension is converted
-      {"song.gp4", "out", "out/song.svf"},                      // texts as they stand
+      {dir / "tabs/notes.txt", out, out + "/notes.svf"},  // any extension is converted
+      {"song.gp4", "out", "out/song.svf"},                // texts as they stand
       {dir / "tabs/song.gp4", "", "song.svf"},
   };
   for (const Row& r : rows) {
@@ -157,16 +167,18 @@ TEST(BatchTest, AFileEntryOfTooLongANameIsPassedOver) {
     const char* Name;
     std::string Entry;
     std::string Dest;
-    std::string Output;       // empty: passed over
+    std::string Output;  // empty: passed over
     std::string Diagnostics;
   };
   const std::string name260(260, 'n');
   const Row rows[] = {
       {"output of 260 characters", base + "/x.gp4", dest, dest + "/x.svf", ""},
-      {"output of 261 characters", base + "/xy.gp4", dest, "", "Pathname too long : " + dest + "/xy.svf\n"},
+      {"output of 261 characters", base + "/xy.gp4", dest, "",
+       "Pathname too long : " + dest + "/xy.svf\n"},
       {"name of 260 characters", base + "/" + name260, base, "",
        "Pathname too long : " + base + "/" + name260 + ".svf\n"},
-      {"name of 261 characters", base + "/" + name260 + "n", base, "", ""},  // deliberately without a message
+      {"name of 261 characters", base + "/" + name260 + "n", base, "",
+       ""},  // deliberately without a message
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
@@ -257,15 +269,19 @@ TEST(BatchTest, ProgressAnswersHaltTheBatch) {
     progress.Answer = [&](uint16_t kind, const std::string& text) {
       return kind == r.Kind && text == answered ? r.Answer : kProgressGoOn;
     };
-    const std::vector<std::string> entries = {dir / "first.gp4", dir / "rock", dir / "second.gp4", dir / "third.gp4"};
+    const std::vector<std::string> entries = {dir / "first.gp4", dir / "rock", dir / "second.gp4",
+                                              dir / "third.gp4"};
     BatchRun run = RunList(entries, dir / "out", &progress);
     bool fileFirst = ListingOrder(dir.Path() / "rock").front() == "a.gp4";
     std::string report;
     if (r.Kind == kProgressFolder) {
-      report = CantOpen(dir / "first.gp4") + (fileFirst ? BadFileType(dir / "rock/a.gp4") : "") + kHalted;
+      report = CantOpen(dir / "first.gp4") + (fileFirst ? BadFileType(dir / "rock/a.gp4") : "") +
+               kHalted;
     } else if (r.Halted) {
-      report = CantOpen(dir / "first.gp4") + (r.Text == "rock/a.svf" ? "" : BadFileType(dir / "rock/a.gp4") +
-                                                                           TreeOk(dir / "rock")) + kHalted;
+      report =
+          CantOpen(dir / "first.gp4") +
+          (r.Text == "rock/a.svf" ? "" : BadFileType(dir / "rock/a.gp4") + TreeOk(dir / "rock")) +
+          kHalted;
     } else {
       report = CantOpen(dir / "first.gp4") + TreeOk(dir / "rock") + CantOpen(dir / "second.gp4") +
                CantOpen(dir / "third.gp4");
@@ -322,15 +338,15 @@ TEST(BatchTest, FailedSavesAreReportedAndTheBatchGoesOn) {
         std::string out;
         for (const char* dest : {"out", "locked", "none"}) {
           BatchRun run = RunList({dir / "rock", dir / "long.gp4", dir / "song.gp4"}, dir / dest);
-          out += std::to_string(run.Tally.Converted) + " " + std::to_string(run.Tally.Failed) + " " +
-                 std::to_string(run.Tally.Refused) + "|" + run.Report + "|";
+          out += std::to_string(run.Tally.Converted) + " " + std::to_string(run.Tally.Failed) +
+                 " " + std::to_string(run.Tally.Refused) + "|" + run.Report + "|";
         }
         return out;
       },
       &text));
-  std::string expected =
-      "1 2 0|Can't create/open " + (dir / "out/rock/a.svf") + "\n" + TreeOk(dir / "rock") + "Write error " +
-      (dir / "out/long.svf") + "\n" + (dir / "out/song.svf") + " OK\r\n|";
+  std::string expected = "1 2 0|Can't create/open " + (dir / "out/rock/a.svf") + "\n" +
+                         TreeOk(dir / "rock") + "Write error " + (dir / "out/long.svf") + "\n" +
+                         (dir / "out/song.svf") + " OK\r\n|";
   // The read-only destination cannot take the tree's mirror folder either.
   expected += "0 2 1|CreateDirectory DDIR error\r\nCan't create/open " + (dir / "locked/long.svf") +
               "\nCan't create/open " + (dir / "locked/song.svf") + "\n|";
@@ -338,7 +354,8 @@ TEST(BatchTest, FailedSavesAreReportedAndTheBatchGoesOn) {
               "\nCan't create/open " + (dir / "none/song.svf") + "\n|";
   EXPECT_EQ(text, expected);
   fs::permissions(dir / "locked", fs::perms::owner_all);
-  EXPECT_EQ(TreeOf(dir / "out"), (std::vector<std::string>{"long.svf", "rock/", "rock/a.svf/", "song.svf"}));
+  EXPECT_EQ(TreeOf(dir / "out"),
+            (std::vector<std::string>{"long.svf", "rock/", "rock/a.svf/", "song.svf"}));
   EXPECT_EQ(ReadFile(dir / "out/long.svf"), oldBytes);
   EXPECT_EQ(ReadFile(dir / "out/song.svf"), Convert(small, 0, (dir / "song.gp4").c_str()).Document);
   EXPECT_EQ(TreeOf(dir / "locked"), std::vector<std::string>{"song.svf"});
@@ -363,12 +380,13 @@ TEST(BatchTest, AFileNeverReplacesTheDocumentOfAnotherSourceOfTheBatch) {
     WriteFile(dir / "out/take.svf", std::string("from an earlier batch"));
     const std::string out = dir / "out";
     ProgressRecorder progress;
-    BatchRun run = RunList({dir / "a/take.gp4", dir / "b/take.gp4", dir / "a/take.gp4", dir / "c/take.gp4",
-                            dir / "d/take.gp4"},
+    BatchRun run = RunList({dir / "a/take.gp4", dir / "b/take.gp4", dir / "a/take.gp4",
+                            dir / "c/take.gp4", dir / "d/take.gp4"},
                            out, &progress, "", threads);
     EXPECT_EQ(run.Report, out + "/take.svf OK\r\n" + out + "/take.gp4.svf OK\r\n" +
-                              Renamed(dir / "b/take.gp4", out + "/take.gp4.svf") + out + "/take.svf OK\r\n" +
-                              BadFileType(dir / "c/take.gp4") + out + "/take.gp4 (2).svf OK\r\n" +
+                              Renamed(dir / "b/take.gp4", out + "/take.gp4.svf") + out +
+                              "/take.svf OK\r\n" + BadFileType(dir / "c/take.gp4") + out +
+                              "/take.gp4 (2).svf OK\r\n" +
                               Renamed(dir / "d/take.gp4", out + "/take.gp4 (2).svf"));
     EXPECT_EQ(progress.TextsOf(kProgressFile),
               (std::vector<std::string>{out + "/take.svf", out + "/take.gp4.svf", out + "/take.svf",
@@ -376,8 +394,10 @@ TEST(BatchTest, AFileNeverReplacesTheDocumentOfAnotherSourceOfTheBatch) {
     EXPECT_EQ(run.Tally.Converted, 4u);
     EXPECT_EQ(run.Tally.Failed, 1u);
     EXPECT_EQ(run.Tally.Renamed, 2u);
-    EXPECT_EQ(ReadFile(out + "/take.svf"), Convert(examples[0].Bytes, 0, (dir / "a/take.gp4").c_str()).Document);
-    EXPECT_EQ(ReadFile(out + "/take.gp4.svf"), Convert(examples[1].Bytes, 0, (dir / "b/take.gp4").c_str()).Document);
+    EXPECT_EQ(ReadFile(out + "/take.svf"),
+              Convert(examples[0].Bytes, 0, (dir / "a/take.gp4").c_str()).Document);
+    EXPECT_EQ(ReadFile(out + "/take.gp4.svf"),
+              Convert(examples[1].Bytes, 0, (dir / "b/take.gp4").c_str()).Document);
     EXPECT_EQ(ReadFile(out + "/take.gp4 (2).svf"),
               Convert(examples[2].Bytes, 0, (dir / "d/take.gp4").c_str()).Document);
     EXPECT_EQ(FilesUnder(out).size(), 3u);
@@ -392,7 +412,8 @@ TEST(BatchTest, SourcesOfOneNameInATreeEachGetADocument) {
   TempDir dir;
   MakeTree(dir.Path(), {"music/", "out/"});
   const std::vector<std::string> names = {"Song.gp3", "Song.gp4", "song.GP4"};
-  for (size_t i = 0; i < names.size(); ++i) WriteFile(dir / ("music/" + names[i]), examples[i].Bytes);
+  for (size_t i = 0; i < names.size(); ++i)
+    WriteFile(dir / ("music/" + names[i]), examples[i].Bytes);
   auto lower = [](std::string t) {
     for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return t;
@@ -417,9 +438,11 @@ TEST(BatchTest, SourcesOfOneNameInATreeEachGetADocument) {
     EXPECT_EQ(FilesUnder(dir.Path() / "out").size(), 3u);
     for (size_t i = 0; i < order.size(); ++i) {
       SCOPED_TRACE(order[i]);
-      size_t example = static_cast<size_t>(std::find(names.begin(), names.end(), order[i]) - names.begin());
-      EXPECT_EQ(ReadFile(dir / ("out/music/" + documents[i])),
-                Convert(examples[example].Bytes, 0, (dir / ("music/" + order[i])).c_str()).Document);
+      size_t example =
+          static_cast<size_t>(std::find(names.begin(), names.end(), order[i]) - names.begin());
+      EXPECT_EQ(
+          ReadFile(dir / ("out/music/" + documents[i])),
+          Convert(examples[example].Bytes, 0, (dir / ("music/" + order[i])).c_str()).Document);
     }
   }
 }
@@ -451,8 +474,8 @@ TEST(BatchTest, SeveralThreadsGiveWhatOneGives) {
   fs::create_directories(dir.Path() / "tree/f1" / std::string(240, 'l'));
   WriteFile(dir / ("tree/f1/" + std::string(240, 'l') + "/far.gp4"), examples[0].Bytes);
   WriteFile(dir / "single.gp4", examples[1].Bytes);
-  const std::vector<std::string> entries = {dir / "single.gp4", dir / "tree", dir / "missing.gp4", dir / "single.gp4",
-                                            dir / "tree/f2"};
+  const std::vector<std::string> entries = {dir / "single.gp4", dir / "tree", dir / "missing.gp4",
+                                            dir / "single.gp4", dir / "tree/f2"};
   struct Outcome {
     BatchRun Run;
     std::vector<ProgressCall> Calls;

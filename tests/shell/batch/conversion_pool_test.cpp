@@ -12,8 +12,8 @@ namespace lorvane::test {
 namespace {
 
 struct PoolRun {
-  std::string Log;                  // every step handed on, in order
-  std::vector<bool> Wrote;          // by ticket, as the pool answered
+  std::string Log;          // every step handed on, in order
+  std::vector<bool> Wrote;  // by ticket, as the pool answered
   std::vector<std::string> Documents;
 };
 
@@ -30,13 +30,16 @@ PoolRun RunPool(const std::vector<std::string>& sources, const std::string& out,
     for (size_t i = 0; i < sources.size(); ++i) {
       std::string document = out + "/" + std::to_string(i) + ".svf";
       run.Documents.push_back(document);
-      tickets.push_back(pool.Convert(sources[i], document, i % 3 ? "" : "dxr", [&](const PooledConversion& c) {
-        ++handedOn;
-        run.Log += c.Source + " -> " + std::to_string(c.Result) + "\n" + c.Report;
-        for (int row = 0; row < kTallyRows; ++row) {
-          if (c.Tally[row]) run.Log += "tally " + std::to_string(row) + ": " + std::to_string(c.Tally[row]) + "\n";
-        }
-      }));
+      tickets.push_back(
+          pool.Convert(sources[i], document, i % 3 ? "" : "dxr", [&](const PooledConversion& c) {
+            ++handedOn;
+            run.Log += c.Source + " -> " + std::to_string(c.Result) + "\n" + c.Report;
+            for (int row = 0; row < kTallyRows; ++row) {
+              if (c.Tally[row])
+                run.Log +=
+                    "tally " + std::to_string(row) + ": " + std::to_string(c.Tally[row]) + "\n";
+            }
+          }));
       ++queued;
       EXPECT_LE(queued - handedOn, window);
       pool.Then([&, i] {
@@ -65,7 +68,8 @@ TEST(ConversionPoolTest, SeveralThreadsHandOnWhatOneThreadWould) {
       std::string whole = dir / ("in/" + std::to_string(n++) + "-" + e.Name);
       WriteFile(whole, e.Bytes);
       std::string cut = dir / ("in/" + std::to_string(n++) + "-cut-" + e.Name);
-      WriteFile(cut, std::vector<uint8_t>(e.Bytes.begin(), e.Bytes.begin() + static_cast<long>(e.Bytes.size() / 3)));
+      WriteFile(cut, std::vector<uint8_t>(e.Bytes.begin(),
+                                          e.Bytes.begin() + static_cast<long>(e.Bytes.size() / 3)));
       sources.push_back(whole);
       sources.push_back(cut);
     }

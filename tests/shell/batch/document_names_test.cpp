@@ -29,19 +29,24 @@ TEST(DocumentNamesTest, AFileNeverTakesTheDocumentOfAnotherSourceOfTheBatch) {
         {"t/Song.gp4", "o/Song.svf", true, "o/Song.gp4.svf"},
         {"t/song.GP4", "o/song.svf", true, "o/song.GP4 (2).svf"}}},
       {"two folders into one",
-       {{"a/s.gp4", "o/s.svf", true, "o/s.svf"}, {"b/s.gp4", "o/s.svf", true, "o/s.gp4.svf"},
+       {{"a/s.gp4", "o/s.svf", true, "o/s.svf"},
+        {"b/s.gp4", "o/s.svf", true, "o/s.gp4.svf"},
         {"c/s.gp4", "o/s.svf", true, "o/s.gp4 (2).svf"}}},
       {"the same source twice, and once more given with a doubled separator",
-       {{"t/a.gp4", "o/a.svf", true, "o/a.svf"}, {"t/a.gp4", "o/a.svf", true, "o/a.svf"},
+       {{"t/a.gp4", "o/a.svf", true, "o/a.svf"},
+        {"t/a.gp4", "o/a.svf", true, "o/a.svf"},
         {"t//a.gp4", "o/a.svf", true, "o/a.svf"}}},
       {"a failed conversion leaves its name free",
-       {{"t/a.gp3", "o/a.svf", false, "o/a.svf"}, {"t/a.gp4", "o/a.svf", true, "o/a.svf"},
+       {{"t/a.gp3", "o/a.svf", false, "o/a.svf"},
+        {"t/a.gp4", "o/a.svf", true, "o/a.svf"},
         {"t/a.gtp", "o/a.svf", true, "o/a.gtp.svf"}}},
       {"a renamed name taken in its turn",
-       {{"t/x.gp4.gp3", "o/x.gp4.svf", true, "o/x.gp4.svf"}, {"t/x.gp3", "o/x.svf", true, "o/x.svf"},
+       {{"t/x.gp4.gp3", "o/x.gp4.svf", true, "o/x.gp4.svf"},
+        {"t/x.gp3", "o/x.svf", true, "o/x.svf"},
         {"t/x.gp4", "o/x.svf", true, "o/x.gp4 (2).svf"}}},
       {"a source converted again after it wrote keeps its name taken",
-       {{"t/a.gp3", "o/a.svf", true, "o/a.svf"}, {"t/a.gp3", "o/a.svf", false, "o/a.svf"},
+       {{"t/a.gp3", "o/a.svf", true, "o/a.svf"},
+        {"t/a.gp3", "o/a.svf", false, "o/a.svf"},
         {"t/a.gp4", "o/a.svf", true, "o/a.gp4.svf"}}},
   };
   for (const Sequence& seq : sequences) {
@@ -96,7 +101,8 @@ TEST(DocumentNamesTest, ANameThatWouldPassTheLimitIsRefused) {
 }
 
 TEST(DocumentNamesTest, AlternativesKeepTheDocumentsFolderAndTheWholeSourceName) {
-  EXPECT_EQ(AlternativeDocument("/music/rock/Chords.gp4", "/out/rock/Chords.svf", 1), "/out/rock/Chords.gp4.svf");
+  EXPECT_EQ(AlternativeDocument("/music/rock/Chords.gp4", "/out/rock/Chords.svf", 1),
+            "/out/rock/Chords.gp4.svf");
   EXPECT_EQ(AlternativeDocument("Chords.gp4", "out/Chords.svf", 3), "out/Chords.gp4 (3).svf");
   EXPECT_EQ(AlternativeDocument("tabs/noext", "noext.svf", 1), "noext.svf");
 }

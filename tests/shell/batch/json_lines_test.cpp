@@ -22,9 +22,11 @@ TEST(JsonLinesTest, TextsAreQuotedSoThatTheyReadBackAsWritten) {
       {"plain", "a b", "\"a b\"", "a b"},
       {"quote and backslash", "say \"a\\b\"", "\"say \\\"a\\\\b\\\"\"", "say \"a\\b\""},
       {"line ends and tab", "x\r\n\t", "\"x\\r\\n\\t\"", "x\r\n\t"},
-      {"other control characters", std::string("\x01\x1f", 2), "\"\\u0001\\u001f\"", std::string("\x01\x1f", 2)},
+      {"other control characters", std::string("\x01\x1f", 2), "\"\\u0001\\u001f\"",
+       std::string("\x01\x1f", 2)},
       {"UTF-8 as it stands", "Chansons \xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8",
-       "\"Chansons \xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8\"", "Chansons \xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8"},
+       "\"Chansons \xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8\"",
+       "Chansons \xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8"},
       {"a byte that is no UTF-8", "caf\xe9", "\"caf\\u00e9\"", "caf\xc3\xa9"},
       {"a sequence cut short", "\xe2\x82", "\"\\u00e2\\u0082\"", "\xc3\xa2\xc2\x82"},
       {"an overlong form", "\xc0\xaf", "\"\\u00c0\\u00af\"", "\xc3\x80\xc2\xaf"},
@@ -52,25 +54,29 @@ TEST(JsonLinesTest, AFileObjectHoldsItsReportLineByLineAndItsTally) {
   const std::string report = "Can't open x\nV4.06 in/a.gp4\r\nno end";
   std::string object = FileObject({source, &document, 0, true, report, tally});
   EXPECT_EQ(object,
-            "{\"type\":\"file\",\"source\":\"in/a.gp4\",\"document\":\"out/a.svf\",\"result\":0,\"renamed\":true,"
+            "{\"type\":\"file\",\"source\":\"in/a.gp4\",\"document\":\"out/"
+            "a.svf\",\"result\":0,\"renamed\":true,"
             "\"report\":[\"Can't open x\\n\",\"V4.06 in/a.gp4\\r\\n\",\"no end\"],"
             "\"tally\":[{\"row\":\"Note out of measure\",\"changed\":false,\"count\":1},"
             "{\"row\":\"Slide\",\"changed\":true,\"count\":3}]}");
   uint32_t none[kTallyRows] = {};
   EXPECT_EQ(FileObject({source, nullptr, 260, false, "", none}),
-            "{\"type\":\"file\",\"source\":\"in/a.gp4\",\"document\":null,\"result\":260,\"renamed\":false,"
+            "{\"type\":\"file\",\"source\":\"in/"
+            "a.gp4\",\"document\":null,\"result\":260,\"renamed\":false,"
             "\"report\":[],\"tally\":[]}");
 }
 
 TEST(JsonLinesTest, EveryPieceOfABatchIsOneLine) {
   std::string out;
-  JsonLines lines([](void* user, const char* text) { *static_cast<std::string*>(user) += text; }, &out);
+  JsonLines lines([](void* user, const char* text) { *static_cast<std::string*>(user) += text; },
+                  &out);
   lines.Tree("music/rock", true, "\r\nmusic/rock OK\r\n");
   lines.Tree("music", false, "Bad ODIR\r\n");
   lines.Report("*** Halted by user ***\r\n");
   lines.PassedOver("Pathname too long : out/x\n");
   EXPECT_EQ(out,
-            "{\"type\":\"tree\",\"entry\":\"music/rock\",\"ok\":true,\"report\":[\"\\r\\n\",\"music/rock OK\\r\\n\"]}\n"
+            "{\"type\":\"tree\",\"entry\":\"music/"
+            "rock\",\"ok\":true,\"report\":[\"\\r\\n\",\"music/rock OK\\r\\n\"]}\n"
             "{\"type\":\"tree\",\"entry\":\"music\",\"ok\":false,\"report\":[\"Bad ODIR\\r\\n\"]}\n"
             "{\"type\":\"report\",\"report\":[\"*** Halted by user ***\\r\\n\"]}\n"
             "{\"type\":\"passed_over\",\"message\":\"Pathname too long : out/x\\n\"}\n");
