@@ -16,7 +16,8 @@ Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t cho
   SongSpec song;
   song.Ident = ident;
   song.Info[0] = "Benchmark";
-  for (uint32_t m = 0; m < measures; ++m) song.Measures.push_back(MeasureSpec{m == 0 ? uint8_t{0x03} : uint8_t{0}});
+  for (uint32_t m = 0; m < measures; ++m)
+    song.Measures.push_back(MeasureSpec{m == 0 ? uint8_t{0x03} : uint8_t{0}});
   for (uint32_t t = 0; t < tracks; ++t) {
     TrackSpec track;
     track.Name = "Track " + std::to_string(t + 1);
@@ -77,7 +78,7 @@ std::vector<NamedSource> TreeSongs() {
   struct Shape {
     uint32_t Measures, Tracks, Beats, Chord;
   };
-  const Shape shapes[] = {{8, 1, 4, 1}, {32, 1, 8, 1}, {64, 2, 8, 1}, {100, 2, 8, 2},
+  const Shape shapes[] = {{8, 1, 4, 1},   {32, 1, 8, 1},  {64, 2, 8, 1}, {100, 2, 8, 2},
                           {150, 3, 8, 2}, {300, 1, 8, 3}, {120, 4, 4, 2}};
   std::vector<NamedSource> songs;
   for (const Shape& s : shapes) {

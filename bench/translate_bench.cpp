@@ -36,8 +36,8 @@ void CountMemory(benchmark::State& state, const Source& s) {
   }
   uint64_t blocks = 0;
   for (const EventBlock* b = pP->FirstBlock; b; b = b->NextBlock) ++blocks;
-  uint64_t heap = blocks * sizeof(EventBlock) + uint64_t{pP->Hdr.MeasureCount} * sizeof(MeasureInfo) +
-                  pP->Notice2Len + job.OutSz;
+  uint64_t heap = blocks * sizeof(EventBlock) +
+                  uint64_t{pP->Hdr.MeasureCount} * sizeof(MeasureInfo) + pP->Notice2Len + job.OutSz;
   FreeContext();
   FreeMem(job.OutBuf);
   double source = static_cast<double>(s.Bytes.size());
@@ -45,7 +45,8 @@ void CountMemory(benchmark::State& state, const Source& s) {
   state.counters["document_bytes"] = job.OutSz;
   state.counters["peak_bytes"] = source + static_cast<double>(heap);  // the caller holds the source
   state.counters["peak_over_source"] = (source + static_cast<double>(heap)) / source;
-  state.counters["peak_over_source_plus_doc"] = (source + static_cast<double>(heap)) / (source + job.OutSz);
+  state.counters["peak_over_source_plus_doc"] =
+      (source + static_cast<double>(heap)) / (source + job.OutSz);
 }
 
 void Convert(benchmark::State& state, const Source& s) {
@@ -60,15 +61,23 @@ void Convert(benchmark::State& state, const Source& s) {
     FreeMem(job.OutBuf);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.Bytes.size()));
-  state.counters["notes"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * s.Notes), benchmark::Counter::kIsRate);
+  state.counters["notes"] = benchmark::Counter(static_cast<double>(state.iterations() * s.Notes),
+                                               benchmark::Counter::kIsRate);
   CountMemory(state, s);
 }
 
-void BM_SmallSong(benchmark::State& state) { Convert(state, SmallSong()); }
-void BM_LongSong(benchmark::State& state) { Convert(state, LongSong()); }
-void BM_LongSongV5(benchmark::State& state) { Convert(state, LongSongV5()); }
-void BM_SixtyFourTracks(benchmark::State& state) { Convert(state, WideSong()); }
+void BM_SmallSong(benchmark::State& state) {
+  Convert(state, SmallSong());
+}
+void BM_LongSong(benchmark::State& state) {
+  Convert(state, LongSong());
+}
+void BM_LongSongV5(benchmark::State& state) {
+  Convert(state, LongSongV5());
+}
+void BM_SixtyFourTracks(benchmark::State& state) {
+  Convert(state, WideSong());
+}
 
 // The files of scripts/bench-batch's tree, one after another: the converter's share of
 // a batch, in microseconds per kilobyte of source.
@@ -92,8 +101,9 @@ void BM_TreeSongs(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   // Printed with its prefix: 9u is 9 microseconds per kilobyte.
-  state.counters["seconds_per_kb"] = benchmark::Counter(static_cast<double>(state.iterations() * bytes) / 1024,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["seconds_per_kb"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * bytes) / 1024,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_SmallSong);

@@ -29,74 +29,77 @@ BeatSpec Beat(int8_t duration, std::vector<NoteSpec> notes = {}) {
   return beat;
 }
 
-NoteSpec On(int string, uint8_t fret) { return NoteSpec{.String = string, .Fret = fret}; }
+NoteSpec On(int string, uint8_t fret) {
+  return NoteSpec{.String = string, .Fret = fret};
+}
 
 std::vector<uint8_t> Mix(bool v4) {
   return Section([&](ByteBuilder& b) {
-    const int8_t values[7] = {4, 8, 3, -1, 5, -1, 2};  // instrument, volume, pan, chorus, reverb, phaser, tremolo
+    const int8_t values[7] = {
+        4, 8, 3, -1, 5, -1, 2};  // instrument, volume, pan, chorus, reverb, phaser, tremolo
     for (int8_t v : values) b.I8(v);
-    b.I32(100);                                       // tempo
+    b.I32(100);  // tempo
     for (int i = 1; i < 7; ++i) {
-      if (values[i] >= 0) b.U8(0);                    // transition
+      if (values[i] >= 0) b.U8(0);  // transition
     }
-    b.U8(2);                                          // tempo transition
-    if (v4) b.U8(0x7F);                               // applies to all tracks
+    b.U8(2);             // tempo transition
+    if (v4) b.U8(0x7F);  // applies to all tracks
   });
 }
 
 std::vector<uint8_t> BeatEffects(bool v4) {
   return Section([&](ByteBuilder& b) {
-    b.U8(0x60);            // effects byte 1: stroke, tapping
-    if (v4) b.U8(0x06);    // effects byte 2: tremolo bar, pick stroke
-    b.U8(1);               // tapping
+    b.U8(0x60);          // effects byte 1: stroke, tapping
+    if (v4) b.U8(0x06);  // effects byte 2: tremolo bar, pick stroke
+    b.U8(1);             // tapping
     if (v4) {
-      b.U8(1);             // tremolo bar type
-      b.I32(9);            // value
-      b.I32(1);            // points
-      b.Zeros(9);          // one point
+      b.U8(1);     // tremolo bar type
+      b.I32(9);    // value
+      b.I32(1);    // points
+      b.Zeros(9);  // one point
     } else {
-      b.U32(0);            // the four bytes after the kind
+      b.U32(0);  // the four bytes after the kind
     }
-    b.U8(0);               // stroke, first byte
-    b.U8(3);               // stroke, second byte
-    if (v4) b.U8(1);       // pick stroke
+    b.U8(0);          // stroke, first byte
+    b.U8(3);          // stroke, second byte
+    if (v4) b.U8(1);  // pick stroke
   });
 }
 
 std::vector<uint8_t> NoteEffects(bool v4) {
   return Section([&](ByteBuilder& b) {
-    b.U8(0x11);            // NoteEf: grace note, bend
-    if (v4) b.U8(0x7F);    // NoteEf2: every item
-    b.U8(1);               // bend type
-    b.I32(50);             // value
-    b.I32(2);              // points
-    b.Zeros(18);           // two points
-    b.I8(3);               // grace fret
-    b.U8(6);               // grace dynamic
-    b.U8(2);               // grace transition
-    b.U8(1);               // grace duration
+    b.U8(0x11);          // NoteEf: grace note, bend
+    if (v4) b.U8(0x7F);  // NoteEf2: every item
+    b.U8(1);             // bend type
+    b.I32(50);           // value
+    b.I32(2);            // points
+    b.Zeros(18);         // two points
+    b.I8(3);             // grace fret
+    b.U8(6);             // grace dynamic
+    b.U8(2);             // grace transition
+    b.U8(1);             // grace duration
     if (v4) {
-      b.U8(2);             // tremolo picking speed
-      b.U8(2);             // slide
-      b.U8(1);             // harmonic
-      b.I8(5);             // trill fret
-      b.U8(1);             // trill period
+      b.U8(2);  // tremolo picking speed
+      b.U8(2);  // slide
+      b.U8(1);  // harmonic
+      b.I8(5);  // trill fret
+      b.U8(1);  // trill period
     }
   });
 }
 
 std::vector<uint8_t> Chord(bool v4) {
   return Section([&](ByteBuilder& b) {
-    b.I8(1);                       // format: new
+    b.I8(1);  // format: new
     if (v4) {
-      b.Zeros(16);                 // head
-      b.FixedStr("Am7", 20);       // name
-      b.Zeros(69);                 // tail
+      b.Zeros(16);            // head
+      b.FixedStr("Am7", 20);  // name
+      b.Zeros(69);            // tail
     } else {
-      for (int i = 0; i < 6; ++i) b.I32(0);  // head
-      b.U8(0);                     // one byte before the name
-      b.FixedStr("Am7", 20);       // name
-      b.Zeros(2);                  // two bytes after the name
+      for (int i = 0; i < 6; ++i) b.I32(0);   // head
+      b.U8(0);                                // one byte before the name
+      b.FixedStr("Am7", 20);                  // name
+      b.Zeros(2);                             // two bytes after the name
       for (int i = 0; i < 19; ++i) b.I32(0);  // tail
     }
   });
@@ -110,12 +113,11 @@ SongSpec Rich(const std::string& ident) {
   song.Ident = ident;
   song.Info = {"Rich", "seed", "lorvane", "", "", "", "", ""};
   song.Notice = {"first line", "second line"};
-  song.Measures = {MeasureSpec{0x07, 4, 4},
-                   MeasureSpec{0x30, 4, 4, 0, 1, "Verse"},
-                   MeasureSpec{0x58, 4, 4, 2, 2, "", 2, 1},
-                   MeasureSpec{0x93, 3, 4, 0, 2}};
+  song.Measures = {MeasureSpec{0x07, 4, 4}, MeasureSpec{0x30, 4, 4, 0, 1, "Verse"},
+                   MeasureSpec{0x58, 4, 4, 2, 2, "", 2, 1}, MeasureSpec{0x93, 3, 4, 0, 2}};
   TrackSpec drums{.Flags = 0x01, .Name = "Drums", .Channel = 10, .EffectChannel = 10};
-  song.Tracks = {TrackSpec{.Name = "Lead"}, TrackSpec{.Name = "Bass", .Strings = 4, .Channel = 3}, drums};
+  song.Tracks = {TrackSpec{.Name = "Lead"}, TrackSpec{.Name = "Bass", .Strings = 4, .Channel = 3},
+                 drums};
   BeatSpec rich{.Flags = 0x7E,
                 .Status = 2,
                 .Duration = 2,
@@ -124,7 +126,11 @@ SongSpec Rich(const std::string& ident) {
                 .Text = "go",
                 .Effects = BeatEffects(v4),
                 .Mix = Mix(v4),
-                .Notes = {NoteSpec{.String = 1, .Flags = 0xBF, .Duration = 2, .Tuplet = 3, .Fret = 3,
+                .Notes = {NoteSpec{.String = 1,
+                                   .Flags = 0xBF,
+                                   .Duration = 2,
+                                   .Tuplet = 3,
+                                   .Fret = 3,
                                    .Effects = NoteEffects(v4)},
                           NoteSpec{.String = 3, .Flags = 0x20, .Type = 2},
                           NoteSpec{.String = 6, .Flags = 0x30, .Type = 3, .Dynamic = 8}}};
@@ -134,11 +140,13 @@ SongSpec Rich(const std::string& ident) {
   BeatSpec rest{.Flags = 0x40, .Status = 2};
   BeatSpec dotted = Beat(1, {On(1, 30)});
   dotted.Flags = 0x01;
-  std::vector<BeatSpec> lead = {rich, text, dotted, Beat(1, {On(2, 255)}), rest, Beat(0, {On(4, 7), On(5, 7)})};
+  std::vector<BeatSpec> lead = {
+      rich, text, dotted, Beat(1, {On(2, 255)}), rest, Beat(0, {On(4, 7), On(5, 7)})};
   std::vector<BeatSpec> bass = {Beat(-1, {On(3, 0)}), Beat(-1, {On(4, 2)})};
-  std::vector<BeatSpec> kit = {Beat(0, {On(1, 36), On(2, 38)}), Beat(0, {On(3, 42)}), Beat(0, {On(1, 36)}),
-                               Beat(0, {On(5, 49)})};
-  song.Beats = {{lead, bass, kit}, {lead, bass, kit}, {{Beat(-2, {On(1, 1)})}, bass, kit}, {{rest}, {}, kit}};
+  std::vector<BeatSpec> kit = {Beat(0, {On(1, 36), On(2, 38)}), Beat(0, {On(3, 42)}),
+                               Beat(0, {On(1, 36)}), Beat(0, {On(5, 49)})};
+  song.Beats = {
+      {lead, bass, kit}, {lead, bass, kit}, {{Beat(-2, {On(1, 1)})}, bass, kit}, {{rest}, {}, kit}};
   return song;
 }
 
@@ -179,7 +187,8 @@ V1SongSpec RichV1(const std::string& ident) {
   song.Title = "Rich";
   song.Author = "seed";
   song.Tracks = DefaultTracksV1(layout);
-  song.Measures = {V1MeasureSpec{.Flags = 0x01}, V1MeasureSpec{.Flags = 0x06, .RepCount = 1, .Ending = 1},
+  song.Measures = {V1MeasureSpec{.Flags = 0x01},
+                   V1MeasureSpec{.Flags = 0x06, .RepCount = 1, .Ending = 1},
                    V1MeasureSpec{.Num = 3, .Flags = 0x04, .Ending = 2}};
   V1BeatSpec chord;
   chord.Flags = 0x07;
@@ -189,7 +198,10 @@ V1SongSpec RichV1(const std::string& ident) {
   if (layout.VerMaj >= 2) {
     chord.Flags2 = 0x03;
     chord.Mix = V1MixSpec{.Flags = 0x21, .Tempo = 90, .Instrument = 5};
-    chord.Notes.push_back(V1NoteSpec{.String = 4, .Fret = 2, .Dynamic = 7, .Effect = 5,
+    chord.Notes.push_back(V1NoteSpec{.String = 4,
+                                     .Fret = 2,
+                                     .Dynamic = 7,
+                                     .Effect = 5,
                                      .Grace = V1GraceSpec{.Fret = 1, .Dynamic = 5, .Duration = 2}});
   }
   V1BeatSpec triplet;
@@ -215,7 +227,8 @@ V1SongSpec RichV1(const std::string& ident) {
 std::vector<Seed> Seeds() {
   std::vector<Seed> seeds;
   for (Example& e : BundledExamples()) seeds.push_back({e.Name, std::move(e.Bytes)});
-  for (const char* ident : {"FICHIER GUITAR PRO v3.00", "FICHIER GUITAR PRO v4.00", "FICHIER GUITAR PRO v4.06"}) {
+  for (const char* ident :
+       {"FICHIER GUITAR PRO v3.00", "FICHIER GUITAR PRO v4.00", "FICHIER GUITAR PRO v4.06"}) {
     seeds.push_back({std::string("rich-") + (ident + 20), BuildSong(Rich(ident))});
   }
   for (const char* ident :
@@ -228,9 +241,10 @@ std::vector<Seed> Seeds() {
   seeds.push_back({"tracks-9", BuildSong(ManyTracks(9))});
   seeds.push_back({"tracks-20", BuildSong(ManyTracks(20))});
   seeds.push_back({"long-70", BuildSong(Long(70))});
-  for (const char* ident : {"FICHIER GUITARE PRO v1", "FICHIER GUITARE PRO v1.01", "FICHIER GUITARE PRO v1.02",
-                            "FICHIER GUITARE PRO v1.03", "FICHIER GUITARE PRO v1.04", "FICHIER GUITAR PRO v2.00",
-                            "FICHIER GUITAR PRO v2.21"}) {
+  for (const char* ident :
+       {"FICHIER GUITARE PRO v1", "FICHIER GUITARE PRO v1.01", "FICHIER GUITARE PRO v1.02",
+        "FICHIER GUITARE PRO v1.03", "FICHIER GUITARE PRO v1.04", "FICHIER GUITAR PRO v2.00",
+        "FICHIER GUITAR PRO v2.21"}) {
     seeds.push_back({std::string("rich-v1-") + (ident + 20), BuildSongV1(RichV1(ident))});
   }
   return seeds;
@@ -259,7 +273,8 @@ int main(int argc, char** argv) {
       std::string path = std::string(argv[1]) + "/" + s.Name + suffix;
       std::ofstream out(path, std::ios::binary);
       out.put(static_cast<char>(options));
-      out.write(reinterpret_cast<const char*>(s.Bytes.data()), static_cast<std::streamsize>(s.Bytes.size()));
+      out.write(reinterpret_cast<const char*>(s.Bytes.data()),
+                static_cast<std::streamsize>(s.Bytes.size()));
       if (!out) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write %s\n", path.c_str());
         return 1;

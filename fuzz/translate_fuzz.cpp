@@ -18,7 +18,9 @@
 
 namespace {
 
-void TakeReport(void* user, const char* text) { *static_cast<std::string*>(user) += text; }
+void TakeReport(void* user, const char* text) {
+  *static_cast<std::string*>(user) += text;
+}
 
 [[noreturn]] void Fault(const char* what, const char* detail) {
   std::fprintf(stderr, "translate_fuzz: %s%s%s\n", what, detail ? ": " : "", detail ? detail : "");
@@ -29,7 +31,8 @@ void TakeReport(void* user, const char* text) { *static_cast<std::string*>(user)
 void CheckDocument(const uint8_t* bytes, uint32_t size) {
   static lorvane::SvfDocument doc;
   char message[lorvane::kInspectMessageSize];
-  if (lorvane::InspectDocument(bytes, size, &doc, message)) Fault("the inspector rejects the document", message);
+  if (lorvane::InspectDocument(bytes, size, &doc, message))
+    Fault("the inspector rejects the document", message);
   lorvane::SvfWalk walk{};
   lorvane::SvfRecord rec;
   uint32_t records = 0;
@@ -76,9 +79,11 @@ Outcome Run(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size - 1 > UINT32_MAX) return 0;
   Outcome first = Run(data, size);
-  if (first.Result == 0) CheckDocument(first.Document.data(), static_cast<uint32_t>(first.Document.size()));
+  if (first.Result == 0)
+    CheckDocument(first.Document.data(), static_cast<uint32_t>(first.Document.size()));
   Outcome again = Run(data, size);
-  if (again.Result != first.Result || again.Report != first.Report || again.Document != first.Document) {
+  if (again.Result != first.Result || again.Report != first.Report ||
+      again.Document != first.Document) {
     Fault("the same bytes converted twice gave two outcomes", nullptr);
   }
   return 0;
@@ -86,4 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // The allocator's own limits: every size the converter asks for is bounded by its input,
 // so a request the allocator cannot meet is a fault and ends the run.
-extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=1";
+}

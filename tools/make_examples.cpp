@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
   for (const lorvane::test::Example& e : lorvane::test::BundledExamples()) {
     std::string path = dir + "/" + e.Name;
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(e.Bytes.data()), static_cast<std::streamsize>(e.Bytes.size()));
+    out.write(reinterpret_cast<const char*>(e.Bytes.data()),
+              static_cast<std::streamsize>(e.Bytes.size()));
     if (!out) {
       std::fprintf(stderr, "make_examples: cannot write %s\n", path.c_str());
       return 1;

@@ -25,7 +25,9 @@
 namespace lorvane {
 namespace {
 
-void WriteToStdout(void*, const char* text) { std::fputs(text, stdout); }
+void WriteToStdout(void*, const char* text) {
+  std::fputs(text, stdout);
+}
 
 // The start of a conversion, as the converter makes it, with every option off.
 void StartReading(const std::vector<uint8_t>& bytes, const char* name) {
@@ -64,7 +66,8 @@ void PrintReading() {
                 ts.Rec.Strings, ts.NoteCnt, ts.RestCnt, ts.TextCnt, ts.TempoCnt, ts.InstrCnt);
   }
   for (int row = 0; row < kTallyRows; ++row) {
-    if (pP->ElementTally[row]) std::printf("tally %s: %u\n", kTallyNames[row], pP->ElementTally[row]);
+    if (pP->ElementTally[row])
+      std::printf("tally %s: %u\n", kTallyNames[row], pP->ElementTally[row]);
   }
   for (int32_t t = 0; t < pP->TrkNb; ++t) {
     int beat = 0;
@@ -77,18 +80,21 @@ void PrintReading() {
         if (!slot.Code) continue;
         int fret = FretOf(slot);
         if (slot.Code == kCodeMidiDrum) {
-          std::printf("drum %d %d %d %d %u %u %u\n", t + 1, measure, beat, s + 1, slot.DurDyn, ev->Start,
-                      ev->Length);
+          std::printf("drum %d %d %d %d %u %u %u\n", t + 1, measure, beat, s + 1, slot.DurDyn,
+                      ev->Start, ev->Length);
         } else if (fret >= 0) {
-          std::printf("note %d %d %d %d %d %u %u %s\n", t + 1, measure, beat, s + 1, fret, ev->Start, ev->Length,
-                      slot.Eff == kEffDead ? "dead" : "");
+          std::printf("note %d %d %d %d %d %u %u %s\n", t + 1, measure, beat, s + 1, fret,
+                      ev->Start, ev->Length, slot.Eff == kEffDead ? "dead" : "");
         } else {
           std::printf("entry %d %d %d %d code %u\n", t + 1, measure, beat, s + 1, slot.Code);
         }
       }
-      if (ev->Pending & TextPending) std::printf("text %d %d %d %u\n", t + 1, measure, beat, ev->TextIdx);
-      if (ev->Pending & TempoPending) std::printf("tempo %d %d %d %u\n", t + 1, measure, beat, ev->Tempo);
-      if (ev->Pending & InstrPending) std::printf("instrument %d %d %d %u\n", t + 1, measure, beat, ev->Instrument);
+      if (ev->Pending & TextPending)
+        std::printf("text %d %d %d %u\n", t + 1, measure, beat, ev->TextIdx);
+      if (ev->Pending & TempoPending)
+        std::printf("tempo %d %d %d %u\n", t + 1, measure, beat, ev->Tempo);
+      if (ev->Pending & InstrPending)
+        std::printf("instrument %d %d %d %u\n", t + 1, measure, beat, ev->Instrument);
     }
   }
 }
@@ -103,7 +109,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) {
     std::fprintf(stderr, "read_source: cannot read %s\n", argv[1]);
     return 2;

@@ -55,9 +55,9 @@ struct Console {
   bool ShowProgress;
   bool ProgressOnTerminal;  // overwritten in place; otherwise one line per file
   bool ReportOnTerminal;
-  bool LineShown;           // a progress line stands on the terminal
+  bool LineShown;  // a progress line stands on the terminal
   int Counter;
-  int Columns;              // terminal width; 0 when unknown
+  int Columns;  // terminal width; 0 when unknown
 };
 
 // Every conversion takes its buffers (the source, event blocks, the document) and gives

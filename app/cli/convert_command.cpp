@@ -10,8 +10,12 @@ namespace lorvane::cli {
 
 namespace {
 
-void WriteToStdout(void*, const char* text) { std::fputs(text, stdout); }
-void WriteToStderr(void*, const char* text) { std::fputs(text, stderr); }
+void WriteToStdout(void*, const char* text) {
+  std::fputs(text, stdout);
+}
+void WriteToStderr(void*, const char* text) {
+  std::fputs(text, stderr);
+}
 
 void PrintConvertUsage(FILE* out) {
   std::fprintf(out,
@@ -91,7 +95,9 @@ int ParseConvertArguments(int argc, char** argv, ConvertArguments* a) {
 
 }  // namespace
 
-void ReportToStdout() { SetReportSink(WriteToStdout, nullptr); }
+void ReportToStdout() {
+  SetReportSink(WriteToStdout, nullptr);
+}
 
 int RunConvertCommand(int argc, char** argv) {
   ConvertArguments a;

@@ -81,7 +81,9 @@ std::string Quoted(const char* text, size_t n, bool json) {
   return out;
 }
 
-std::string Quoted(const char* text, bool json) { return Quoted(text, std::strlen(text), json); }
+std::string Quoted(const char* text, bool json) {
+  return Quoted(text, std::strlen(text), json);
+}
 
 // One line of output: text "name: a b, c d" or JSON {"file":..,"part":name,"a":b,...}.
 class Line {

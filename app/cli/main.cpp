@@ -17,20 +17,24 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"convert", lorvane::cli::RunConvertCommand, "convert one Guitar Pro file into a .svf document"},
-    {"batch", lorvane::cli::RunBatchCommand, "convert files and whole folder trees into a destination folder"},
+    {"convert", lorvane::cli::RunConvertCommand,
+     "convert one Guitar Pro file into a .svf document"},
+    {"batch", lorvane::cli::RunBatchCommand,
+     "convert files and whole folder trees into a destination folder"},
     {"inspect", lorvane::cli::RunInspectCommand, "decode .svf documents and check their structure"},
 };
 
 void PrintUsage(FILE* out) {
-  std::fprintf(out, "Usage: lorvane-cli COMMAND [ARGS...]\n\n"
-                    "Converts Guitar Pro tablature (.gtp, .gp3, .gp4, .gp5; versions 1.00 to\n"
-                    "4.06, 5.00 and 5.10) into Scrivane documents (.svf).\n\n"
-                    "Commands:\n");
+  std::fprintf(out,
+               "Usage: lorvane-cli COMMAND [ARGS...]\n\n"
+               "Converts Guitar Pro tablature (.gtp, .gp3, .gp4, .gp5; versions 1.00 to\n"
+               "4.06, 5.00 and 5.10) into Scrivane documents (.svf).\n\n"
+               "Commands:\n");
   for (const Command& c : kCommands) std::fprintf(out, "  %-9s %s\n", c.Name, c.Summary);
-  std::fprintf(out, "\nOptions:\n"
-                    "  --help     show this help (COMMAND --help: that command's help)\n"
-                    "  --version  show the converter's version\n");
+  std::fprintf(out,
+               "\nOptions:\n"
+               "  --help     show this help (COMMAND --help: that command's help)\n"
+               "  --version  show the converter's version\n");
 }
 
 // A standard descriptor that was closed at start would be the next file opened: the

@@ -134,7 +134,9 @@ SaveStatus LookAt(const char* destination, const FileId& source, Destination* d)
   return SaveStatus::Saved;
 }
 
-bool IsStream(mode_t kind) { return kind == S_IFIFO || kind == S_IFCHR; }
+bool IsStream(mode_t kind) {
+  return kind == S_IFIFO || kind == S_IFCHR;
+}
 
 // A pipe or a character device the user named: written in place. The open waits for a
 // pipe's reader, as asked; what was opened is looked at again, so that nothing else

@@ -23,16 +23,16 @@ inline constexpr int kSlotsPerEvent = 8;
 using EventLink = BeatEvent*;
 
 struct BeatEvent {
-  BeatEvent* Next;       // next event of the track, or none; must stay first
-  EventLink* Prev;       // first field of the previous node: an event's Next, or the track's FirstEvent
-  uint16_t Measure;      // measure index
-  uint32_t Start;        // ticks from the start of the measure
-  uint32_t Length;       // ticks
-  uint8_t TupletPos;     // place in a run of equal tuplet beats
-  uint8_t Pending;       // TextPending | InstrPending | TempoPending
-  uint8_t TextIdx;       // text pool index of the pending text
-  uint8_t Instrument;    // MIDI program of the pending instrument change
-  uint16_t Tempo;        // pending tempo, 2..500
+  BeatEvent* Next;   // next event of the track, or none; must stay first
+  EventLink* Prev;   // first field of the previous node: an event's Next, or the track's FirstEvent
+  uint16_t Measure;  // measure index
+  uint32_t Start;    // ticks from the start of the measure
+  uint32_t Length;   // ticks
+  uint8_t TupletPos;               // place in a run of equal tuplet beats
+  uint8_t Pending;                 // TextPending | InstrPending | TempoPending
+  uint8_t TextIdx;                 // text pool index of the pending text
+  uint8_t Instrument;              // MIDI program of the pending instrument change
+  uint16_t Tempo;                  // pending tempo, 2..500
   NoteSlot Slots[kSlotsPerEvent];  // slot s belongs to string s of the track
 };
 
@@ -40,11 +40,13 @@ inline constexpr int kEventsPerBlock = 512;
 
 struct EventBlock {
   EventBlock* NextBlock;
-  int16_t Filled;        // entries handed out, 0..512
+  int16_t Filled;  // entries handed out, 0..512
   BeatEvent Events[kEventsPerBlock];
 };
 
 // The link field of an event, for AllocEvent.
-inline EventLink* LinkOf(BeatEvent* ev) { return &ev->Next; }
+inline EventLink* LinkOf(BeatEvent* ev) {
+  return &ev->Next;
+}
 
 }  // namespace lorvane

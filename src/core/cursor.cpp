@@ -40,7 +40,9 @@ uint16_t ReadByteAtEnd(uint8_t* value) {
   return ReadBytes(value, 1) < 1 ? ReportFailure(" EOF") : 0;
 }
 
-uint16_t ReportOutRange() { return ReportFailure(" OutRange"); }
+uint16_t ReportOutRange() {
+  return ReportFailure(" OutRange");
+}
 
 uint16_t ReadStr(uint8_t maximum, char* dst, uint32_t* lengthOut, bool skipPadding) {
   uint8_t length;

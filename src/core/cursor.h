@@ -39,8 +39,8 @@ uint32_t ReadBytes(void* dst, uint32_t count);
 [[nodiscard]] inline uint16_t ReadLong(uint32_t* dst, bool isSigned, int64_t min, int64_t max) {
   if (pP->InBuf && pP->InSz - pP->InPos >= 4) {
     const uint8_t* p = pP->InBuf + pP->InPos;
-    *dst = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    *dst = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
     pP->InPos += 4;
   } else if (ReadLongAtEnd(dst)) {
     return 1;

@@ -12,8 +12,14 @@ struct IdentRec {
 
 // Ident record order, and the labels the notice prints.
 enum IdentIndex : uint8_t {
-  IdentTitle, IdentSubtitle, IdentArtist, IdentAlbum,
-  IdentAuthor, IdentCopyright, IdentTab, IdentInstructions,
+  IdentTitle,
+  IdentSubtitle,
+  IdentArtist,
+  IdentAlbum,
+  IdentAuthor,
+  IdentCopyright,
+  IdentTab,
+  IdentInstructions,
   kIdentCount
 };
 

@@ -11,7 +11,7 @@ struct OptionLetter {
   uint32_t Bit;
 };
 constexpr OptionLetter kOptionLetters[] = {
-    {'f', OptForce}, {'c', OptNoChange}, {'r', OptVerLine},
+    {'f', OptForce},    {'c', OptNoChange}, {'r', OptVerLine},
     {'v', OptUnused10}, {'d', OptDrumsTab}, {'x', OptSv262},
 };
 

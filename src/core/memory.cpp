@@ -24,13 +24,17 @@ void* AllocZeroed(size_t n) {
   return std::calloc(n == 0 ? 1 : n, 1);
 }
 
-void FreeMem(void* p) { std::free(p); }
+void FreeMem(void* p) {
+  std::free(p);
+}
 
 void FailAllocationAt(long n) {
   gFailAt = n;
   gCount = 0;
 }
 
-long AllocationCount() { return gCount; }
+long AllocationCount() {
+  return gCount;
+}
 
 }  // namespace lorvane

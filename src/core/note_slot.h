@@ -7,16 +7,16 @@
 namespace lorvane {
 
 struct NoteSlot {
-  uint8_t Code;         // entry code (below); 0 = slot free
-  uint8_t DurDyn;       // bits 0-4 duration code, bits 5-7 dynamic; a value for special entries
-  uint8_t Eff;          // effect code, or a value of a special entry
-  uint8_t Xtra;         // fret extension, grace note, or marks
-  uint8_t Taken;        // which parts of Eff and Xtra are used (Taken* bits); never written
-  uint32_t TupletShift; // ticks taken from the event's Start for the record's position
+  uint8_t Code;          // entry code (below); 0 = slot free
+  uint8_t DurDyn;        // bits 0-4 duration code, bits 5-7 dynamic; a value for special entries
+  uint8_t Eff;           // effect code, or a value of a special entry
+  uint8_t Xtra;          // fret extension, grace note, or marks
+  uint8_t Taken;         // which parts of Eff and Xtra are used (Taken* bits); never written
+  uint32_t TupletShift;  // ticks taken from the event's Start for the record's position
 };
 
 // Code values.
-inline constexpr uint8_t kCodeDeadOrFret0 = 1;     // fret codes are fret + 1 (1..25)
+inline constexpr uint8_t kCodeDeadOrFret0 = 1;  // fret codes are fret + 1 (1..25)
 inline constexpr uint8_t kCodeMaxFret = 25;
 inline constexpr uint8_t kCodeRest = 26;
 inline constexpr uint8_t kCodeText = 29;
@@ -25,11 +25,11 @@ inline constexpr uint8_t kCodeExtendedFret = 185;  // fret 25 and above; Xtra = 
 inline constexpr uint8_t kExtendedFretBase = 25;   // Xtra of an extended fret = fret code - 25
 inline constexpr uint8_t kCodeMidiDrum = 222;
 inline constexpr uint8_t kCodeTempo = 254;
-inline constexpr uint8_t kCodeMarkBit = 0x80;      // Xtra holds marks
-inline constexpr uint8_t kCodeGraceBit = 0x40;     // Xtra holds a grace note
+inline constexpr uint8_t kCodeMarkBit = 0x80;   // Xtra holds marks
+inline constexpr uint8_t kCodeGraceBit = 0x40;  // Xtra holds a grace note
 
 // Taken bits.
-inline constexpr uint8_t kTakenXtraWhole = 0x01;   // fret extension or grace note
+inline constexpr uint8_t kTakenXtraWhole = 0x01;  // fret extension or grace note
 inline constexpr uint8_t kTakenHighMark = 0x02;
 inline constexpr uint8_t kTakenLowMark = 0x04;
 inline constexpr uint8_t kTakenEff = 0x08;

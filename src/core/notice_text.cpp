@@ -14,6 +14,8 @@ void NoticeAppend(const char* text, size_t n) {
   pP->NoticeText[pP->NoticeLen] = '\0';
 }
 
-void NoticeAppend(const char* text) { NoticeAppend(text, std::strlen(text)); }
+void NoticeAppend(const char* text) {
+  NoticeAppend(text, std::strlen(text));
+}
 
 }  // namespace lorvane

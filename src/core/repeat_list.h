@@ -12,10 +12,10 @@ inline constexpr uint8_t kRepEnd = 2;
 inline constexpr uint8_t kRepEnding = 4;
 
 struct RepEntry {
-  uint16_t Measure; // measure index
-  uint8_t Kind;     // kRepStart, kRepEnd, kRepEnding
-  uint8_t Value;    // repeat count (end) or ending number (ending); 0 for a start
-  uint8_t Counter;  // pass counter of the playing order; 0 when read
+  uint16_t Measure;  // measure index
+  uint8_t Kind;      // kRepStart, kRepEnd, kRepEnding
+  uint8_t Value;     // repeat count (end) or ending number (ending); 0 for a start
+  uint8_t Counter;   // pass counter of the playing order; 0 when read
   uint8_t Spare;
 };
 

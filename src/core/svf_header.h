@@ -10,20 +10,22 @@
 namespace lorvane {
 
 struct SvfHeader {
-  char InfoTexts[200];   // 0-199: three information texts, NUL after each, 197 text bytes at most (notice)
-  uint16_t MeasureCount; // 200-201: number of measures (readers)
-  uint8_t SigNum;        // 202: numerator of the first longest measure (readers)
+  char InfoTexts[200];    // 0-199: three information texts, NUL after each, 197 text bytes at most
+                          // (notice)
+  uint16_t MeasureCount;  // 200-201: number of measures (readers)
+  uint8_t SigNum;         // 202: numerator of the first longest measure (readers)
   uint8_t Unused203;
-  uint8_t SigDen;        // 204: its denominator (readers)
-  uint8_t FormatLevel;   // 205: 3, or 5 for more than 7 track records or 48 pairs (writer)
-  int16_t KeySig;        // 206-207: song key -7..7, or 16 with per-measure keys; bit 3 of 206 = minor (readers, writer)
+  uint8_t SigDen;       // 204: its denominator (readers)
+  uint8_t FormatLevel;  // 205: 3, or 5 for more than 7 track records or 48 pairs (writer)
+  int16_t KeySig;  // 206-207: song key -7..7, or 16 with per-measure keys; bit 3 of 206 = minor
+                   // (readers, writer)
   uint8_t Unused208[12];
-  uint16_t Tempo;        // 220-221: song tempo (readers)
-  uint8_t RepPairs;      // 222: playing-order pairs written (writer)
+  uint16_t Tempo;    // 220-221: song tempo (readers)
+  uint8_t RepPairs;  // 222: playing-order pairs written (writer)
   uint8_t Unused223;
-  uint8_t TripletFeel;   // 224: 0 or 1 (readers)
+  uint8_t TripletFeel;  // 224: 0 or 1 (readers)
   uint8_t Unused225[3];
-  uint8_t TextCount;     // 228: texts in the text pool (text pool)
+  uint8_t TextCount;  // 228: texts in the text pool (text pool)
   uint8_t Unused229;
   uint8_t Always2At230;  // 230: always 2 (track arrangement)
   uint8_t Unused231[7];

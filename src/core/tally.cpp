@@ -52,6 +52,8 @@ const char* const kTallyNames[kTallyRows] = {
     "+Direction",
 };
 
-void Tally(TallyRow row, uint32_t n) { pP->ElementTally[row] += n; }
+void Tally(TallyRow row, uint32_t n) {
+  pP->ElementTally[row] += n;
+}
 
 }  // namespace lorvane

@@ -23,7 +23,7 @@ constexpr uint32_t kMaxBeatLength = 1920;
 constexpr uint32_t kTicksPerLengthUnit = kWholeNoteTicks / kMaxBeatLength;  // 6006
 constexpr uint32_t kOldLengthUnits = 5;
 
-constexpr uint32_t kTriplet = 3;    // every tuplet of this layout is taken as a triplet
+constexpr uint32_t kTriplet = 3;  // every tuplet of this layout is taken as a triplet
 
 // Beat flags 1.
 constexpr uint8_t kFlagText = 0x01;
@@ -72,8 +72,7 @@ constexpr uint8_t kTupletKindMax = 3;
 
 // Beat effect codes 1..9, indexed by the code; 112 means no effect.
 constexpr uint32_t kBeatEffectBits[] = {
-    0,          FxVibrato, FxWideVib, FxTremBar, FxFadeIn,
-    FxTap,      FxSlap,    FxPop,     FxNatHarm, FxArtHarm,
+    0, FxVibrato, FxWideVib, FxTremBar, FxFadeIn, FxTap, FxSlap, FxPop, FxNatHarm, FxArtHarm,
 };
 constexpr uint8_t kLastKnownBeatEffect = 9;
 constexpr uint8_t kBeatEffectTremBar = 3;
@@ -155,7 +154,8 @@ void SettleDuration(uint8_t flags1) {
       pP->EfctFlags |= FxDot;
     }
   }
-  pP->DurCode = DurationCode(pP->BeatDur, (pP->EfctFlags & FxDot) != 0, (pP->EfctFlags & FxXlet) != 0, kTriplet);
+  pP->DurCode = DurationCode(pP->BeatDur, (pP->EfctFlags & FxDot) != 0,
+                             (pP->EfctFlags & FxXlet) != 0, kTriplet);
 }
 
 uint16_t ReadBeatEffect() {
@@ -283,7 +283,8 @@ uint16_t ReadBeat(TrackState* track, uint32_t beatIndex) {
   if ((flags2 & kFlag2Stroke) && ReadStroke()) return 1;
   // The tuplet kind is read and dropped even where the beat cannot be a tuplet.
   SettleDuration(flags1);
-  if ((flags1 & kFlagTuplet) && ReadByte(nullptr, kUnsigned, kTupletKindMin, kTupletKindMax)) return 1;
+  if ((flags1 & kFlagTuplet) && ReadByte(nullptr, kUnsigned, kTupletKindMin, kTupletKindMax))
+    return 1;
   if ((flags1 & kFlagEffect) && ReadBeatEffect()) return 1;
   if ((flags1 & kFlagChord) && ReadChordDiagram()) return 1;
   if ((flags1 & kFlagText) && ReadBeatText()) return 1;

@@ -28,18 +28,18 @@ constexpr int kDrumTrack = 7;
 
 // Track details.
 constexpr int32_t kNoInstrument = -1;
-constexpr uint32_t kDefaultFrets = 24;      // no fret count in the file
+constexpr uint32_t kDefaultFrets = 24;  // no fret count in the file
 constexpr uint32_t kDrumDefaultFrets = 99;
 constexpr uint32_t kMinFrets = 3;
 constexpr uint32_t kMaxFrets = 24;
 constexpr uint32_t kMinDrumFrets = 87;
 constexpr uint32_t kMaxDrumFrets = 99;
-constexpr uint8_t kDefaultVolume = 3;       // files up to 1.02 give no volume or pan
+constexpr uint8_t kDefaultVolume = 3;  // files up to 1.02 give no volume or pan
 constexpr uint8_t kDefaultPan = 7;
-constexpr uint8_t kNameFieldSize = 41;      // the only size this layout ever writes
-constexpr uint32_t kMaxVolume = 128;        // 128 is taken as 127
+constexpr uint8_t kNameFieldSize = 41;  // the only size this layout ever writes
+constexpr uint32_t kMaxVolume = 128;    // 128 is taken as 127
 constexpr uint32_t kMaxMidiValue = 127;
-constexpr uint8_t kMidiToLevelShift = 3;    // 0..127 onto the 16 levels of the document
+constexpr uint8_t kMidiToLevelShift = 3;  // 0..127 onto the 16 levels of the document
 constexpr uint8_t kMaxLevel = 15;
 constexpr uint32_t kClosingBytes = 10;
 
@@ -109,7 +109,9 @@ uint16_t ReadStringDefinitions() {
   return 0;
 }
 
-uint8_t MidiToLevel(uint32_t value) { return static_cast<uint8_t>(kMaxLevel - (value >> kMidiToLevelShift)); }
+uint8_t MidiToLevel(uint32_t value) {
+  return static_cast<uint8_t>(kMaxLevel - (value >> kMidiToLevelShift));
+}
 
 // Fret count, name, flags, volume, pan, chorus, reverb and capo: files above 1.02 only.
 uint16_t ReadTrackExtras(TrackState* track, int32_t instrument, bool firstTrack) {

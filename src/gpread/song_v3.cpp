@@ -70,7 +70,7 @@ constexpr uint32_t kChannelProgram = 0;  // signed 32-bit
 constexpr uint32_t kChannelVolume = 4;
 constexpr uint32_t kChannelPan = 5;
 constexpr uint32_t kChannelChorus = 6;
-constexpr uint32_t kChannelReverb = 7;   // bytes 8-11: phaser, tremolo, two blanks
+constexpr uint32_t kChannelReverb = 7;  // bytes 8-11: phaser, tremolo, two blanks
 constexpr uint8_t kChannelMaxLevel = 16;
 
 uint16_t ReadMidiTable() {
@@ -90,7 +90,9 @@ uint16_t ReadDirectionsAndReverb() {
 
 // ---- measure count, track count
 
-uint16_t ReadTrackCount() { return ReadLong(&pP->TrkNb, kSigned, 1, kMaxTracks); }
+uint16_t ReadTrackCount() {
+  return ReadLong(&pP->TrkNb, kSigned, 1, kMaxTracks);
+}
 
 // ---- measure header
 
@@ -106,8 +108,8 @@ constexpr RepeatFlags kRepeatFlags = {kMeasRepeatStart, kMeasRepeatEnd, kMeasEnd
 
 constexpr uint32_t kMaxMarkerSize = 90;
 constexpr uint32_t kMarkerColourSize = 4;
-constexpr int kBeamBytes = 4;          // version 5, with a new signature
-constexpr uint8_t kEighthsFeel = 1;     // version 5: 0 none, 1 eighths, 2 sixteenths
+constexpr int kBeamBytes = 4;        // version 5, with a new signature
+constexpr uint8_t kEighthsFeel = 1;  // version 5: 0 none, 1 eighths, 2 sixteenths
 constexpr uint8_t kSixteenthsFeel = 2;
 
 // Version 5 gives the triplet feel of every measure; the song's is the first measure's
@@ -204,10 +206,14 @@ uint8_t TrackVolume(uint8_t v) {
 }
 
 // 0..16 to 0..15, the centre 8 giving 7.
-uint8_t TrackPan(uint8_t p) { return p < 7 ? p : static_cast<uint8_t>(p - 1); }
+uint8_t TrackPan(uint8_t p) {
+  return p < 7 ? p : static_cast<uint8_t>(p - 1);
+}
 
 // 0..16 to 0..127.
-uint8_t SongEffectLevel(uint8_t v) { return v == 0 ? 0 : static_cast<uint8_t>(v * 8 - 1); }
+uint8_t SongEffectLevel(uint8_t v) {
+  return v == 0 ? 0 : static_cast<uint8_t>(v * 8 - 1);
+}
 
 uint16_t ApplyChannel(TrackState* t, uint32_t channel) {
   const uint8_t* entry = pP->MidiTable + (channel - 1) * kChannelEntrySize;

@@ -72,12 +72,12 @@ uint16_t ReadDirections() {
 // ---- track header tail
 
 namespace {
-constexpr int kTrackTailHeadBytes = 3;     // auto accentuation, MIDI bank, humanize
+constexpr int kTrackTailHeadBytes = 3;  // auto accentuation, MIDI bank, humanize
 constexpr int kTrackTailUnknownLongs = 3;
 constexpr int kTrackTailUnknownBytes = 12;
-constexpr int kTrackRseLongs = 4;          // instrument, variation, sound bank, effect
-constexpr int kTrackEqualizerBytes = 4;    // 5.10: low, mid, high, gain
-constexpr int kTrackEffectTexts = 2;       // 5.10: effect name, category
+constexpr int kTrackRseLongs = 4;        // instrument, variation, sound bank, effect
+constexpr int kTrackEqualizerBytes = 4;  // 5.10: low, mid, high, gain
+constexpr int kTrackEffectTexts = 2;     // 5.10: effect name, category
 }  // namespace
 
 uint16_t ReadTrackTail() {

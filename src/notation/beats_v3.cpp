@@ -49,13 +49,15 @@ constexpr uint32_t kMaxXlet = 13;
 struct TupletRule {
   uint8_t NotatedAs;  // 6 and 12 are written as triplets
   uint8_t Num;
-  int8_t KeepMin;     // KeepMin > KeepMax: never kept
+  int8_t KeepMin;  // KeepMin > KeepMax: never kept
   int8_t KeepMax;
 };
 
 // Indexed by Xlet; 4 and 8 are refused before the table is used, 0 to 2 are out of range.
 constexpr TupletRule kTupletRules[kMaxXlet + 1] = {
-    {},            {},            {},
+    {},
+    {},
+    {},
     {3, 2, 0, 3},  // 3: quarter to thirty-second
     {},
     {5, 4, 2, 2},  // 5: sixteenth
@@ -107,7 +109,8 @@ uint16_t ReadChordDiagram() {
     if (ReadAnyLongs(kChordV3HeadLongs)) return 1;
     if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
     if (ReadStr(kChordNameMax, name, nullptr, true)) return 1;
-    if (ReadBytes(nullptr, kChordV3AfterName) < kChordV3AfterName) return ReportFailure("Diag02AftNme");
+    if (ReadBytes(nullptr, kChordV3AfterName) < kChordV3AfterName)
+      return ReportFailure("Diag02AftNme");
     return ReadAnyLongs(kChordV3TailLongs);
   }
   uint32_t size;
@@ -129,10 +132,10 @@ uint16_t ReadTextField() {
 // ---- beat effects
 
 // Effects byte 1.
-constexpr uint8_t kEfVibrato = 0x01;   // version 3 only
+constexpr uint8_t kEfVibrato = 0x01;  // version 3 only
 constexpr uint8_t kEfWideVib = 0x02;
-constexpr uint8_t kEfNatHarm = 0x04;   // version 3 only
-constexpr uint8_t kEfArtHarm = 0x08;   // version 3 only
+constexpr uint8_t kEfNatHarm = 0x04;  // version 3 only
+constexpr uint8_t kEfArtHarm = 0x08;  // version 3 only
 constexpr uint8_t kEfFadeIn = 0x10;
 constexpr uint8_t kEfTapSlapPop = 0x20;
 constexpr uint8_t kEfBrush = 0x40;
@@ -163,7 +166,8 @@ uint16_t ReadBeatEffects() {
   if (ef1 & kEfTapSlapPop) {
     uint8_t div;
     if (ReadByte(&div, kUnsigned, 0, kMaxNtryEfctDiv)) return 1;
-    if (!v4 && ReadBytes(nullptr, kNtryEfctDivV3Tail) < kNtryEfctDivV3Tail) return ReportFailure("NEDiv1");
+    if (!v4 && ReadBytes(nullptr, kNtryEfctDivV3Tail) < kNtryEfctDivV3Tail)
+      return ReportFailure("NEDiv1");
     pP->EfctFlags |= kNtryEfctDivFx[div];
   }
   // The version 4 tremolo bar follows the tapping, slapping or popping byte: that is
@@ -192,12 +196,22 @@ uint16_t ReadBeatEffects() {
 
 // ---- mix table change
 
-enum MixItem : uint8_t { MixInstrument, MixVolume, MixPan, MixChorus, MixReverb, MixPhaser, MixTremolo, kMixItems };
+enum MixItem : uint8_t {
+  MixInstrument,
+  MixVolume,
+  MixPan,
+  MixChorus,
+  MixReverb,
+  MixPhaser,
+  MixTremolo,
+  kMixItems
+};
 
 // The tally rows of the items after the instrument (which becomes an instrument change),
 // indexed by MixItem - MixVolume.
 constexpr TallyRow kMixRows[kMixItems - MixVolume] = {
-    TallyVolumeChange, TallyPanChange, TallyChorusChange, TallyReverbChange, TallyPhaserChange, TallyTremoloChange,
+    TallyVolumeChange, TallyPanChange,    TallyChorusChange,
+    TallyReverbChange, TallyPhaserChange, TallyTremoloChange,
 };
 constexpr int8_t kMaxMixLevel = 16;
 constexpr int kMixRseLongs = 4;  // version 5: RSE instrument, variation, sound bank, effect
@@ -223,12 +237,12 @@ uint16_t ReadMixTableFields() {
     if (pP->MixVal[i] >= 0 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // transition
   }
   if (pP->MixTempo >= 0) {
-    if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // transition
+    if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;          // transition
     if (v510 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // hidden
   }
   if (pP->Version >= kVersion400 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
   if (!v5) return 0;
-  if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // wah-wah
+  if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;             // wah-wah
   if (v510 && (ReadDroppedString() || ReadDroppedString())) return 1;  // RSE effect name, category
   return 0;
 }

@@ -13,11 +13,16 @@ uint8_t DurationCode(int8_t value, bool dotted, bool tuplet, uint32_t xlet) {
   if (dotted) return value == kWhole ? plain : static_cast<uint8_t>(plain - 2);
   if (!tuplet) return plain;
   switch (xlet) {
-    case 5: return 20;
-    case 7: return 23;
-    case 9: return 26;
-    case 10: return 29;
-    default: return static_cast<uint8_t>(plain + 2);
+    case 5:
+      return 20;
+    case 7:
+      return 23;
+    case 9:
+      return 26;
+    case 10:
+      return 29;
+    default:
+      return static_cast<uint8_t>(plain + 2);
   }
 }
 

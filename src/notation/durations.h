@@ -11,6 +11,8 @@ namespace lorvane {
 uint8_t DurationCode(int8_t value, bool dotted, bool tuplet, uint32_t xlet);
 
 // A code of the form 3k + 2 is a tuplet code.
-inline bool IsTupletCode(uint8_t code) { return code % 3 == 2; }
+inline bool IsTupletCode(uint8_t code) {
+  return code % 3 == 2;
+}
 
 }  // namespace lorvane

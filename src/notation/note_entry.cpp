@@ -20,20 +20,25 @@ struct EffectPlace {
 
 // The effect code goes to the first of these present.
 constexpr EffectPlace kEffectCodes[] = {
-    {FxArtHarm, kEffArtHarm}, {FxNatHarm, kEffNatHarm}, {FxVibrato, kEffVibrato},
-    {FxSlide, kEffSlide},     {FxWideVib, kEffWideVib}, {FxTap, kEffTap},
+    {FxArtHarm, kEffArtHarm}, {FxNatHarm, kEffNatHarm},   {FxVibrato, kEffVibrato},
+    {FxSlide, kEffSlide},     {FxWideVib, kEffWideVib},   {FxTap, kEffTap},
     {FxHammer, kEffHammer},   {FxPalmMute, kEffPalmMute},
 };
 
 // Low marks of Xtra, first present wins.
 constexpr EffectPlace kLowMarks[] = {
-    {FxFadeIn, 8}, {FxSlap, 2}, {FxStaccato, 7}, {FxLetRing, 1},
+    {FxFadeIn, 8},
+    {FxSlap, 2},
+    {FxStaccato, 7},
+    {FxLetRing, 1},
 };
 
 // High marks of Xtra (its high four bits), first present wins.
 constexpr uint8_t kMarkBrush = 0x50;
 constexpr EffectPlace kHighMarks[] = {
-    {FxNatHarm, 0x60}, {FxArtHarm, 0x70}, {FxHammer, 0x10},
+    {FxNatHarm, 0x60},
+    {FxArtHarm, 0x70},
+    {FxHammer, 0x10},
 };
 constexpr uint8_t kHighMarkMask = 0xF0;
 
@@ -72,7 +77,7 @@ constexpr uint8_t kDeadGraceFret = 0xFF;  // AppoFret -1
 
 constexpr uint8_t kHarmonicTieMark = 0x60;
 constexpr uint8_t kFretCodeMask = 0x3F;
-constexpr uint8_t kMaxDrumNote = 127;    // without the mark and grace bits
+constexpr uint8_t kMaxDrumNote = 127;  // without the mark and grace bits
 
 uint8_t GraceTransition(uint8_t trans) {
   if (trans == kAppoTransTrill) return kGraceTrill;
@@ -287,7 +292,8 @@ int CopyTiedNote(NoteSlot* newSlot, const NoteSlot* earlier) {
   if (harmonicEff) {
     newSlot->Eff = earlier->Eff;
     newSlot->Taken |= kTakenEff;
-  } else if ((earlier->Code & kCodeMarkBit) && (earlier->Xtra & kHighMarkMask) == kHarmonicTieMark) {
+  } else if ((earlier->Code & kCodeMarkBit) &&
+             (earlier->Xtra & kHighMarkMask) == kHarmonicTieMark) {
     newSlot->Eff = kEffNatHarm;
     newSlot->Taken |= kTakenEff;
   }

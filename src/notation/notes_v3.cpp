@@ -50,18 +50,18 @@ struct NoteTupletRule {
 constexpr NoteTupletRule kNoteTupletRules[kMaxNoteXlet + 1] = {
     {},
     {},
-    {2, kMinNoteDur, kMaxNoteDur},   // 2: always
-    {3, 0, 3},                       // 3: quarter to thirty-second
-    {4, kMinNoteDur, kMaxNoteDur},   // 4: always
-    {5, 2, 2},                       // 5: sixteenth
-    {3, 0, 3},                       // 6
-    {7, 2, 2},                       // 7: sixteenth
-    {8, kMinNoteDur, kMaxNoteDur},   // 8: always
-    {9, 3, 3},                       // 9: thirty-second
-    {10, 3, 3},                      // 10: thirty-second
-    {11, 1, 0},                      // 11: never
-    {3, 0, 3},                       // 12
-    {13, 1, 0},                      // 13: never
+    {2, kMinNoteDur, kMaxNoteDur},  // 2: always
+    {3, 0, 3},                      // 3: quarter to thirty-second
+    {4, kMinNoteDur, kMaxNoteDur},  // 4: always
+    {5, 2, 2},                      // 5: sixteenth
+    {3, 0, 3},                      // 6
+    {7, 2, 2},                      // 7: sixteenth
+    {8, kMinNoteDur, kMaxNoteDur},  // 8: always
+    {9, 3, 3},                      // 9: thirty-second
+    {10, 3, 3},                     // 10: thirty-second
+    {11, 1, 0},                     // 11: never
+    {3, 0, 3},                      // 12
+    {13, 1, 0},                     // 13: never
 };
 
 // The note's own duration and tuplet; a note's own tuplet counts only inside a tuplet
@@ -99,17 +99,25 @@ struct NoteEfKind {
 
 // Indexed by the low four bits of NoteEf (versions 3 and 4: one effect at most).
 constexpr NoteEfKind kNoteEfKinds[kNoteEfKindMask + 1] = {
-    {true, 0, 0},                  // none
-    {true, FxBend, FxBend},        // kNoteEfBend
-    {true, FxHammer, FxHammer},    // kNoteEfHammer
+    {true, 0, 0},                // none
+    {true, FxBend, FxBend},      // kNoteEfBend
+    {true, FxHammer, FxHammer},  // kNoteEfHammer
     {false, 0, 0},
-    {true, FxSlide, 0},            // kNoteEfSlide
-    {false, 0, 0}, {false, 0, 0}, {false, 0, 0},
+    {true, FxSlide, 0},  // kNoteEfSlide
+    {false, 0, 0},
+    {false, 0, 0},
+    {false, 0, 0},
     {true, FxLetRing, FxLetRing},  // kNoteEfLetRing
-    {false, 0, 0}, {false, 0, 0}, {false, 0, 0}, {false, 0, 0},
-    {false, 0, 0}, {false, 0, 0}, {false, 0, 0},
+    {false, 0, 0},
+    {false, 0, 0},
+    {false, 0, 0},
+    {false, 0, 0},
+    {false, 0, 0},
+    {false, 0, 0},
+    {false, 0, 0},
 };
-static_assert(kNoteEfKinds[kNoteEfHammer].FxV3 == FxHammer && kNoteEfKinds[kNoteEfSlide].FxV3 == FxSlide &&
+static_assert(kNoteEfKinds[kNoteEfHammer].FxV3 == FxHammer &&
+              kNoteEfKinds[kNoteEfSlide].FxV3 == FxSlide &&
               kNoteEfKinds[kNoteEfLetRing].FxV3 == FxLetRing);
 
 // NoteEf2 (version 4).
@@ -145,15 +153,15 @@ constexpr uint8_t kMaxSlideBits = 0x3F;
 
 // Harmonic kinds, indexed by the harmonic byte: 0 refused.
 constexpr uint32_t kHarmonicFx[] = {
-    0, FxNatHarm, 0, FxArtHarm, FxArtHarm, FxArtHarm, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, FxArtHarm, 0, FxArtHarm, 0, 0, 0, 0, FxArtHarm,
+    0, FxNatHarm, 0, FxArtHarm, FxArtHarm, FxArtHarm, 0, 0, 0, 0, 0,         0,
+    0, 0,         0, FxArtHarm, 0,         FxArtHarm, 0, 0, 0, 0, FxArtHarm,
 };
 constexpr uint8_t kHarmonicKinds = sizeof kHarmonicFx / sizeof kHarmonicFx[0];
 
 // Version 5 harmonic kinds: natural, artificial, tapped, pinch and semi; the artificial
 // harmonic gives its pitch and the tapped one its right-hand fret.
 struct HarmonicKindV5 {
-  uint32_t Fx;      // 0: refused
+  uint32_t Fx;  // 0: refused
   int ExtraBytes;
 };
 constexpr HarmonicKindV5 kHarmonicsV5[] = {
@@ -273,8 +281,8 @@ uint16_t ReadNoteEffects() {
 // Version 5: a duration percent (a double, dropped) in place of the own duration, and
 // a second flags byte, of which nothing is used.
 uint16_t ReadNoteTailV5(uint8_t flags) {
-  if ((flags & kNoteOwnDuration) && (ReadLong(nullptr, kUnsigned, 0, kAnyLong) ||
-                                     ReadLong(nullptr, kUnsigned, 0, kAnyLong))) {
+  if ((flags & kNoteOwnDuration) &&
+      (ReadLong(nullptr, kUnsigned, 0, kAnyLong) || ReadLong(nullptr, kUnsigned, 0, kAnyLong))) {
     return 1;
   }
   return ReadByte(nullptr, kUnsigned, 0, kAnyByte);
@@ -287,7 +295,8 @@ uint16_t ReadNote() {
   pP->EfctFlags &= ~kNoteLevelBits;
   uint8_t flags;
   if (ReadByte(&flags, kUnsigned, 0, kNoteFlagsMax)) return 1;
-  if ((flags & kNoteTypeAndFret) && ReadByte(&pP->NoteType, kUnsigned, kNoteNormal, kNoteDead)) return 1;
+  if ((flags & kNoteTypeAndFret) && ReadByte(&pP->NoteType, kUnsigned, kNoteNormal, kNoteDead))
+    return 1;
   bool dotCounts = true;
   if ((flags & kNoteOwnDuration) && !v5 && ReadOwnDuration(&dotCounts)) return 1;
   bool dotted = (flags & kNoteDotted) && !v5 && dotCounts;

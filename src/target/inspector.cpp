@@ -35,7 +35,9 @@ constexpr uint32_t kFormatTracks = 7;
 constexpr uint32_t kFormatPairs = 48;
 constexpr uint32_t kHeldBackOffset = 4;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Get16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 [[nodiscard]] uint16_t Fault(char* message, const char* format, ...)
     __attribute__((format(printf, 2, 3)));

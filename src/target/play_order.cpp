@@ -15,11 +15,11 @@ constexpr uint16_t kOneByteMeasures = 256;
 
 struct PlayPass {
   bool Writing;
-  uint16_t Pairs;   // carried over from the counting pass into the writing pass
-  uint8_t Turn;     // the current time through the repeated stretch, from 1
-  uint8_t Width;    // bytes per measure number
-  bool Refused;     // an append was refused
-  bool Overflow;    // too many stretches
+  uint16_t Pairs;  // carried over from the counting pass into the writing pass
+  uint8_t Turn;    // the current time through the repeated stretch, from 1
+  uint8_t Width;   // bytes per measure number
+  bool Refused;    // an append was refused
+  bool Overflow;   // too many stretches
 };
 
 // One stretch, first and last measure counted from 1.
@@ -49,7 +49,8 @@ bool RunPass(PlayPass* p) {
   for (uint32_t j = 0; j < pP->RepNb; ++j) {
     RepEntry& e = pP->RepList[j];
     if (e.Kind == kRepEnding && p->Turn > e.Value) {
-      if (open != kNoStretch && open < e.Measure) Emit(p, static_cast<uint32_t>(open) + 1, e.Measure, true);
+      if (open != kNoStretch && open < e.Measure)
+        Emit(p, static_cast<uint32_t>(open) + 1, e.Measure, true);
       open = kNoStretch;
     } else if (e.Kind == kRepEnd) {
       if (e.Counter >= e.Value) {

@@ -34,18 +34,20 @@ constexpr uint8_t kFormatLevelLarge = 5;  // more than 7 track records or 48 pai
 constexpr uint32_t kFormatLevelTracks = 7;
 constexpr uint32_t kFormatLevelPairs = 48;
 constexpr uint32_t kNoticeBlockLimit = 65535;
-constexpr int16_t kPerMeasureKeys = 16;   // KeySig when every measure has its key byte
-constexpr uint16_t kMinorKeyBit = 0x0008; // bit 3 of header byte 206
-constexpr uint8_t kTrackRecMark = 99;     // track record byte 4
-constexpr uint32_t kMergedNameKept = 16;  // characters a merged track keeps behind its '*'
-constexpr uint16_t kMarkerLow = 0xFFFC;   // low position bits of a page marker
+constexpr int16_t kPerMeasureKeys = 16;    // KeySig when every measure has its key byte
+constexpr uint16_t kMinorKeyBit = 0x0008;  // bit 3 of header byte 206
+constexpr uint8_t kTrackRecMark = 99;      // track record byte 4
+constexpr uint32_t kMergedNameKept = 16;   // characters a merged track keeps behind its '*'
+constexpr uint16_t kMarkerLow = 0xFFFC;    // low position bits of a page marker
 constexpr uint8_t kPageMarker[kRecordSize] = {0xFC, 0xFF, 0, 0, 0, 0};
 constexpr uint8_t kMeasureRecLow = 0x1B;  // low bits of a measure record's first data byte
 constexpr uint8_t kHeldBackBit = 0x04;    // a held-back measure record sits 4 positions on
 
 // A refused append is reported by AppendOut and remembered there; the writer goes on,
 // and the final size check fails the conversion.
-void Put(const void* bytes, uint32_t n) { static_cast<void>(AppendOut(bytes, n)); }
+void Put(const void* bytes, uint32_t n) {
+  static_cast<void>(AppendOut(bytes, n));
+}
 
 // A record that fits goes straight into the buffer, in line: records are nearly the
 // whole document. AppendOut takes the rest and reports a refusal.
@@ -62,9 +64,13 @@ void PutRecord(const uint8_t* record) {
   Put(record, kRecordSize);
 }
 
-bool IsWritten(const TrackState* t) { return t->Excluded == 0; }
+bool IsWritten(const TrackState* t) {
+  return t->Excluded == 0;
+}
 
-bool HasOwnRecord(const TrackState* t) { return IsWritten(t) && !t->Merged; }
+bool HasOwnRecord(const TrackState* t) {
+  return IsWritten(t) && !t->Merged;
+}
 
 bool HasOwnSignature(const MeasureInfo& m) {
   return m.Num != pP->Hdr.SigNum || m.Den != pP->Hdr.SigDen;
@@ -76,7 +82,9 @@ uint32_t TrackRecordCount() {
   return n;
 }
 
-uint8_t MeasureNumberWidth() { return pP->Hdr.MeasureCount < kOneByteMeasures ? 1 : 2; }
+uint8_t MeasureNumberWidth() {
+  return pP->Hdr.MeasureCount < kOneByteMeasures ? 1 : 2;
+}
 
 // A record that is planned but turns out not to be written (a page step taken by a
 // record on 0xFFFC, a held-back measure record that a slot record lands on).
@@ -94,10 +102,12 @@ void DropPlannedRecord() {
   uint16_t records = 0;
   for (const TrackState* t = pP->ActiveList; t; t = t->NextActive) {
     if (!IsWritten(t)) continue;
-    uint16_t own = static_cast<uint16_t>(t->NoteCnt + t->RestCnt + t->TextCnt + t->InstrCnt + t->TempoCnt);
+    uint16_t own =
+        static_cast<uint16_t>(t->NoteCnt + t->RestCnt + t->TextCnt + t->InstrCnt + t->TempoCnt);
     records = static_cast<uint16_t>(records + own);
   }
-  uint32_t span = static_cast<uint32_t>(pP->Hdr.StringCount) * pP->Hdr.MeasureCount * pP->LongestMeas256;
+  uint32_t span =
+      static_cast<uint32_t>(pP->Hdr.StringCount) * pP->Hdr.MeasureCount * pP->LongestMeas256;
   records = static_cast<uint16_t>(records + (span >> 16));
   pP->RecordCount = records;
 

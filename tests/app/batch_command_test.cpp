@@ -36,7 +36,8 @@ CliRun RunBatchCli(const std::string& args, const std::string& cwd = ".",
 
 // Runs it with standard error on a terminal of `columns` columns and standard output
 // into a file (or onto the terminal too); hands back what the terminal showed.
-CliRun RunBatchOnTerminal(const std::vector<std::string>& args, unsigned short columns, bool reportOnTerminal) {
+CliRun RunBatchOnTerminal(const std::vector<std::string>& args, unsigned short columns,
+                          bool reportOnTerminal) {
   TempDir io;
   const std::string outPath = io / "out";
   winsize size{};
@@ -74,7 +75,9 @@ CliRun RunBatchOnTerminal(const std::vector<std::string>& args, unsigned short c
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(out.begin(), out.end()), shown};
 }
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n') + 1);
+}
 
 TEST(BatchCommandTest, HelpAndUsageErrors) {
   struct Row {
@@ -93,7 +96,8 @@ TEST(BatchCommandTest, HelpAndUsageErrors) {
       {"x.gp4 -o", 2, "", "lorvane-cli batch: option '-o' needs a value\n"},
       {"x.gp4 --dest", 2, "", "lorvane-cli batch: option '--dest' needs a value\n"},
       {"--options", 2, "", "lorvane-cli batch: option '--options' needs a value\n"},
-      {"--options fz x.gp4", 2, "", "lorvane-cli batch: unknown option letter 'z' (letters: f, c, r, v, d, x)\n"},
+      {"--options fz x.gp4", 2, "",
+       "lorvane-cli batch: unknown option letter 'z' (letters: f, c, r, v, d, x)\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Args);
@@ -114,10 +118,11 @@ TEST(BatchCommandTest, TheReportGoesToStandardOutputAndTheWalksLinesToStandardEr
   WriteFile(dir / "my tabs/sub/a.gp4", kNotATab);
   WriteFile(dir / "my tabs/b.GP3", kNotATab);
   WriteFile(dir / "out/my tabs/sub", kNotATab);  // the mirror of sub cannot be made
-  CliRun run = RunBatchCli("-o '" + (dir / "out") + "' '" + (dir / "my tabs") + "' '" + (dir / "none.gtp") + "'");
+  CliRun run = RunBatchCli("-o '" + (dir / "out") + "' '" + (dir / "my tabs") + "' '" +
+                           (dir / "none.gtp") + "'");
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out, BadFileType(dir / "my tabs/b.GP3") + "\r\n" + (dir / "my tabs") + " OK\r\n" + "Can't open " +
-                         (dir / "none.gtp") + "\n");
+  EXPECT_EQ(run.Out, BadFileType(dir / "my tabs/b.GP3") + "\r\n" + (dir / "my tabs") + " OK\r\n" +
+                         "Can't open " + (dir / "none.gtp") + "\n");
   EXPECT_EQ(run.Err, "Pas un directory " + (dir / "out/my tabs/sub") + "\n");
 }
 
@@ -136,9 +141,11 @@ TEST(BatchCommandTest, ExitStatusSaysWhetherAnythingFailedOrWasRefused) {
   };
   const Row rows[] = {
       {"every file converted", "'" + (dir / "song.gp4") + "'", 0, out + "/song.svf OK\r\n"},
-      {"nothing to convert in a tree", "'" + (dir / "empty tree") + "'", 0, "\r\n" + (dir / "empty tree") + " OK\r\n"},
+      {"nothing to convert in a tree", "'" + (dir / "empty tree") + "'", 0,
+       "\r\n" + (dir / "empty tree") + " OK\r\n"},
       {"a failed conversion", "'" + (dir / "notes.txt") + "'", 1, BadFileType(dir / "notes.txt")},
-      {"a missing file", "'" + (dir / "none.gp4") + "'", 1, "Can't open " + (dir / "none.gp4") + "\n"},
+      {"a missing file", "'" + (dir / "none.gp4") + "'", 1,
+       "Can't open " + (dir / "none.gp4") + "\n"},
       {"a tree holding the destination", "'" + dir.Path().string() + "'", 1,
        "\r\n" + dir.Path().string() + " Dest dir can't pertain to tree\r\n"},
       {"a name too long", "'" + dir.Path().string() + "/" + std::string(261, 'n') + "'", 1, ""},
@@ -293,9 +300,11 @@ TEST(BatchCommandTest, ProgressLinesOnlyWhenAskedForOffATerminal) {
   fs::create_directories(dir.Path() / "tree");
   fs::create_directories(dir.Path() / "out");
   WriteFile(dir / "tree/a.gp4", kNotATab);
-  const std::string entries = "'" + (dir / "a.gp4") + "' '" + (dir / "tree") + "' '" + (dir / "b.gtp") + "'";
+  const std::string entries =
+      "'" + (dir / "a.gp4") + "' '" + (dir / "tree") + "' '" + (dir / "b.gtp") + "'";
   const std::string out = dir / "out";
-  const std::string lines = " 1\t" + out + "/a.svf\n 2\t" + out + "/tree/a.svf\n 3\t" + out + "/b.svf\n";
+  const std::string lines =
+      " 1\t" + out + "/a.svf\n 2\t" + out + "/tree/a.svf\n 3\t" + out + "/b.svf\n";
   struct Row {
     const char* Flags;
     std::string Err;
@@ -312,8 +321,8 @@ TEST(BatchCommandTest, ProgressLinesOnlyWhenAskedForOffATerminal) {
     CliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + out + "' " + entries);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, r.Err);
-    EXPECT_EQ(run.Out, "Can't open " + (dir / "a.gp4") + "\n" + BadFileType(dir / "tree/a.gp4") + "\r\n" +
-                           (dir / "tree") + " OK\r\nCan't open " + (dir / "b.gtp") + "\n");
+    EXPECT_EQ(run.Out, "Can't open " + (dir / "a.gp4") + "\n" + BadFileType(dir / "tree/a.gp4") +
+                           "\r\n" + (dir / "tree") + " OK\r\nCan't open " + (dir / "b.gtp") + "\n");
   }
 }
 
@@ -384,20 +393,20 @@ TEST(BatchCommandTest, TheOptionsReachEveryConversion) {
       {"-d", OptDrumsTab, 0, false},
       {"--drums-tab --sv262", OptDrumsTab | OptSv262, 0, false},
       {"-dx --options F", OptDrumsTab | OptSv262 | OptForce, 0, false},
-      {"--options c", OptNoChange, 1, true},   // the eighth track would be dropped
+      {"--options c", OptNoChange, 1, true},  // the eighth track would be dropped
       {"-x --options C", OptSv262 | OptNoChange, 0, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Flags);
     TempDir out;
-    CliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + out.Path().string() + "' '" + (dir / "Chansons été") +
-                             "' '" + drumsPath + "'");
+    CliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + out.Path().string() + "' '" +
+                             (dir / "Chansons été") + "' '" + drumsPath + "'");
     EXPECT_EQ(run.Status, r.Status);
     Conversion eightDirect = Convert(eight, r.Bits, eightPath.c_str());
     Conversion drumsDirect = Convert(drums, r.Bits, drumsPath.c_str());
     ASSERT_EQ(drumsDirect.Result, 0);
-    EXPECT_EQ(run.Out, eightDirect.Report + "\r\n" + (dir / "Chansons été") + " OK\r\n" + (out / "drums.svf") +
-                           " OK\r\n");
+    EXPECT_EQ(run.Out, eightDirect.Report + "\r\n" + (dir / "Chansons été") + " OK\r\n" +
+                           (out / "drums.svf") + " OK\r\n");
     EXPECT_EQ(ReadFile(out / "drums.svf"), drumsDirect.Document);
     if (r.EightRefused) {
       EXPECT_EQ(eightDirect.Result, ResChanged);
@@ -423,7 +432,8 @@ TEST(BatchCommandTest, OptionLettersReachTheConversion) {
     bool VersionLine;
   };
   const Row rows[] = {
-      {"--options r", true}, {"--options R", true}, {"-dx --options fr", true}, {"-d -x", false}, {"", false},
+      {"--options r", true}, {"--options R", true}, {"-dx --options fr", true},
+      {"-d -x", false},      {"", false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Flags);

@@ -30,7 +30,9 @@ inline CliRun RunCli(const std::string& args, const std::string& cwd = ".",
   std::string command = "cd '" + cwd + "' && timeout -s KILL 60 " + LORVANE_CLI + " " + args + " " +
                         out + " 2>'" + (io / "err") + "' </dev/null";
   int status = std::system(command.c_str());
-  auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  auto text = [](const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+  };
   int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (exit == 128 + SIGKILL) exit = -1;  // what timeout answers for a command it ended
   return {exit, text(ReadFile(io / "out")), text(ReadFile(io / "err"))};

@@ -190,7 +190,8 @@ TEST(ConvertFileTest, UnnamedFailureAddsTheStrangeLine) {
   WriteFile(source, b.Bytes());
   FileRun run = ConvertPath(source);
   EXPECT_EQ(run.Result, 1);
-  EXPECT_EQ(run.Report, " EOF in " + source + "\r\nFICHIER GUITAR PRO v3.00\r\nOfs 0x00000023 M:1 T:1 Nt:1 S:1\r\n" +
+  EXPECT_EQ(run.Report, " EOF in " + source +
+                            "\r\nFICHIER GUITAR PRO v3.00\r\nOfs 0x00000023 M:1 T:1 Nt:1 S:1\r\n" +
                             kNotTranslated + "1 Strange file...\r\n");
 }
 
@@ -238,13 +239,13 @@ TEST(ConvertFileTest, UnreadableSourceIsReportedAndNothingIsWritten) {
 TEST(ConvertFileTest, FailedSavesAreReportedAndLeaveNothingBehind) {
   struct Case {
     const char* Name;
-    std::string Destination;             // under the folder "out"; absolute when it starts with '/'
-    std::vector<std::string> Folders;    // made under "out" first
-    bool OldDocument;                    // "out/song.svf" holds an older document
-    bool ReadOnly;                       // "out" may be read and entered, not written
-    rlim_t SizeLimit;                    // 0: none
-    std::string Report;                  // with "OUT/" for the folder
-    std::vector<std::string> Left;       // what "out" holds afterwards
+    std::string Destination;           // under the folder "out"; absolute when it starts with '/'
+    std::vector<std::string> Folders;  // made under "out" first
+    bool OldDocument;                  // "out/song.svf" holds an older document
+    bool ReadOnly;                     // "out" may be read and entered, not written
+    rlim_t SizeLimit;                  // 0: none
+    std::string Report;                // with "OUT/" for the folder
+    std::vector<std::string> Left;     // what "out" holds afterwards
   };
   const Case cases[] = {
       {"folder missing",
@@ -311,8 +312,9 @@ TEST(ConvertFileTest, FailedSavesAreReportedAndLeaveNothingBehind) {
     std::string source = c.Destination.empty() ? out + "/song.gp4" : dir / "song.gp4";
     WriteFile(source, song);
     if (c.ReadOnly) fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
-    std::string destination = c.Destination.empty() || c.Destination[0] == '/' ? c.Destination
-                                                                                : out + "/" + c.Destination;
+    std::string destination = c.Destination.empty() || c.Destination[0] == '/'
+                                  ? c.Destination
+                                  : out + "/" + c.Destination;
     std::string text;
     ASSERT_TRUE(RunUnprivileged(
         dir.Path(),
@@ -339,12 +341,9 @@ TEST(DeriveDestinationTest, ExtensionOfTheFileNameOnly) {
     const char* Derived;
   };
   const Case cases[] = {
-      {"/tabs/song.gp4", "/tabs/song.svf"},
-      {"/tabs/song", "/tabs/song.svf"},
-      {"/tabs/my.song.GP3", "/tabs/my.song.svf"},
-      {"./song", "./song.svf"},
-      {"../v1.2/song", "../v1.2/song.svf"},
-      {"song.gtp", "song.svf"},
+      {"/tabs/song.gp4", "/tabs/song.svf"},       {"/tabs/song", "/tabs/song.svf"},
+      {"/tabs/my.song.GP3", "/tabs/my.song.svf"}, {"./song", "./song.svf"},
+      {"../v1.2/song", "../v1.2/song.svf"},       {"song.gtp", "song.svf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Source);
@@ -375,7 +374,8 @@ class SaveDocumentTest : public ::testing::Test {
   // Nothing but the named entries is left in the folder (no temporary file).
   std::vector<std::string> Entries() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_.Path())) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_.Path()))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

@@ -11,7 +11,6 @@ namespace {
 
 class CursorTest : public ContextTest {};
 
-
 TEST_F(CursorTest, ReadBytesStopsAtTheEndAndSkipsWithoutDestination) {
   Attach({1, 2, 3});
   uint8_t two[2];
@@ -44,7 +43,8 @@ TEST_F(CursorTest, ReadLongWithTwoBytesLeftReportsEofAtTheEnd) {
   EXPECT_EQ(ReadLong(nullptr, kUnsigned, 0, 0xFFFFFFFF), 0);
   EXPECT_EQ(ReadLong(nullptr, kUnsigned, 0, 0xFFFFFFFF), 1);
   EXPECT_EQ(pP->InPos, pP->InSz);
-  EXPECT_EQ(Report(), std::string(" EOF in t.gp4\r\nOfs 0x00000006 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+  EXPECT_EQ(Report(),
+            std::string(" EOF in t.gp4\r\nOfs 0x00000006 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
 }
 
 // Reads lying wholly inside the input and reads that meet its end: the value keeps what
@@ -87,8 +87,8 @@ TEST_F(CursorTest, ReadsAtTheEndKeepWhatArrived) {
     EXPECT_EQ(pP->InPos, std::min<uint32_t>(5, pP->InSz));
     char offset[16];
     std::snprintf(offset, sizeof offset, "0x%08x", pP->InPos);
-    EXPECT_EQ(Report(), c.LongStatus ? " EOF in t.gp4\r\nOfs " + std::string(offset) + " M:1 T:1 Nt:1 S:1\r\n" +
-                                           kNotTranslated
+    EXPECT_EQ(Report(), c.LongStatus ? " EOF in t.gp4\r\nOfs " + std::string(offset) +
+                                           " M:1 T:1 Nt:1 S:1\r\n" + kNotTranslated
                                      : "");
 
     capture_.Clear();
@@ -127,7 +127,8 @@ TEST_F(CursorTest, ReadByteRanges) {
     capture_.Clear();
     Attach(c.Bytes);
     uint8_t v = 0;
-    EXPECT_EQ(ReadByte(&v, c.IsSigned, static_cast<int>(c.Min), static_cast<int>(c.Max)), c.Accepted ? 0 : 1);
+    EXPECT_EQ(ReadByte(&v, c.IsSigned, static_cast<int>(c.Min), static_cast<int>(c.Max)),
+              c.Accepted ? 0 : 1);
     EXPECT_EQ(v, c.Bytes[0]);  // the value stays in the destination either way
     if (!c.Accepted) {
       EXPECT_EQ(Report().rfind(" OutRange in t.gp4\r\nOfs 0x00000001 ", 0), 0u);
@@ -151,7 +152,8 @@ TEST_F(CursorTest, ReadLongRanges) {
     Attach(c.Bytes);
     uint32_t v = 0;
     EXPECT_EQ(ReadLong(&v, c.IsSigned, c.Min, c.Max), c.Accepted ? 0 : 1);
-    EXPECT_EQ(v, static_cast<uint32_t>(c.Bytes[0] | c.Bytes[1] << 8 | c.Bytes[2] << 16 | c.Bytes[3] << 24));
+    EXPECT_EQ(v, static_cast<uint32_t>(c.Bytes[0] | c.Bytes[1] << 8 | c.Bytes[2] << 16 |
+                                       c.Bytes[3] << 24));
     if (!c.Accepted) {
       EXPECT_EQ(Report().rfind(" OutRange", 0), 0u);
     }
@@ -185,7 +187,8 @@ TEST_F(CursorTest, ReadStrFailures) {
   char text[41];
   Attach({5, 'a', 'b'});
   EXPECT_EQ(ReadStr(40, text, nullptr, true), 1);
-  EXPECT_EQ(Report(), std::string("RSEOF2 in t.gp4\r\nOfs 0x00000003 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+  EXPECT_EQ(Report(),
+            std::string("RSEOF2 in t.gp4\r\nOfs 0x00000003 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
 
   capture_.Clear();
   Attach({41});

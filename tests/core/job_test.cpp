@@ -11,8 +11,12 @@ TEST(OptionsTest, LettersInAnyCaseSetTheirBits) {
     uint32_t Bits;
   };
   const Case cases[] = {
-      {"DX", OptDrumsTab | OptSv262}, {"dx", OptDrumsTab | OptSv262}, {"xd", OptDrumsTab | OptSv262},
-      {"", 0}, {"zzq 1!", 0}, {"fcrv", OptForce | OptNoChange | OptVerLine | OptUnused10},
+      {"DX", OptDrumsTab | OptSv262},
+      {"dx", OptDrumsTab | OptSv262},
+      {"xd", OptDrumsTab | OptSv262},
+      {"", 0},
+      {"zzq 1!", 0},
+      {"fcrv", OptForce | OptNoChange | OptVerLine | OptUnused10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);

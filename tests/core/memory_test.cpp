@@ -128,13 +128,18 @@ Sample NoticeSample(const std::string& path) {
   uint32_t end = static_cast<uint32_t>(b.Size());
   // The document is asked for once everything is read: the positions are where the
   // reading loops left them (past the last measure, beat and string).
-  return {"notice", b.Bytes(),
-          {FileRefusal(b.Size()),
-           FailureText("Malloc pP->Notice2", path, kV4, static_cast<uint32_t>(notice), 1, 1, 1, 1) + kStrange,
-           FailureText("Can't get memory for measures", path, kV4, static_cast<uint32_t>(measures), 1, 1, 1, 1) +
-               kStrange,
-           FailureText("Can't allocate BM", path, kV4, static_cast<uint32_t>(beats[0][0]), 1, 1, 1, 1) + kStrange,
-           FailureText("Can't alloc Svf memory", path, kV4, end, 2, 1, 5, 7) + kStrange}};
+  return {
+      "notice",
+      b.Bytes(),
+      {FileRefusal(b.Size()),
+       FailureText("Malloc pP->Notice2", path, kV4, static_cast<uint32_t>(notice), 1, 1, 1, 1) +
+           kStrange,
+       FailureText("Can't get memory for measures", path, kV4, static_cast<uint32_t>(measures), 1,
+                   1, 1, 1) +
+           kStrange,
+       FailureText("Can't allocate BM", path, kV4, static_cast<uint32_t>(beats[0][0]), 1, 1, 1, 1) +
+           kStrange,
+       FailureText("Can't alloc Svf memory", path, kV4, end, 2, 1, 5, 7) + kStrange}};
 }
 
 // 65 measures of eight eighths: the 513th beat takes a second event block.
@@ -148,13 +153,19 @@ Sample LongSample(const std::string& path) {
   for (uint8_t i = 0; i < 8; ++i) eighths.push_back(Note(1, i));
   auto beats = PutOneTrackBody(b, 65, eighths);
   uint32_t end = static_cast<uint32_t>(b.Size());
-  return {"long", b.Bytes(),
-          {FileRefusal(b.Size()),
-           FailureText("Can't get memory for measures", path, kV4, static_cast<uint32_t>(measures), 1, 1, 1, 1) +
-               kStrange,
-           FailureText("Can't allocate BM", path, kV4, static_cast<uint32_t>(beats[0][0]), 1, 1, 1, 1) + kStrange,
-           FailureText("Can't allocate BM", path, kV4, static_cast<uint32_t>(beats[64][0]), 65, 1, 1, 7) + kStrange,
-           FailureText("Can't alloc Svf memory", path, kV4, end, 66, 1, 9, 7) + kStrange}};
+  return {
+      "long",
+      b.Bytes(),
+      {FileRefusal(b.Size()),
+       FailureText("Can't get memory for measures", path, kV4, static_cast<uint32_t>(measures), 1,
+                   1, 1, 1) +
+           kStrange,
+       FailureText("Can't allocate BM", path, kV4, static_cast<uint32_t>(beats[0][0]), 1, 1, 1, 1) +
+           kStrange,
+       FailureText("Can't allocate BM", path, kV4, static_cast<uint32_t>(beats[64][0]), 65, 1, 1,
+                   7) +
+           kStrange,
+       FailureText("Can't alloc Svf memory", path, kV4, end, 66, 1, 9, 7) + kStrange}};
 }
 
 // A one-string track of 128 measures of four quarters fills one block exactly; the text
@@ -178,13 +189,17 @@ Sample SplitSample(const std::string& path) {
   // 255. Once the split is made, the text lands on string 1 of the new event.
   std::string split = FailureText("Can't allocate BM", path, kV4, end, 129, 1, 5, 256) +
                       FailureText("PostAlloc", path, kV4, end, 129, 1, 5, 256);
-  return {"split", b.Bytes(),
-          {FileRefusal(b.Size()),
-           FailureText("Can't get memory for measures", path, kV4, static_cast<uint32_t>(measures), 1, 1, 1, 1) +
-               kStrange,
-           FailureText("Can't allocate BM", path, kV4, static_cast<uint32_t>(beats[0][0]), 1, 1, 1, 1) + kStrange,
-           split + kStrange,
-           FailureText("Can't alloc Svf memory", path, kV4, end, 129, 1, 5, 1) + kStrange}};
+  return {
+      "split",
+      b.Bytes(),
+      {FileRefusal(b.Size()),
+       FailureText("Can't get memory for measures", path, kV4, static_cast<uint32_t>(measures), 1,
+                   1, 1, 1) +
+           kStrange,
+       FailureText("Can't allocate BM", path, kV4, static_cast<uint32_t>(beats[0][0]), 1, 1, 1, 1) +
+           kStrange,
+       split + kStrange,
+       FailureText("Can't alloc Svf memory", path, kV4, end, 129, 1, 5, 1) + kStrange}};
 }
 
 // Version 1.03: eight tracks, the first with four quarters.
@@ -194,12 +209,14 @@ Sample VersionOneSample(const std::string& path) {
   std::vector<uint8_t> bytes = BuildSongV1(SimpleSongV1(ident), &at);
   uint32_t end = static_cast<uint32_t>(bytes.size());
   // The measure count follows the string definitions of the eight tracks.
-  return {"version 1", bytes,
+  return {"version 1",
+          bytes,
           {FileRefusal(bytes.size()),
-           FailureText("Can't get memory for measures", path, ident, static_cast<uint32_t>(at.MeasureCount + 4), 1,
-                       9, 1, 1) +
+           FailureText("Can't get memory for measures", path, ident,
+                       static_cast<uint32_t>(at.MeasureCount + 4), 1, 9, 1, 1) +
                kStrange,
-           FailureText("Can't allocate BM", path, ident, static_cast<uint32_t>(at.Beats[0][0][0]), 1, 1, 1, 1) +
+           FailureText("Can't allocate BM", path, ident, static_cast<uint32_t>(at.Beats[0][0][0]),
+                       1, 1, 1, 1) +
                kStrange,
            FailureText("Can't alloc Svf memory", path, ident, end, 2, 8, 1, 7) + kStrange}};
 }

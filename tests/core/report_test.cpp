@@ -20,7 +20,8 @@ TEST_F(ReportTest, FailureWithPositionCountsElementsFromOne) {
   EXPECT_EQ(ReportFailure("Brush arg"), 1);
   EXPECT_EQ(Report(), std::string("Brush arg in t.gp4\r\n"
                                   "FICHIER GUITAR PRO v4.06\r\n"
-                                  "Ofs 0x00001234 M:3 T:1 Nt:10 S:6\r\n") + kNotTranslated);
+                                  "Ofs 0x00001234 M:3 T:1 Nt:10 S:6\r\n") +
+                          kNotTranslated);
 }
 
 TEST_F(ReportTest, ResultCodeOrMissingInputDropsThePositionLine) {
@@ -29,8 +30,9 @@ TEST_F(ReportTest, ResultCodeOrMissingInputDropsThePositionLine) {
   pP->VerMaj = 3;
   std::strcpy(pP->FileType, "FICHIER GUITAR PRO v3.00");
   EXPECT_EQ(ReportFailure("No active and compatible track"), 1);
-  EXPECT_EQ(Report(), std::string("No active and compatible track in t.gp4\r\nFICHIER GUITAR PRO v3.00\r\n") +
-                          kNotTranslated);
+  EXPECT_EQ(Report(),
+            std::string("No active and compatible track in t.gp4\r\nFICHIER GUITAR PRO v3.00\r\n") +
+                kNotTranslated);
 
   capture_.Clear();
   pP->ResultCode = 0;

@@ -34,7 +34,9 @@ constexpr uint32_t kQuarter = 2882880;  // ticks
 constexpr size_t kNoteBitmap221 = 7;
 constexpr size_t kStringData221 = 10;
 
-V1NoteSpec On(int string, uint8_t fret) { return V1NoteSpec{.String = string, .Fret = fret}; }
+V1NoteSpec On(int string, uint8_t fret) {
+  return V1NoteSpec{.String = string, .Fret = fret};
+}
 
 V1BeatSpec Beat(int8_t duration, std::vector<V1NoteSpec> notes) {
   V1BeatSpec beat;
@@ -43,7 +45,9 @@ V1BeatSpec Beat(int8_t duration, std::vector<V1NoteSpec> notes) {
   return beat;
 }
 
-V1BeatSpec Quarter(std::vector<V1NoteSpec> notes) { return Beat(0, std::move(notes)); }
+V1BeatSpec Quarter(std::vector<V1NoteSpec> notes) {
+  return Beat(0, std::move(notes));
+}
 
 class BeatsV1Test : public ContextTest {
  protected:
@@ -77,7 +81,8 @@ class BeatsV1Test : public ContextTest {
     beatAt_.assign(beats.size(), {});
     std::vector<uint32_t> counts;
     for (size_t t = 0; t < beats.size(); ++t) {
-      for (const V1BeatSpec& beat : beats[t]) beatAt_[t].push_back(PutBeatV1(b, beat, layout_, strings_[t]));
+      for (const V1BeatSpec& beat : beats[t])
+        beatAt_[t].push_back(PutBeatV1(b, beat, layout_, strings_[t]));
       counts.push_back(static_cast<uint32_t>(beats[t].size()));
     }
     bytes_ = b.Bytes();
@@ -86,7 +91,8 @@ class BeatsV1Test : public ContextTest {
   uint16_t ReadOne(const V1BeatSpec& beat) { return ReadMeasure({{beat}}); }
 
   // Reads `bytes` as the beats of one measure, with these beat counts per track.
-  uint16_t ReadRaw(const std::vector<uint8_t>& bytes, const std::vector<uint32_t>& counts, uint16_t measure = 0) {
+  uint16_t ReadRaw(const std::vector<uint8_t>& bytes, const std::vector<uint32_t>& counts,
+                   uint16_t measure = 0) {
     for (size_t t = 0; t < counts.size(); ++t) pP->Tracks[t].BeatNb = counts[t];
     Attach(bytes);
     pP->CurMeas = measure;
@@ -98,11 +104,14 @@ class BeatsV1Test : public ContextTest {
     for (BeatEvent* ev = pP->Tracks[track].FirstEvent; ev; ev = ev->Next) out.push_back(ev);
     return out;
   }
-  const NoteSlot& Slot(int track, size_t event, int slot) const { return Events(track).at(event)->Slots[slot]; }
+  const NoteSlot& Slot(int track, size_t event, int slot) const {
+    return Events(track).at(event)->Slots[slot];
+  }
 
-  std::string Failure(const std::string& message, size_t offset, int measure = 1, int track = 1, int beat = 1,
-                      int string = 1) const {
-    return FailureText(message, "t.gp4", pP->FileType, static_cast<uint32_t>(offset), measure, track, beat, string);
+  std::string Failure(const std::string& message, size_t offset, int measure = 1, int track = 1,
+                      int beat = 1, int string = 1) const {
+    return FailureText(message, "t.gp4", pP->FileType, static_cast<uint32_t>(offset), measure,
+                       track, beat, string);
   }
 
   V1Layout layout_;
@@ -118,8 +127,9 @@ TEST_F(BeatsV1Test, LengthsInBothUnits) {
     uint32_t Ticks;
   };
   const Case cases[] = {
-      {kV101, 96, kQuarter},  {kV100, 1, 30030},        {kV100, 1920, 57657600}, {kV102, 480, kQuarter},
-      {kV102, 1, 6006},       {kV221, 1920, 11531520},  {kV221, 0, 0},
+      {kV101, 96, kQuarter},  {kV100, 1, 30030}, {kV100, 1920, 57657600},
+      {kV102, 480, kQuarter}, {kV102, 1, 6006},  {kV221, 1920, 11531520},
+      {kV221, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Ident) + " length " + std::to_string(c.Length));
@@ -192,7 +202,9 @@ TEST_F(BeatsV1Test, RestsAndTiedBeatsReadNoNotes) {
   rest.Flags = 0x08;
   V1BeatSpec tied = Quarter({});
   tied.Flags = 0x40;
-  ASSERT_EQ(ReadMeasure({{Quarter({On(2, 5), On(6, 3)}), tied, rest, Quarter({On(1, 0)})}, {rest}}), 0) << Report();
+  ASSERT_EQ(ReadMeasure({{Quarter({On(2, 5), On(6, 3)}), tied, rest, Quarter({On(1, 0)})}, {rest}}),
+            0)
+      << Report();
   EXPECT_EQ(pP->InPos, bytes_.size()) << "no bitmaps after a rest or a tied beat";
   EXPECT_EQ(pP->OptSil, 2);
   // The tied beat continues both notes of the beat before it, with a tie's dynamic.
@@ -214,9 +226,9 @@ TEST_F(BeatsV1Test, DurationCodes) {
     uint32_t Bits;  // FxDot and FxXlet left set
   };
   const Case cases[] = {
-      {1, 0x00, 9, 0},       {1, 0x10, 7, FxDot},  {1, 0x20, 11, FxXlet}, {1, 0x30, 9, 0},
-      {0, 0x20, 8, FxXlet},  {4, 0x20, 18, 0},     {4, 0x10, 16, FxDot},  {-2, 0x10, 0, 0},
-      {-1, 0x10, 1, FxDot},  {3, 0x20, 17, FxXlet}, {-2, 0x00, 0, 0},     {-2, 0x20, 2, FxXlet},
+      {1, 0x00, 9, 0},      {1, 0x10, 7, FxDot},   {1, 0x20, 11, FxXlet}, {1, 0x30, 9, 0},
+      {0, 0x20, 8, FxXlet}, {4, 0x20, 18, 0},      {4, 0x10, 16, FxDot},  {-2, 0x10, 0, 0},
+      {-1, 0x10, 1, FxDot}, {3, 0x20, 17, FxXlet}, {-2, 0x00, 0, 0},      {-2, 0x20, 2, FxXlet},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("duration " + std::to_string(c.Duration) + " flags " + std::to_string(c.Flags));
@@ -315,14 +327,14 @@ TEST_F(BeatsV1Test, EffectAndGraceBitmapsAreBoundedToo) {
 TEST_F(BeatsV1Test, BeatLayoutOfBothGenerations) {
   Prepare(kV103);
   ByteBuilder old;
-  old.U32(480);   // length, 1/1920 whole notes
-  old.I8(0);      // quarter
-  old.U8(0x00);   // flags 1
-  old.U8(0x21);   // notes on strings 1 and 6
-  old.U8(0x20);   // a note effect on string 1
-  old.U8(5);      // string 1: fret
-  old.U8(1);      //   note effect code without data
-  old.U8(3);      // string 6: fret
+  old.U32(480);  // length, 1/1920 whole notes
+  old.I8(0);     // quarter
+  old.U8(0x00);  // flags 1
+  old.U8(0x21);  // notes on strings 1 and 6
+  old.U8(0x20);  // a note effect on string 1
+  old.U8(5);     // string 1: fret
+  old.U8(1);     //   note effect code without data
+  old.U8(3);     // string 6: fret
   ASSERT_EQ(ReadRaw(old.Bytes(), {1}), 0) << Report();
   EXPECT_EQ(pP->InPos, old.Size());
   EXPECT_EQ(Slot(0, 0, 0).Code, 6);
@@ -332,20 +344,20 @@ TEST_F(BeatsV1Test, BeatLayoutOfBothGenerations) {
   Reset();
   Prepare(kV221);
   ByteBuilder b;
-  b.U32(240);     // length, 1/1920 whole notes
-  b.I8(1);        // eighth
-  b.U8(0x00);     // flags 1
-  b.U8(0x00);     // flags 2
-  b.U8(0x21);     // notes on strings 1 and 6
-  b.U8(0x00);     // no note effect
-  b.U8(0x01);     // a grace note on string 6
-  b.U8(7);        // string 1: fret
-  b.U8(8);        //   dynamic
-  b.U8(3);        // string 6: fret
-  b.U8(6);        //   dynamic
-  b.U8(5);        //   grace note: fret
-  b.U8(4);        //     dynamic
-  b.U8(2);        //     duration
+  b.U32(240);  // length, 1/1920 whole notes
+  b.I8(1);     // eighth
+  b.U8(0x00);  // flags 1
+  b.U8(0x00);  // flags 2
+  b.U8(0x21);  // notes on strings 1 and 6
+  b.U8(0x00);  // no note effect
+  b.U8(0x01);  // a grace note on string 6
+  b.U8(7);     // string 1: fret
+  b.U8(8);     //   dynamic
+  b.U8(3);     // string 6: fret
+  b.U8(6);     //   dynamic
+  b.U8(5);     //   grace note: fret
+  b.U8(4);     //     dynamic
+  b.U8(2);     //     duration
   ASSERT_EQ(ReadRaw(b.Bytes(), {1}), 0) << Report();
   EXPECT_EQ(pP->InPos, b.Size());
   EXPECT_EQ(Events(0)[0]->Length, kQuarter / 2);
@@ -366,11 +378,16 @@ TEST_F(BeatsV1Test, Frets) {
     uint8_t NoteType;
   };
   const Case cases[] = {
-      {"0", false, 0, nullptr, kNoteNormal},      {"24", false, 24, nullptr, kNoteNormal},
-      {"25", false, 25, "Bad fret", 0},           {"99", false, 99, "Bad fret", 0},
-      {"100 dead", false, 100, nullptr, kNoteDead}, {"101", false, 101, "Bad fret", 0},
-      {"255", false, 255, "Bad fret", 0},         {"drum 0", true, 0, nullptr, kNoteNormal},
-      {"drum 99", true, 99, nullptr, kNoteNormal}, {"drum 100", true, 100, "Bad fret percu", 0},
+      {"0", false, 0, nullptr, kNoteNormal},
+      {"24", false, 24, nullptr, kNoteNormal},
+      {"25", false, 25, "Bad fret", 0},
+      {"99", false, 99, "Bad fret", 0},
+      {"100 dead", false, 100, nullptr, kNoteDead},
+      {"101", false, 101, "Bad fret", 0},
+      {"255", false, 255, "Bad fret", 0},
+      {"drum 0", true, 0, nullptr, kNoteNormal},
+      {"drum 99", true, 99, nullptr, kNoteNormal},
+      {"drum 100", true, 100, "Bad fret percu", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -553,7 +570,10 @@ TEST_F(BeatsV1Test, UnknownBeatEffectCodes) {
     std::string Report;
   };
   const Case cases[] = {
-      {0, ""}, {10, "NYOpt1Efct inconnu 0xa\r\n"}, {111, "NYOpt1Efct inconnu 0x6f\r\n"}, {113, ""},
+      {0, ""},
+      {10, "NYOpt1Efct inconnu 0xa\r\n"},
+      {111, "NYOpt1Efct inconnu 0x6f\r\n"},
+      {113, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Code));
@@ -738,7 +758,8 @@ TEST_F(BeatsV1Test, TextsGoToThePool) {
     const char* Ident;
     std::string Text;
   };
-  const Case cases[] = {{kV103, "abcd"}, {kV100, ""}, {kV104, "Intro"}, {kV221, std::string(50, 'x')}};
+  const Case cases[] = {
+      {kV103, "abcd"}, {kV100, ""}, {kV104, "Intro"}, {kV221, std::string(50, 'x')}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Ident) + " " + c.Text);
     Reset();
@@ -763,8 +784,8 @@ TEST_F(BeatsV1Test, TextRefusals) {
     const char* Ident;
     std::string Text;
     std::optional<uint8_t> Inner;
-    std::string Before;   // report lines before the failure reports
-    bool ReadFails;       // the string read itself reports first
+    std::string Before;  // report lines before the failure reports
+    bool ReadFails;      // the string read itself reports first
     size_t FailsAfter;
   };
   // 1.0x offsets: length 0-3, duration 4, flags 5, the text's length byte 6.
@@ -804,7 +825,8 @@ TEST_F(BeatsV1Test, ATextThatFindsThePoolFullIsCounted) {
 
 TEST_F(BeatsV1Test, FailuresNameTheirMeasureTrackBeatAndString) {
   Prepare(kV221, {6, 6});
-  std::vector<V1BeatSpec> second = {Quarter({On(1, 0)}), Quarter({On(1, 0)}), Quarter({On(2, 1), On(4, 25)})};
+  std::vector<V1BeatSpec> second = {Quarter({On(1, 0)}), Quarter({On(1, 0)}),
+                                    Quarter({On(2, 1), On(4, 25)})};
   EXPECT_EQ(ReadMeasure({{Quarter({On(1, 0)})}, second}, 1), 1);
   // String 2's fret and dynamic come before string 4's fret.
   EXPECT_EQ(Report(), Failure("Bad fret", beatAt_[1][2] + kStringData221 + 3, 2, 2, 3, 4));
@@ -848,44 +870,44 @@ CutCase RichMeasure221() {
   CutCase c{kV221, {}, {3, 1}};
   ByteBuilder b;
   // Track 1, beat 1: a dotted triplet eighth with everything a beat can carry.
-  b.U32(240);                      // length
-  b.I8(1);                         // eighth
-  b.U8(0x37);                      // flags 1: text, chord, beat effect, dotted, tuplet
-  b.U8(0x03);                      // flags 2: stroke, mix change
-  b.U8(0x3F);                      // mix change: every item
-  b.U32(150);                      //   tempo
-  b.U8(0);                         //   ignored
-  b.Raw({40, 0});                  //   reverb
-  b.Raw({30, 0});                  //   chorus
-  b.Raw({64, 0});                  //   pan
-  b.Raw({100, 0});                 //   volume
-  b.U8(30);                        //   instrument
-  b.U8(2);                         // stroke up
-  b.U8(0);                         //   ignored
-  b.U8(3);                         // tuplet kind
-  b.U8(3);                         // beat effect: tremolo bar
-  b.Zeros(8);                      //   its data, skipped
-  b.ByteStr("C");                  // chord name
-  b.U8(0);                         //   ignored
-  b.U32(0);                        //   F: eight values follow
+  b.U32(240);       // length
+  b.I8(1);          // eighth
+  b.U8(0x37);       // flags 1: text, chord, beat effect, dotted, tuplet
+  b.U8(0x03);       // flags 2: stroke, mix change
+  b.U8(0x3F);       // mix change: every item
+  b.U32(150);       //   tempo
+  b.U8(0);          //   ignored
+  b.Raw({40, 0});   //   reverb
+  b.Raw({30, 0});   //   chorus
+  b.Raw({64, 0});   //   pan
+  b.Raw({100, 0});  //   volume
+  b.U8(30);         //   instrument
+  b.U8(2);          // stroke up
+  b.U8(0);          //   ignored
+  b.U8(3);          // tuplet kind
+  b.U8(3);          // beat effect: tremolo bar
+  b.Zeros(8);       //   its data, skipped
+  b.ByteStr("C");   // chord name
+  b.U8(0);          //   ignored
+  b.U32(0);         //   F: eight values follow
   for (int i = 0; i < 8; ++i) b.U32(0);
-  b.U32(1);                        //   barre count: six values follow
+  b.U32(1);  //   barre count: six values follow
   for (int i = 0; i < 6; ++i) b.U32(0);
-  b.ByteStr("Verse");              // text
-  b.U8(0x23);                      // notes on strings 1, 5 and 6
-  b.U8(0x20);                      // a note effect on string 1
-  b.U8(0x30);                      // grace notes on strings 1 and 2
-  b.U8(5);                         // string 1: fret
-  b.U8(7);                         //   dynamic
-  b.U8(5);                         //   bend
-  b.Zeros(6);                      //     skipped
-  b.Raw({0, 0});                   //     ignored
-  b.Raw({3, 6, 2});                //   grace note: fret, dynamic, duration
-  b.Raw({3, 6, 1});                // string 2: grace note without a note, skipped
-  b.U8(2);                         // string 5: fret
-  b.U8(6);                         //   dynamic
-  b.U8(100);                       // string 6: dead note
-  b.U8(6);                         //   dynamic
+  b.ByteStr("Verse");  // text
+  b.U8(0x23);          // notes on strings 1, 5 and 6
+  b.U8(0x20);          // a note effect on string 1
+  b.U8(0x30);          // grace notes on strings 1 and 2
+  b.U8(5);             // string 1: fret
+  b.U8(7);             //   dynamic
+  b.U8(5);             //   bend
+  b.Zeros(6);          //     skipped
+  b.Raw({0, 0});       //     ignored
+  b.Raw({3, 6, 2});    //   grace note: fret, dynamic, duration
+  b.Raw({3, 6, 1});    // string 2: grace note without a note, skipped
+  b.U8(2);             // string 5: fret
+  b.U8(6);             //   dynamic
+  b.U8(100);           // string 6: dead note
+  b.U8(6);             //   dynamic
   // Track 1, beat 2: a rest; beat 3: tied to the beat before.
   b.U32(480);
   b.I8(0);
@@ -896,17 +918,17 @@ CutCase RichMeasure221() {
   b.U8(0x40);
   b.U8(0x00);
   // Track 2, beat 1: a whole note with an instrument change.
-  b.U32(1920);                     // length
-  b.I8(-2);                        // whole
-  b.U8(0x00);                      // flags 1
-  b.U8(0x02);                      // flags 2: mix change
-  b.U8(0x01);                      //   instrument
+  b.U32(1920);  // length
+  b.I8(-2);     // whole
+  b.U8(0x00);   // flags 1
+  b.U8(0x02);   // flags 2: mix change
+  b.U8(0x01);   //   instrument
   b.U8(33);
-  b.U8(0x08);                      // a note on string 1
-  b.U8(0x00);                      // no effect
-  b.U8(0x00);                      // no grace note
-  b.U8(3);                         // fret
-  b.U8(6);                         // dynamic
+  b.U8(0x08);  // a note on string 1
+  b.U8(0x00);  // no effect
+  b.U8(0x00);  // no grace note
+  b.U8(3);     // fret
+  b.U8(6);     // dynamic
   c.Bytes = b.Bytes();
   return c;
 }
@@ -915,30 +937,32 @@ CutCase RichMeasure221() {
 CutCase RichMeasure103() {
   CutCase c{kV103, {}, {2, 1}};
   ByteBuilder b;
-  b.U32(480);                      // length
-  b.I8(0);                         // quarter
-  b.U8(0x07);                      // flags 1: text, chord, beat effect
-  b.U8(1);                         // vibrato
-  b.U8(6);                         // chord field size
-  b.ByteStr("Am");                 //   name
-  b.Zeros(3);                      //   rest of the field, skipped
-  b.ByteStr("\x04" "abcd");        // text with its own length byte
-  b.U8(0x21);                      // notes on strings 1 and 6
-  b.U8(0x20);                      // a note effect on string 1
-  b.U8(3);                         // string 1: fret
-  b.U8(6);                         //   bend and release
-  b.Zeros(6);                      //     skipped
-  b.Raw({0, 0});                   //     ignored
-  b.U8(100);                       // string 6: dead note
-  b.U32(480);                      // beat 2: length
-  b.I8(0);                         //   quarter
-  b.U8(0x18);                      //   flags 1: rest, dotted
-  b.U32(1920);                     // track 2: length
-  b.I8(-2);                        //   whole
-  b.U8(0x00);                      //   flags 1
-  b.U8(0x08);                      //   a note on string 1
-  b.U8(0x00);                      //   no effect
-  b.U8(12);                        //   fret
+  b.U32(480);       // length
+  b.I8(0);          // quarter
+  b.U8(0x07);       // flags 1: text, chord, beat effect
+  b.U8(1);          // vibrato
+  b.U8(6);          // chord field size
+  b.ByteStr("Am");  //   name
+  b.Zeros(3);       //   rest of the field, skipped
+  b.ByteStr(
+      "\x04"
+      "abcd");    // text with its own length byte
+  b.U8(0x21);     // notes on strings 1 and 6
+  b.U8(0x20);     // a note effect on string 1
+  b.U8(3);        // string 1: fret
+  b.U8(6);        //   bend and release
+  b.Zeros(6);     //     skipped
+  b.Raw({0, 0});  //     ignored
+  b.U8(100);      // string 6: dead note
+  b.U32(480);     // beat 2: length
+  b.I8(0);        //   quarter
+  b.U8(0x18);     //   flags 1: rest, dotted
+  b.U32(1920);    // track 2: length
+  b.I8(-2);       //   whole
+  b.U8(0x00);     //   flags 1
+  b.U8(0x08);     //   a note on string 1
+  b.U8(0x00);     //   no effect
+  b.U8(12);       //   fret
   c.Bytes = b.Bytes();
   return c;
 }
@@ -956,7 +980,10 @@ TEST_F(BeatsV1Test, EveryCutMeasureFails) {
       SCOPED_TRACE(n);
       Reset();
       Prepare(c.Ident, {6, 4});
-      ASSERT_EQ(ReadRaw(std::vector<uint8_t>(c.Bytes.begin(), c.Bytes.begin() + static_cast<long>(n)), c.Counts), 1);
+      ASSERT_EQ(
+          ReadRaw(std::vector<uint8_t>(c.Bytes.begin(), c.Bytes.begin() + static_cast<long>(n)),
+                  c.Counts),
+          1);
       EXPECT_EQ(pP->InPos, n);
       const std::string& report = Report();
       char ofs[32];

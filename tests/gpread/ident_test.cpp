@@ -38,7 +38,8 @@ TEST(IdentificationTest, VersionsOfBothForms) {
   const Case cases[] = {
       {"FICHIER GUITARE PRO v1", 1, 0, 100, "FICHIER GUITARE PRO v1.00"},
       {"FICHIER GUITARE PRO v1.03", 1, 3, 103, "FICHIER GUITARE PRO v1.03"},
-      {"FICHIER GUITARE PRO x1.02", 1, 2, 102, "FICHIER GUITARE PRO x1.02"},  // the 'v' is not examined
+      {"FICHIER GUITARE PRO x1.02", 1, 2, 102,
+       "FICHIER GUITARE PRO x1.02"},  // the 'v' is not examined
       {"FICHIER GUITAR PRO v2.21", 2, 21, 221, "FICHIER GUITAR PRO v2.21"},
       {"FICHIER GUITAR PRO v3.00", 3, 0, 300, "FICHIER GUITAR PRO v3.00"},
       {"FICHIER GUITAR PRO v4.06", 4, 6, 406, "FICHIER GUITAR PRO v4.06"},
@@ -64,14 +65,20 @@ TEST(IdentificationTest, RefusedFiles) {
     uint16_t Result;
     std::string Report;
   };
-  std::vector<uint8_t> text = {'\n', 'H', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r', 'l', 'd', '!', '\n', 'T', 'h',
-                               'i', 's', ' ', 'i', 's', ' ', 'n', 'o', 't', ' ', 'a', ' ', 't', 'a', 'b'};
+  std::vector<uint8_t> text = {'\n', 'H', 'e', 'l',  'l', 'o', ',', ' ', 'w', 'o', 'r',
+                               'l',  'd', '!', '\n', 'T', 'h', 'i', 's', ' ', 'i', 's',
+                               ' ',  'n', 'o', 't',  ' ', 'a', ' ', 't', 'a', 'b'};
   std::vector<uint8_t> longIdent = IdentOnly("FICHIER GUITAR PRO v3.00");
   longIdent[0] = 26;
   const Case cases[] = {
-      {"text file", text, 0, ResFileType, std::string("Bad file type in song.gp3\r\n") + kNotTranslated},
-      {"length byte 26", longIdent, 0, ResFileType, std::string(" OutRange in song.gp3\r\n") + kNotTranslated},
-      {"cut inside the identification", {20, 'F', 'I', 'C'}, 0, ResFileType,
+      {"text file", text, 0, ResFileType,
+       std::string("Bad file type in song.gp3\r\n") + kNotTranslated},
+      {"length byte 26", longIdent, 0, ResFileType,
+       std::string(" OutRange in song.gp3\r\n") + kNotTranslated},
+      {"cut inside the identification",
+       {20, 'F', 'I', 'C'},
+       0,
+       ResFileType,
        std::string("RSEOF2 in song.gp3\r\n") + kNotTranslated},
       {"version 5.20", IdentOnly("FICHIER GUITAR PRO v5.20"), 0, ResVersion,
        std::string("V5.20 not yet translatable in song.gp3\r\nFICHIER GUITAR PRO v5.20\r\n") +
@@ -80,11 +87,14 @@ TEST(IdentificationTest, RefusedFiles) {
        std::string("V5.05 not yet translatable in song.gp3\r\nFICHIER GUITAR PRO v5.05\r\n") +
            kNotTranslated},
       {"version 4.07", IdentOnly("FICHIER GUITAR PRO v4.07"), 0, ResVersion,
-       std::string("V4.07 not yet translatable in song.gp3\r\nFICHIER GUITAR PRO v4.07\r\n") + kNotTranslated},
+       std::string("V4.07 not yet translatable in song.gp3\r\nFICHIER GUITAR PRO v4.07\r\n") +
+           kNotTranslated},
       {"version 0.99", IdentOnly("FICHIER GUITARE PRO v0.99", 6), 0, ResVersion,
-       std::string("V0.99 not yet translatable in song.gp3\r\nFICHIER GUITARE PRO v0.99\r\n") + kNotTranslated},
+       std::string("V0.99 not yet translatable in song.gp3\r\nFICHIER GUITARE PRO v0.99\r\n") +
+           kNotTranslated},
       {"cut inside the song information", IdentOnly("FICHIER GUITAR PRO v3.00"), 0, 1,
-       std::string(" EOF in song.gp3\r\nFICHIER GUITAR PRO v3.00\r\nOfs 0x0000001f M:1 T:1 Nt:1 S:1\r\n") +
+       std::string(
+           " EOF in song.gp3\r\nFICHIER GUITAR PRO v3.00\r\nOfs 0x0000001f M:1 T:1 Nt:1 S:1\r\n") +
            kNotTranslated},
   };
   for (const Case& c : cases) {
@@ -129,7 +139,8 @@ TEST(IdentificationTest, ABlockCutShortIsReported) {
 TEST(IdentificationTest, ForceReadsAnyVersionWithTheLayoutItsNumberSelects) {
   Convert(WithSongInfo("FICHIER GUITAR PRO v4.07"), OptForce);
   EXPECT_EQ(pP->Version, 407);
-  EXPECT_EQ(pP->InPos, WithSongInfo("FICHIER GUITAR PRO v4.07").size() + 0u) << "song information read";
+  EXPECT_EQ(pP->InPos, WithSongInfo("FICHIER GUITAR PRO v4.07").size() + 0u)
+      << "song information read";
   Convert(WithSongInfo("FICHIER GUITAR PRO v5.00"), OptForce);
   EXPECT_EQ(pP->Version, 500);
 }
@@ -221,8 +232,8 @@ TEST_F(SongInformationTest, FieldSizeAndLengthLimits) {
     bool Accepted;
   };
   const Case cases[] = {
-      {"field size 0", 0, 0, false},     {"field size 1, empty", 1, 0, true},
-      {"length S - 1", 4, 3, true},      {"length S", 4, 4, false},
+      {"field size 0", 0, 0, false},      {"field size 1, empty", 1, 0, true},
+      {"length S - 1", 4, 3, true},       {"length S", 4, 4, false},
       {"field size 256", 256, 255, true}, {"field size 257", 257, 0, false},
   };
   for (const Case& c : cases) {
@@ -285,8 +296,8 @@ TEST(NoticeLinesTest, ACountPastTheInputFailsAtItsEnd) {
   constexpr const char* kIdent = "FICHIER GUITAR PRO v4.06";
   ByteBuilder b;
   PutIdentBlock(b, kIdent, 5);
-  for (int i = 0; i < 8; ++i) b.SizedStr("");  // song information
-  b.I32(2000000000);                           // notice lines
+  for (int i = 0; i < 8; ++i) b.SizedStr("");   // song information
+  b.I32(2000000000);                            // notice lines
   while (b.Size() + 5 <= 1024) b.SizedStr("");  // empty lines: field size 1, length 0
   ASSERT_EQ(b.Size(), 1020u);
   b.U32(1);  // the field size of one more line, and no length byte

@@ -30,7 +30,10 @@ TEST_F(RepeatMarksTest, MarksOfAMeasureHeader) {
       {"end with 100", kRepEnd, {100}, false, {}},
       {"ending 99", kRepEnding, {99}, true, {{4, kRepEnding, 99}}},
       {"ending 100", kRepEnding, {100}, false, {}},
-      {"all three: the ending before the end", kRepStart | kRepEnd | kRepEnding, {3, 2}, true,
+      {"all three: the ending before the end",
+       kRepStart | kRepEnd | kRepEnding,
+       {3, 2},
+       true,
        {{4, kRepStart, 0}, {4, kRepEnding, 2}, {4, kRepEnd, 3}}},
   };
   for (const Case& c : cases) {

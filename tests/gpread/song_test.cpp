@@ -14,9 +14,10 @@ TEST_F(SongTest, TimeSignatures) {
     uint32_t Length;
   };
   const Case cases[] = {
-      {4, 4, true, 11531520},  {1, 16, true, 720720},  {2, 1, true, 23063040}, {6, 8, true, 8648640},
-      {12, 8, true, 17297280}, {20, 16, true, 14414400}, {1, 32, false, 0},    {21, 16, false, 0},
-      {5, 6, false, 0},        {0, 4, false, 0},        {3, 1, false, 0},      {4, 64, false, 0},
+      {4, 4, true, 11531520}, {1, 16, true, 720720},   {2, 1, true, 23063040},
+      {6, 8, true, 8648640},  {12, 8, true, 17297280}, {20, 16, true, 14414400},
+      {1, 32, false, 0},      {21, 16, false, 0},      {5, 6, false, 0},
+      {0, 4, false, 0},       {3, 1, false, 0},        {4, 64, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Num) + "/" + std::to_string(c.Den));

@@ -44,9 +44,10 @@ class SongV1Test : public ContextTest {
     return ReadSongV1();
   }
 
-  std::string Failure(const std::string& message, size_t offset, int measure, int track, int beat = 1,
-                      int string = 1) {
-    return FailureText(message, "t.gp4", pP->FileType, static_cast<uint32_t>(offset), measure, track, beat, string);
+  std::string Failure(const std::string& message, size_t offset, int measure, int track,
+                      int beat = 1, int string = 1) {
+    return FailureText(message, "t.gp4", pP->FileType, static_cast<uint32_t>(offset), measure,
+                       track, beat, string);
   }
 };
 
@@ -58,12 +59,8 @@ TEST_F(SongV1Test, SongLevelItemsByVersion) {
     int16_t Key;          // read above 1.02
   };
   const Case cases[] = {
-      {kV100, 1, 0, 0},
-      {"FICHIER GUITARE PRO v1.01", 1, 1, 0},
-      {kV102, 1, 1, 0},
-      {kV103, 8, 1, -3},
-      {"FICHIER GUITARE PRO v1.04", 8, 1, -3},
-      {kV221, 8, 1, -3},
+      {kV100, 1, 0, 0},  {"FICHIER GUITARE PRO v1.01", 1, 1, 0},  {kV102, 1, 1, 0},
+      {kV103, 8, 1, -3}, {"FICHIER GUITARE PRO v1.04", 8, 1, -3}, {kV221, 8, 1, -3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Ident);
@@ -148,7 +145,8 @@ TEST_F(SongV1Test, StringCountsAndTheirBits) {
     bool Accepted;
     uint8_t AllStr;
   };
-  const Case cases[] = {{3, false, 0}, {4, true, 0x0F}, {5, true, 0x1F}, {6, true, 0x3F}, {7, false, 0}};
+  const Case cases[] = {
+      {3, false, 0}, {4, true, 0x0F}, {5, true, 0x1F}, {6, true, 0x3F}, {7, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Strings);
     Reset();
@@ -255,7 +253,8 @@ TEST_F(SongV1Test, TrackDetailRanges) {
       EXPECT_EQ(pP->InPos, pP->InSz);
     } else {
       EXPECT_EQ(status, 1);
-      EXPECT_EQ(Report(), Failure(" OutRange", at.TrackDetails[c.Track] + c.FailsAfter, 1, c.Track + 1));
+      EXPECT_EQ(Report(),
+                Failure(" OutRange", at.TrackDetails[c.Track] + c.FailsAfter, 1, c.Track + 1));
     }
   }
 }
@@ -450,7 +449,8 @@ TEST_F(SongV1Test, TimeSignatures) {
     uint8_t Num, Den;
     bool Accepted;
   };
-  const Case cases[] = {{2, 1, true}, {1, 16, true}, {20, 16, true}, {1, 32, false}, {21, 16, false}, {5, 6, false}};
+  const Case cases[] = {{2, 1, true},   {1, 16, true},   {20, 16, true},
+                        {1, 32, false}, {21, 16, false}, {5, 6, false}};
   for (const Case& c : cases) {
     std::string sig = std::to_string(c.Num) + "/" + std::to_string(c.Den);
     SCOPED_TRACE(sig);
@@ -464,7 +464,8 @@ TEST_F(SongV1Test, TimeSignatures) {
     } else {
       EXPECT_EQ(Read(song), 1);
       EXPECT_EQ(pP->ResultCode, ResMeasure);
-      EXPECT_EQ(Report(), "Measure " + sig + " is unknown to Scrivane in t.gp4\r\nFICHIER GUITARE PRO v1.03\r\n" +
+      EXPECT_EQ(Report(), "Measure " + sig +
+                              " is unknown to Scrivane in t.gp4\r\nFICHIER GUITARE PRO v1.03\r\n" +
                               kNotTranslated);
     }
   }
@@ -531,7 +532,8 @@ TEST_F(SongV1Test, BundledExamplesReadCleanly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Reset();
-    auto e = std::find_if(examples.begin(), examples.end(), [&](const Example& x) { return x.Name == c.Name; });
+    auto e = std::find_if(examples.begin(), examples.end(),
+                          [&](const Example& x) { return x.Name == c.Name; });
     ASSERT_NE(e, examples.end());
     Attach(e->Bytes);
     ASSERT_EQ(ReadAttached(), 0) << Report();
@@ -569,7 +571,8 @@ TEST_F(SongV1Test, EveryCutFileFails) {
       std::string head = report.substr(0, report.find(" in "));
       EXPECT_TRUE(head == " EOF" || head == "RSEOF2") << report;
       EXPECT_NE(report.find(std::string("\r\n") + ofs), std::string::npos) << report;
-      EXPECT_EQ(report.size() - report.rfind(kNotTranslated), std::strlen(kNotTranslated)) << report;
+      EXPECT_EQ(report.size() - report.rfind(kNotTranslated), std::strlen(kNotTranslated))
+          << report;
     }
   }
 }
@@ -622,9 +625,15 @@ TEST(OlderConversionTest, Version100FileConvertsWhole) {
   // Lengths in 1/384 whole notes: a dotted quarter, an eighth and a quarter; then a
   // triplet run (placed where it sounds), a quarter and a rest.
   const std::vector<Rec> expected = {
-      Note(0, 1, 0, 2, 4 | 0x40),   Note(0, 1, 128, 4, 6 | 0x40), Note(0, 2, 96, 1, 9 | 0x40),
-      Note(0, 4, 128, 4, 6 | 0x40), Note(1, 0, 0, 1, 11 | 0x40),  Note(1, 0, 21, 1, 11 | 0x40),
-      Note(1, 0, 42, 1, 11 | 0x40), Note(1, 2, 64, 3, 6 | 0x40),  Rec{SvfRest, 1, 0, 3, 128, kCodeRest, 6, 0, 0},
+      Note(0, 1, 0, 2, 4 | 0x40),
+      Note(0, 1, 128, 4, 6 | 0x40),
+      Note(0, 2, 96, 1, 9 | 0x40),
+      Note(0, 4, 128, 4, 6 | 0x40),
+      Note(1, 0, 0, 1, 11 | 0x40),
+      Note(1, 0, 21, 1, 11 | 0x40),
+      Note(1, 0, 42, 1, 11 | 0x40),
+      Note(1, 2, 64, 3, 6 | 0x40),
+      Rec{SvfRest, 1, 0, 3, 128, kCodeRest, 6, 0, 0},
   };
   EXPECT_TRUE(SameRecords(expected, TrackRecords(c.D, 0)));
 }
@@ -663,21 +672,27 @@ TEST(OlderConversionTest, Version221FileWithEndingsStrokeAndBend) {
   Converted c = ConvertSound(ExampleBytes("strokes.gtp"));
   ASSERT_TRUE(c.D.Sound);
   EXPECT_EQ(c.D.Pairs, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 2}, {1, 1}, {3, 3}}));
-  EXPECT_NE(c.D.Notice.find("- Bend(/Rel) suppressed or changed:1\r\n"), std::string::npos) << c.D.Notice;
+  EXPECT_NE(c.D.Notice.find("- Bend(/Rel) suppressed or changed:1\r\n"), std::string::npos)
+      << c.D.Notice;
   std::vector<Rec> records = TrackRecords(c.D, 0);
-  auto tempo = std::find_if(records.begin(), records.end(), [](const Rec& r) { return r.Kind == SvfTempo; });
+  auto tempo =
+      std::find_if(records.begin(), records.end(), [](const Rec& r) { return r.Kind == SvfTempo; });
   ASSERT_NE(tempo, records.end());
   EXPECT_EQ(tempo->DurDyn, 120);
   // The down stroke marks the chord's last note (string 5), the grace note its note.
-  EXPECT_TRUE(std::count(records.begin(), records.end(), Rec{SvfNote, 0, 0, 4, 0, 4 | 0x80, 6 | 0x40, 0, 0x50}));
-  EXPECT_TRUE(std::count(records.begin(), records.end(), Rec{SvfNote, 0, 0, 2, 64, 3 | 0x40, 6 | 0x40, 0, 0x20}));
-  EXPECT_TRUE(std::count(records.begin(), records.end(), Rec{SvfNote, 1, 0, 3, 0, 1, 0 | 0x40, kEffDead, 0}));
+  EXPECT_TRUE(std::count(records.begin(), records.end(),
+                         Rec{SvfNote, 0, 0, 4, 0, 4 | 0x80, 6 | 0x40, 0, 0x50}));
+  EXPECT_TRUE(std::count(records.begin(), records.end(),
+                         Rec{SvfNote, 0, 0, 2, 64, 3 | 0x40, 6 | 0x40, 0, 0x20}));
+  EXPECT_TRUE(std::count(records.begin(), records.end(),
+                         Rec{SvfNote, 1, 0, 3, 0, 1, 0 | 0x40, kEffDead, 0}));
 }
 
 TEST(OlderConversionTest, EveryOlderVersionConverts) {
-  for (const char* ident : {"FICHIER GUITARE PRO v1", "FICHIER GUITARE PRO v1.01", "FICHIER GUITARE PRO v1.02",
-                            "FICHIER GUITARE PRO v1.03", "FICHIER GUITARE PRO v1.04", "FICHIER GUITAR PRO v2.00",
-                            "FICHIER GUITAR PRO v2.99"}) {
+  for (const char* ident :
+       {"FICHIER GUITARE PRO v1", "FICHIER GUITARE PRO v1.01", "FICHIER GUITARE PRO v1.02",
+        "FICHIER GUITARE PRO v1.03", "FICHIER GUITARE PRO v1.04", "FICHIER GUITAR PRO v2.00",
+        "FICHIER GUITAR PRO v2.99"}) {
     SCOPED_TRACE(ident);
     Converted c = ConvertSound(BuildSongV1(SimpleSongV1(ident)));
     ASSERT_TRUE(c.D.Sound);
@@ -696,8 +711,8 @@ TEST(OlderConversionTest, ACutFileFailsWithItsPosition) {
   bytes.resize(fret);
   Conversion c = Convert(bytes, 0, "song.gtp");
   EXPECT_EQ(c.Result, 1);
-  EXPECT_EQ(c.Report, FailureText(" EOF", "song.gtp", "FICHIER GUITARE PRO v1.03", static_cast<uint32_t>(fret), 1, 1,
-                                  3, 1));
+  EXPECT_EQ(c.Report, FailureText(" EOF", "song.gtp", "FICHIER GUITARE PRO v1.03",
+                                  static_cast<uint32_t>(fret), 1, 1, 3, 1));
   EXPECT_TRUE(c.Document.empty());
 }
 
@@ -706,7 +721,8 @@ TEST(OlderConversionTest, NoPrefixOfAFileMakesADocument) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> whole = ExampleBytes(name);
     for (size_t n = 1; n < whole.size(); ++n) {
-      Conversion c = Convert(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(n)));
+      Conversion c =
+          Convert(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(n)));
       ASSERT_NE(c.Result, 0) << n;
       ASSERT_TRUE(c.Document.empty()) << n;
     }

@@ -79,44 +79,44 @@ TEST_F(SongV3ReaderTest, SongSettingRanges) {
       {"triplet feel 2", kV3, 1, [](ByteBuilder& b) { b.U8(2); }},
       {"tempo 65536", kV3, 5,
        [](ByteBuilder& b) {
-         b.U8(0);        // triplet feel
-         b.U32(65536);   // tempo
+         b.U8(0);       // triplet feel
+         b.U32(65536);  // tempo
        }},
       {"key 8", kV3, 9,
        [](ByteBuilder& b) {
-         b.U8(0);        // triplet feel
-         b.U32(120);     // tempo
-         b.I32(8);       // key
+         b.U8(0);     // triplet feel
+         b.U32(120);  // tempo
+         b.I32(8);    // key
        }},
       {"key -8", kV3, 9,
        [](ByteBuilder& b) {
-         b.U8(0);        // triplet feel
-         b.U32(120);     // tempo
-         b.I32(-8);      // key
+         b.U8(0);     // triplet feel
+         b.U32(120);  // tempo
+         b.I32(-8);   // key
        }},
       {"negative lyrics track", kV4, 5,
        [](ByteBuilder& b) {
-         b.U8(0);        // triplet feel
-         b.I32(-1);      // lyrics track
+         b.U8(0);    // triplet feel
+         b.I32(-1);  // lyrics track
        }},
       {"negative lyric length", kV4, 13,
        [](ByteBuilder& b) {
-         b.U8(0);        // triplet feel
-         b.I32(0);       // lyrics track
-         b.I32(1);       // starting measure
-         b.I32(-5);      // text length
+         b.U8(0);    // triplet feel
+         b.I32(0);   // lyrics track
+         b.I32(1);   // starting measure
+         b.I32(-5);  // text length
        }},
       {"minor flag 2", kV4, 54,
        [](ByteBuilder& b) {
-         b.U8(0);        // triplet feel
-         b.I32(0);       // lyrics track
+         b.U8(0);   // triplet feel
+         b.I32(0);  // lyrics track
          for (int i = 0; i < 5; ++i) {
-           b.I32(1);     // starting measure
-           b.I32(0);     // text length
+           b.I32(1);  // starting measure
+           b.I32(0);  // text length
          }
-         b.U32(120);     // tempo
-         b.I32(0);       // key
-         b.U8(2);        // minor
+         b.U32(120);  // tempo
+         b.I32(0);    // key
+         b.U8(2);     // minor
        }},
   };
   for (const Case& c : cases) {
@@ -163,8 +163,8 @@ TEST_F(SongV3ReaderTest, MeasureAndTrackCountRanges) {
   };
   const size_t counts = kSettingsV3 + kMidiTableSize;
   const Case cases[] = {
-      {0, 1, false, counts + 4}, {65536, 1, false, counts + 4}, {1, 0, false, counts + 8},
-      {1, 65, false, counts + 8}, {1, -1, false, counts + 8},  {1, 64, true, 0},
+      {0, 1, false, counts + 4},  {65536, 1, false, counts + 4}, {1, 0, false, counts + 8},
+      {1, 65, false, counts + 8}, {1, -1, false, counts + 8},    {1, 64, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Measures) + " measures, " + std::to_string(c.Tracks) + " tracks");
@@ -177,7 +177,9 @@ TEST_F(SongV3ReaderTest, MeasureAndTrackCountRanges) {
     PutMeasureHeader(b, MeasureSpec{0x03, 4, 4});
     for (int i = 0; c.Accepted && i < c.Tracks; ++i) PutTrackHeader(b, TrackSpec{});
     EXPECT_EQ(ReadStructure(b.Bytes(), kV3), c.Accepted ? 0 : 1);
-    EXPECT_EQ(Report(), c.Accepted ? "" : Failure(" OutRange", static_cast<uint32_t>(c.FieldEnd), 1, 1, 1, 1));
+    EXPECT_EQ(Report(), c.Accepted
+                            ? ""
+                            : Failure(" OutRange", static_cast<uint32_t>(c.FieldEnd), 1, 1, 1, 1));
     Reset();
   }
 }
@@ -189,17 +191,18 @@ TEST_F(SongV3ReaderTest, MeasureArrayRefused) {
   FailAllocationAt(1);
   EXPECT_EQ(ReadStructure(b.Bytes(), kV3), 1);
   FailAllocationAt(0);
-  EXPECT_EQ(Report(), Failure("Can't get memory for measures", kSettingsV3 + kMidiTableSize + 4, 1, 1, 1, 1));
+  EXPECT_EQ(Report(),
+            Failure("Can't get memory for measures", kSettingsV3 + kMidiTableSize + 4, 1, 1, 1, 1));
 }
 
 TEST_F(SongV3ReaderTest, SignaturesAreInheritedAndTheLongestMeasureKept) {
   SongSpec song = OneMeasureSong();
   song.Measures = {
-      MeasureSpec{0x03, 3, 4},   // 3/4
-      MeasureSpec{0x01, 4, 0},   // numerator only: 4/4
-      MeasureSpec{0x00},         // 4/4 again
-      MeasureSpec{0x03, 2, 2},   // 2/2: as long as 4/4, the earlier stays the longest
-      MeasureSpec{0x02, 0, 8},   // denominator only: 2/8
+      MeasureSpec{0x03, 3, 4},  // 3/4
+      MeasureSpec{0x01, 4, 0},  // numerator only: 4/4
+      MeasureSpec{0x00},        // 4/4 again
+      MeasureSpec{0x03, 2, 2},  // 2/2: as long as 4/4, the earlier stays the longest
+      MeasureSpec{0x02, 0, 8},  // denominator only: 2/8
   };
   ASSERT_EQ(Read(song), 0) << Report();
   const uint8_t num[] = {3, 4, 4, 2, 2};
@@ -236,7 +239,8 @@ TEST_F(SongV3ReaderTest, SignatureTheTargetCannotHold) {
   song.Measures = {MeasureSpec{0x03, 4, 4}, MeasureSpec{0x01, 21}};
   EXPECT_EQ(Read(song), 1);
   EXPECT_EQ(pP->ResultCode, ResMeasure);
-  EXPECT_EQ(Report(), std::string("Measure 21/4 is unknown to Scrivane in t.gp4\r\n") + kV3 + "\r\n" + kNotTranslated);
+  EXPECT_EQ(Report(), std::string("Measure 21/4 is unknown to Scrivane in t.gp4\r\n") + kV3 +
+                          "\r\n" + kNotTranslated);
 }
 
 TEST_F(SongV3ReaderTest, MeasureHeaderFieldRanges) {
@@ -273,14 +277,14 @@ TEST_F(SongV3ReaderTest, MeasureHeaderFieldRanges) {
 TEST_F(SongV3ReaderTest, RepeatMarksInReadingOrderWithTheEndingFirst) {
   SongSpec song = OneMeasureSong();
   song.Measures = {
-      MeasureSpec{0x07, 4, 4},                    // repeat start
-      MeasureSpec{0x18, 4, 4, 2, 1},              // repeat end x2 and ending 1
-      MeasureSpec{0x10, 4, 4, 0, 2},              // ending 2
-      MeasureSpec{0x08, 4, 4, 3},                 // repeat end x3
+      MeasureSpec{0x07, 4, 4},        // repeat start
+      MeasureSpec{0x18, 4, 4, 2, 1},  // repeat end x2 and ending 1
+      MeasureSpec{0x10, 4, 4, 0, 2},  // ending 2
+      MeasureSpec{0x08, 4, 4, 3},     // repeat end x3
   };
   ASSERT_EQ(Read(song), 0) << Report();
   const RepEntry expected[] = {
-      {0, kRepStart, 0, 0, 0}, {0, kRepStart, 0, 0, 0}, {1, kRepEnding, 1, 0, 0},
+      {0, kRepStart, 0, 0, 0}, {0, kRepStart, 0, 0, 0},  {1, kRepEnding, 1, 0, 0},
       {1, kRepEnd, 2, 0, 0},   {2, kRepEnding, 2, 0, 0}, {3, kRepEnd, 3, 0, 0},
   };
   ASSERT_EQ(pP->RepNb, 6);
@@ -310,7 +314,8 @@ TEST_F(SongV3ReaderTest, FullRepeatListDropsTheEndingWithoutExchange) {
 
 TEST_F(SongV3ReaderTest, MarkerIsSkippedWhole) {
   SongSpec song = OneMeasureSong();
-  song.Measures = {MeasureSpec{.Flags = 0x23, .Num = 4, .Den = 4, .Marker = "Verse"}, MeasureSpec{0x01, 3}};
+  song.Measures = {MeasureSpec{.Flags = 0x23, .Num = 4, .Den = 4, .Marker = "Verse"},
+                   MeasureSpec{0x01, 3}};
   ASSERT_EQ(Read(song), 0) << Report();
   EXPECT_EQ(pP->Measures[1].Num, 3);
 
@@ -331,12 +336,14 @@ TEST_F(SongV3ReaderTest, KeyChangesAndMinorKeys) {
     uint8_t KeyChange;
     uint16_t MinorNb;
   };
-  const Case cases[] = {{1, 1, 1, 0, 1}, {-2, -2, 0, 0, 0}, {-2, -3, 0, 1, 0}, {0, 7, 1, 1, 1}, {0, -7, 0, 1, 0}};
+  const Case cases[] = {
+      {1, 1, 1, 0, 1}, {-2, -2, 0, 0, 0}, {-2, -3, 0, 1, 0}, {0, 7, 1, 1, 1}, {0, -7, 0, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.SongKey) + " " + std::to_string(c.HeaderKey));
     SongSpec song = OneMeasureSong();
     song.Key = c.SongKey;
-    song.Measures = {MeasureSpec{0x03, 4, 4}, MeasureSpec{.Flags = 0x40, .Key = c.HeaderKey, .Minor = c.Minor}};
+    song.Measures = {MeasureSpec{0x03, 4, 4},
+                     MeasureSpec{.Flags = 0x40, .Key = c.HeaderKey, .Minor = c.Minor}};
     ASSERT_EQ(Read(song), 0) << Report();
     EXPECT_EQ(pP->KeyChange, c.KeyChange);
     EXPECT_EQ(pP->MinorNb, c.MinorNb);
@@ -356,9 +363,15 @@ TEST_F(SongV3ReaderTest, DoubleBarIsCounted) {
 
 TEST_F(SongV3ReaderTest, TrackHeaderFields) {
   SongSpec song = OneMeasureSong();
-  TrackSpec bass{.Flags = 0x02, .Name = "A name of thirty characters...", .Strings = 4,
-                 .Tuning = {0x12B, 38, 33, 28, 99, 98, 97}, .Channel = 3, .Frets = 32, .Capo = 12};
-  song.Tracks = {TrackSpec{.Strings = 7, .Tuning = {64, 59, 55, 50, 45, 40, 35}}, bass, TrackSpec{.Name = ""}};
+  TrackSpec bass{.Flags = 0x02,
+                 .Name = "A name of thirty characters...",
+                 .Strings = 4,
+                 .Tuning = {0x12B, 38, 33, 28, 99, 98, 97},
+                 .Channel = 3,
+                 .Frets = 32,
+                 .Capo = 12};
+  song.Tracks = {TrackSpec{.Strings = 7, .Tuning = {64, 59, 55, 50, 45, 40, 35}}, bass,
+                 TrackSpec{.Name = ""}};
   song.Channels[2].Program = 33;
   ASSERT_EQ(Read(song), 0) << Report();
   EXPECT_EQ(pP->TrkNb, 3);
@@ -373,11 +386,12 @@ TEST_F(SongV3ReaderTest, TrackHeaderFields) {
   EXPECT_EQ(four.Rec.Flags, kTrackFlagTwelveString);
   EXPECT_EQ(four.Rec.Tuning[0], 0x2B);  // the low 8 bits
   EXPECT_EQ(four.Rec.Tuning[3], 28);
-  EXPECT_EQ(four.Rec.Tuning[4], 0);     // beyond the string count
+  EXPECT_EQ(four.Rec.Tuning[4], 0);  // beyond the string count
   EXPECT_EQ(four.Rec.Instrument, 33);
   EXPECT_EQ(four.Rec.Capo, 12);
   EXPECT_EQ(four.FretNb, 32u);
-  EXPECT_EQ(std::string(four.Rec.Name, sizeof four.Rec.Name), std::string("A name of thirty ", 17) + '\0');
+  EXPECT_EQ(std::string(four.Rec.Name, sizeof four.Rec.Name),
+            std::string("A name of thirty ", 17) + '\0');
   EXPECT_EQ(pP->Tracks[2].AllStr, 0x7E);
   EXPECT_EQ(pP->Tracks[2].Rec.Name[0], '\0');
   EXPECT_EQ(pP->Tracks[3].AllStr, 0);  // beyond the track count
@@ -388,7 +402,8 @@ TEST_F(SongV3ReaderTest, DrumTrackWithAndWithoutDrumTablature) {
   for (uint8_t drumsTab : {0, 1}) {
     SCOPED_TRACE(drumsTab ? "Drums Tab" : "as instrument");
     SongSpec song = OneMeasureSong();
-    song.Tracks = {TrackSpec{.Flags = 0x01, .Tuning = {1, 2, 3, 4, 5, 6, 7}, .Channel = 10, .Frets = 24}};
+    song.Tracks = {
+        TrackSpec{.Flags = 0x01, .Tuning = {1, 2, 3, 4, 5, 6, 7}, .Channel = 10, .Frets = 24}};
     song.Channels[9].Program = 300;  // not tested on a drum track
     pP->DrumsTab = drumsTab;
     ASSERT_EQ(Read(song), 0) << Report();
@@ -408,11 +423,12 @@ TEST_F(SongV3ReaderTest, ChannelLevelsBecomeTrackAndSongLevels) {
     uint8_t Volume, Pan, Effect;
   };
   const Case cases[] = {{16, 0, 15, 127}, {10, 6, 9, 79}, {9, 6, 8, 71}, {8, 7, 7, 63},
-                        {7, 8, 6, 55},    {6, 9, 6, 47},  {1, 14, 1, 7},  {0, 15, 0, 0}};
+                        {7, 8, 6, 55},    {6, 9, 6, 47},  {1, 14, 1, 7}, {0, 15, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Level);
     SongSpec song = OneMeasureSong();
-    song.Channels[4] = ChannelSpec{.Volume = c.Level, .Pan = c.Level, .Chorus = c.Level, .Reverb = c.Level};
+    song.Channels[4] =
+        ChannelSpec{.Volume = c.Level, .Pan = c.Level, .Chorus = c.Level, .Reverb = c.Level};
     song.Tracks = {TrackSpec{.Channel = 5}};
     ASSERT_EQ(Read(song), 0) << Report();
     EXPECT_EQ(pP->Tracks[0].Rec.Volume, c.Volume);
@@ -460,7 +476,8 @@ TEST_F(SongV3ReaderTest, ChannelRefusals) {
     size_t at = PutTrackHeader(b, song.Tracks[1]);
     EXPECT_EQ(ReadStructure(b.Bytes(), kV3), 1);
     // The measure loop has run its course when the track headers are read.
-    EXPECT_EQ(Report(), Failure(c.Message, static_cast<uint32_t>(at + kTrackHeaderToChannel), 2, 2, 1, 1));
+    EXPECT_EQ(Report(),
+              Failure(c.Message, static_cast<uint32_t>(at + kTrackHeaderToChannel), 2, 2, 1, 1));
     Reset();
   }
 }
@@ -482,8 +499,8 @@ TEST_F(SongV3ReaderTest, FretCountOfEveryTrack) {
     uint32_t Frets;
     bool Accepted;
   };
-  const Case cases[] = {{0x00, 0, false}, {0x00, 1, true},  {0x00, 32, true}, {0x00, 99, true},
-                        {0x00, 100, false}, {0x01, 0, false}, {0x01, 1, true},  {0x01, 24, true},
+  const Case cases[] = {{0x00, 0, false},   {0x00, 1, true},   {0x00, 32, true}, {0x00, 99, true},
+                        {0x00, 100, false}, {0x01, 0, false},  {0x01, 1, true},  {0x01, 24, true},
                         {0x01, 99, true},   {0x01, 100, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Flags) + " " + std::to_string(c.Frets));
@@ -497,7 +514,9 @@ TEST_F(SongV3ReaderTest, FretCountOfEveryTrack) {
     if (c.Accepted) {
       EXPECT_EQ(pP->Tracks[0].FretNb, c.Frets);
     } else {
-      EXPECT_EQ(Report(), Failure(" OutRange", static_cast<uint32_t>(at + kTrackHeaderToChannel + 8), 2, 1, 1, 1));
+      EXPECT_EQ(
+          Report(),
+          Failure(" OutRange", static_cast<uint32_t>(at + kTrackHeaderToChannel + 8), 2, 1, 1, 1));
     }
     Reset();
   }
@@ -506,7 +525,7 @@ TEST_F(SongV3ReaderTest, FretCountOfEveryTrack) {
 TEST_F(SongV3ReaderTest, TrackHeaderFieldRanges) {
   struct Case {
     const char* Name;
-    size_t Field;     // offset of the field inside the header
+    size_t Field;  // offset of the field inside the header
     uint32_t Value;
     bool Byte;
   };
@@ -536,7 +555,8 @@ TEST_F(SongV3ReaderTest, TrackHeaderFieldRanges) {
       b.Poke32(at + c.Field, c.Value);
     }
     EXPECT_EQ(ReadStructure(b.Bytes(), kV3), 1);
-    EXPECT_EQ(Report(), Failure(" OutRange", static_cast<uint32_t>(at + c.Field + (c.Byte ? 1 : 4)), 2, 1, 1, 1));
+    EXPECT_EQ(Report(), Failure(" OutRange", static_cast<uint32_t>(at + c.Field + (c.Byte ? 1 : 4)),
+                                2, 1, 1, 1));
     Reset();
   }
 }
@@ -585,8 +605,8 @@ TEST_F(SongV3ReaderTest, Version5FieldRanges) {
       {"ending mask 0", MeasureSpec{.Flags = 0x10, .EndingMask = 0}, 2, 0},
       {"triplet feel 2", MeasureSpec{.TripletFeel = 2}, 0, 0},
       {"triplet feel 3", MeasureSpec{.TripletFeel = 3}, 3, 0},
-      {"triplet feel 3 after the beams", MeasureSpec{.Flags = 0x01, .Num = 3, .TripletFeel = 3},
-       8, 0},
+      {"triplet feel 3 after the beams", MeasureSpec{.Flags = 0x01, .Num = 3, .TripletFeel = 3}, 8,
+       0},
   };
   for (const char* ident : {kV500, kV510}) {
     for (const Case& c : cases) {
@@ -648,8 +668,14 @@ TEST_F(SongV3ReaderTest, Version5TripletFeelOfEveryMeasure) {
 TEST_F(SongV3ReaderTest, Version5HeaderFieldsInTheirOrder) {
   SongSpec song = OneMeasureSong(kV510);
   song.Key = 0;
-  MeasureSpec outro{.Flags = 0x79, .Num = 3, .RepCount = 1, .Marker = "Outro", .Key = 4,
-                    .Minor = 1, .Beams = {2, 2, 2, 0}, .EndingMask = 0x02};
+  MeasureSpec outro{.Flags = 0x79,
+                    .Num = 3,
+                    .RepCount = 1,
+                    .Marker = "Outro",
+                    .Key = 4,
+                    .Minor = 1,
+                    .Beams = {2, 2, 2, 0},
+                    .EndingMask = 0x02};
   song.Measures = {MeasureSpec{0x03, 4, 4}, outro};
   ASSERT_EQ(Read(song), 0) << Report();
   const MeasureInfo& m = pP->Measures[1];
@@ -697,8 +723,10 @@ TEST_F(SongV3ReaderTest, EveryPrefixFails) {
   for (const char* ident : {kV3, kV4, kV500, kV510}) {
     SongSpec song = OneMeasureSong(ident);
     song.Lyrics = {"abc", "", "", "", "d"};
-    song.Measures = {MeasureSpec{0x33, 4, 4, 0, 1, "Intro"}, MeasureSpec{0xC8, 4, 4, 2, 0, "", 1, 1}};
-    song.Tracks = {TrackSpec{.Name = "Lead"}, TrackSpec{.Flags = 0x01, .Name = "Drums", .Channel = 10}};
+    song.Measures = {MeasureSpec{0x33, 4, 4, 0, 1, "Intro"},
+                     MeasureSpec{0xC8, 4, 4, 2, 0, "", 1, 1}};
+    song.Tracks = {TrackSpec{.Name = "Lead"},
+                   TrackSpec{.Flags = 0x01, .Name = "Drums", .Channel = 10}};
     ByteBuilder b;
     PutSongStructure(b, song);
     for (size_t n = 0; n < b.Size(); ++n) {

@@ -138,7 +138,7 @@ TEST_F(BeatItemsTest, WholeBeatTieContinuesEveryStringThatHasANote) {
   set(first->Slots[2], 0x86, 0x49, 0, 0x60);  // fret 5 with a natural harmonic mark
   set(first->Slots[3], kCodeRest, kEighth, 0, 0);
   set(first->Slots[4], kCodeText, 0, 0, 0);
-  set(first->Slots[5], 185, 0x49, 7, 4);      // fret 28 with an artificial harmonic
+  set(first->Slots[5], 185, 0x49, 7, 4);  // fret 28 with an artificial harmonic
   first->Slots[5].Taken = kTakenXtraWhole | kTakenEff;
 
   BeatEvent* tied = NewBeat(FxTieBeat, 12);
@@ -172,9 +172,14 @@ TEST_F(BeatItemsTest, TempoIsParkedWithinItsRange) {
     uint16_t Want;
   };
   const Case cases[] = {
-      {"0 becomes 2", 0, 2},      {"1 becomes 2", 1, 2},       {"2", 2, 2},
-      {"120", 120, 120},          {"300", 300, 300},           {"500", 500, 500},
-      {"501 becomes 500", 501, 500}, {"600 becomes 500", 600, 500},
+      {"0 becomes 2", 0, 2},
+      {"1 becomes 2", 1, 2},
+      {"2", 2, 2},
+      {"120", 120, 120},
+      {"300", 300, 300},
+      {"500", 500, 500},
+      {"501 becomes 500", 501, 500},
+      {"600 becomes 500", 600, 500},
       {"negative, taken unsigned, becomes 500", -5, 500},
   };
   uint32_t n = 0;
@@ -223,7 +228,8 @@ TEST_F(BeatItemsTest, PendingItemsTakeFreeSlotsFromTheLastStringDown) {
   };
   const uint8_t all = InstrPending | TempoPending | TextPending;
   const Case cases[] = {
-      {"note on string 6, all three items", 6, 0x20, all, "2:29/7/0 3:254/44/1 4:126/30/0 5:4/73/0 ", 0},
+      {"note on string 6, all three items", 6, 0x20, all,
+       "2:29/7/0 3:254/44/1 4:126/30/0 5:4/73/0 ", 0},
       {"every string in use", 6, 0x3F, all,
        "0:4/73/0 1:4/73/0 2:4/73/0 3:4/73/0 4:4/73/0 5:4/73/0 ", all},
       {"one free slot takes the instrument", 6, 0x3B, all,

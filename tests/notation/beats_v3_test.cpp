@@ -31,12 +31,17 @@ BeatSpec Beat(int8_t duration, std::vector<NoteSpec> notes = {NoteSpec{.String =
 }
 
 BeatSpec Tuplet(int8_t duration, uint32_t xlet, uint8_t flags = 0x20) {
-  return BeatSpec{.Flags = flags, .Duration = duration, .Tuplet = xlet, .Notes = {NoteSpec{.String = 1, .Fret = 3}}};
+  return BeatSpec{.Flags = flags,
+                  .Duration = duration,
+                  .Tuplet = xlet,
+                  .Notes = {NoteSpec{.String = 1, .Fret = 3}}};
 }
 
 // A whole note, so that every later beat of the 4/4 measure lies past its end and is
 // read without being kept: its beat-level flags stay as it set them.
-BeatSpec Filler() { return Beat(-2); }
+BeatSpec Filler() {
+  return Beat(-2);
+}
 
 class BeatsV3Test : public SongV3Test {
  protected:
@@ -109,8 +114,12 @@ TEST_F(BeatsV3Test, TupletPositionsRunOverEqualTupletBeats) {
       {"after a plain beat", {Beat(1), Tuplet(1, 3), Tuplet(1, 3)}, {0, 0, 1}},
       {"lengths differ", {Tuplet(1, 3), Tuplet(2, 3), Tuplet(2, 3)}, {0, 0, 1}},
       {"a plain beat between", {Tuplet(0, 3), Beat(0), Tuplet(0, 3)}, {0, 0, 0}},
-      {"sixty-fourth triplets are written plain", std::vector<BeatSpec>(3, Tuplet(4, 3)), {0, 0, 0}},
-      {"dotted triplets are written plain", std::vector<BeatSpec>(3, Tuplet(1, 3, 0x21)), {0, 0, 0}},
+      {"sixty-fourth triplets are written plain",
+       std::vector<BeatSpec>(3, Tuplet(4, 3)),
+       {0, 0, 0}},
+      {"dotted triplets are written plain",
+       std::vector<BeatSpec>(3, Tuplet(1, 3, 0x21)),
+       {0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -135,7 +144,8 @@ TEST_F(BeatsV3Test, TupletRunStopsAtTheMeasureLine) {
 }
 
 TEST_F(BeatsV3Test, BeatsFromTheMeasureEndOnAreCountedNotKept) {
-  std::vector<BeatSpec> beats = {Beat(0), Beat(0), Beat(-1), Beat(0), Beat(0, {NoteSpec{.String = 2, .Fret = 9}})};
+  std::vector<BeatSpec> beats = {Beat(0), Beat(0), Beat(-1), Beat(0),
+                                 Beat(0, {NoteSpec{.String = 2, .Fret = 9}})};
   ASSERT_EQ(ReadSong(OneTrack(beats)), 0) << Report();
   std::vector<const BeatEvent*> events = Events(0);
   ASSERT_EQ(events.size(), 3u);
@@ -154,7 +164,8 @@ TEST_F(BeatsV3Test, EventsPerTrackAndMeasure) {
   SongSpec song = OneTrack({});
   song.Measures = {MeasureSpec{0x03, 2, 4}, MeasureSpec{}};
   song.Tracks = {TrackSpec{}, TrackSpec{.Strings = 4, .Channel = 3}};
-  song.Beats = {{{Beat(0), Beat(0)}, {}}, {{Beat(-1)}, {Beat(0, {NoteSpec{.String = 4, .Fret = 1}}), Beat(0)}}};
+  song.Beats = {{{Beat(0), Beat(0)}, {}},
+                {{Beat(-1)}, {Beat(0, {NoteSpec{.String = 4, .Fret = 1}}), Beat(0)}}};
   ASSERT_EQ(ReadSong(song), 0) << Report();
   std::vector<const BeatEvent*> first = Events(0);
   ASSERT_EQ(first.size(), 3u);
@@ -186,16 +197,18 @@ TEST_F(BeatsV3Test, NoteBitmapMustNameStringsOfTheTrack) {
     uint8_t Bitmap;
     const char* Message;
   };
-  const Case cases[] = {{6, 0x7F, " OutRange"}, {6, 0x80, " OutRange"}, {4, 0x7C, " OutRange"},
-                        {4, 0x41, "BmpNote & ~AllStr"}, {4, 0x04, "BmpNote & ~AllStr"}, {1, 0x20, "BmpNote & ~AllStr"}, {1, 0x41, " OutRange"}};
+  const Case cases[] = {{6, 0x7F, " OutRange"},         {6, 0x80, " OutRange"},
+                        {4, 0x7C, " OutRange"},         {4, 0x41, "BmpNote & ~AllStr"},
+                        {4, 0x04, "BmpNote & ~AllStr"}, {1, 0x20, "BmpNote & ~AllStr"},
+                        {1, 0x41, " OutRange"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Strings) + " strings, bitmap " + std::to_string(c.Bitmap));
     SongSpec song = OneTrack({});
     song.Tracks[0].Strings = c.Strings;
     ByteBuilder b = Structure(song);
-    b.U32(1);           // beat count
-    b.U8(0x00);         // beat flags
-    b.I8(0);            // duration
+    b.U32(1);    // beat count
+    b.U8(0x00);  // beat flags
+    b.I8(0);     // duration
     size_t at = b.U8(c.Bitmap);
     EXPECT_EQ(ReadAll(b.Bytes(), kV3), 1);
     EXPECT_EQ(Report(), Failure(c.Message, static_cast<uint32_t>(at + 1), 1, 1, 1, 1));
@@ -204,16 +217,17 @@ TEST_F(BeatsV3Test, NoteBitmapMustNameStringsOfTheTrack) {
 }
 
 TEST_F(BeatsV3Test, StatusByte) {
-  SongSpec song = OneTrack({BeatSpec{.Flags = 0x40, .Status = 2, .Duration = 0},
-                            BeatSpec{.Flags = 0x40, .Status = 0, .Duration = 0},
-                            BeatSpec{.Flags = 0x40, .Status = 2, .Duration = 1, .Notes = {NoteSpec{.Fret = 5}}}});
+  SongSpec song = OneTrack(
+      {BeatSpec{.Flags = 0x40, .Status = 2, .Duration = 0},
+       BeatSpec{.Flags = 0x40, .Status = 0, .Duration = 0},
+       BeatSpec{.Flags = 0x40, .Status = 2, .Duration = 1, .Notes = {NoteSpec{.Fret = 5}}}});
   ASSERT_EQ(ReadSong(song), 0) << Report();
   std::vector<const BeatEvent*> events = Events(0);
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0]->Slots[3].Code, kCodeRest);  // a rest on a six-string track takes slot 3
   EXPECT_EQ(events[0]->Slots[3].DurDyn, 6);
-  EXPECT_EQ(events[1]->Slots[3].Code, 0);          // an empty beat makes no entry
-  EXPECT_EQ(events[2]->Slots[0].Code, 6);          // a fretted note ends the rest
+  EXPECT_EQ(events[1]->Slots[3].Code, 0);  // an empty beat makes no entry
+  EXPECT_EQ(events[2]->Slots[0].Code, 6);  // a fretted note ends the rest
   EXPECT_EQ(events[2]->Slots[3].Code, 0);
   EXPECT_EQ(pP->Tracks[0].RestCnt, 1u);
 }
@@ -242,12 +256,12 @@ TEST_F(BeatsV3Test, BeatFieldRefusals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ByteBuilder b = Structure(OneTrack({}));
-    b.U32(1);                               // beat count
-    size_t at = b.U8(c.Flags);              // beat flags
-    if (c.Flags & 0x40) b.U8(c.Status);     // status
-    b.I8(c.Duration);                       // duration
-    if (c.Flags & 0x20) b.U32(c.Xlet);      // tuplet
-    b.U8(0);                                // note bitmap
+    b.U32(1);                            // beat count
+    size_t at = b.U8(c.Flags);           // beat flags
+    if (c.Flags & 0x40) b.U8(c.Status);  // status
+    b.I8(c.Duration);                    // duration
+    if (c.Flags & 0x20) b.U32(c.Xlet);   // tuplet
+    b.U8(0);                             // note bitmap
     EXPECT_EQ(ReadAll(b.Bytes(), kV3), 1);
     EXPECT_EQ(Report(), Failure(c.Message, static_cast<uint32_t>(at + c.FieldEnd), 1, 1, 1, 1));
     Reset();
@@ -261,11 +275,11 @@ TEST_F(BeatsV3Test, FailuresCarryTheirPosition) {
   song.Tracks = {TrackSpec{}, TrackSpec{}};
   ByteBuilder b = Structure(song);
   for (int t = 0; t < 2; ++t) {
-    b.U32(1);                               // beat count
+    b.U32(1);  // beat count
     PutBeat(b, Beat(-2));
   }
-  b.U32(0);                                 // beat count: track 1 of measure 2 is empty
-  b.U32(3);                                 // beat count
+  b.U32(0);  // beat count: track 1 of measure 2 is empty
+  b.U32(3);  // beat count
   PutBeat(b, Beat(0));
   PutBeat(b, Beat(0));
   PutBeat(b, Beat(0, {NoteSpec{.String = 4, .Flags = 0x20, .Type = 4}}));
@@ -279,43 +293,45 @@ TEST_F(BeatsV3Test, AWholeConversionReportsWhereTheReadingFailed) {
   PutIdentBlock(b, song.Ident, 5);
   PutSongInfo(b, song);
   PutSongStructure(b, song);
-  b.U32(2);                                 // beat count
+  b.U32(2);  // beat count
   PutBeat(b, Beat(0));
   size_t at = PutBeat(b, BeatSpec{.Flags = 0x40, .Status = 1, .Duration = 0});
-  b.U32(0);                                 // trailer
+  b.U32(0);  // trailer
   Conversion c = Convert(b.Bytes(), 0, "song.gp4");
   EXPECT_EQ(c.Result, 1);
   char position[64];
   std::snprintf(position, sizeof position, "Ofs 0x%08zx M:1 T:1 Nt:2 S:7\r\n", at + 2);
-  EXPECT_EQ(c.Report, std::string("OptSil=1 in song.gp4\r\n") + kV4 + "\r\n" + position + kNotTranslated);
+  EXPECT_EQ(c.Report,
+            std::string("OptSil=1 in song.gp4\r\n") + kV4 + "\r\n" + position + kNotTranslated);
 }
 
 TEST_F(BeatsV3Test, ChordDiagramsOfTheThreeLayoutsAreReadAndDropped) {
   std::vector<uint8_t> newV4 = Section([](ByteBuilder& b) {
-    b.I8(1);                 // format: new
-    b.Zeros(16);             // sharp, blanks, root, type, extension, bass, tonality, add
-    b.FixedStr("Am7", 20);   // name
-    b.Zeros(69);             // fifth to fingering
+    b.I8(1);                // format: new
+    b.Zeros(16);            // sharp, blanks, root, type, extension, bass, tonality, add
+    b.FixedStr("Am7", 20);  // name
+    b.Zeros(69);            // fifth to fingering
   });
   std::vector<uint8_t> newV3 = Section([](ByteBuilder& b) {
-    b.I8(1);                 // format: new
-    for (int i = 0; i < 6; ++i) b.U32(0xFFFFFFFF);  // sharp and blanks, root, type, extension, bass, tonality
-    b.U8(1);                 // add
-    b.FixedStr("C", 20);     // name
-    b.Zeros(2);              // name padding read raw
+    b.I8(1);  // format: new
+    for (int i = 0; i < 6; ++i)
+      b.U32(0xFFFFFFFF);  // sharp and blanks, root, type, extension, bass, tonality
+    b.U8(1);              // add
+    b.FixedStr("C", 20);  // name
+    b.Zeros(2);           // name padding read raw
     for (int i = 0; i < 19; ++i) b.U32(7);  // fifth to barres, omissions
   });
   std::vector<uint8_t> oldNoFrets = Section([](ByteBuilder& b) {
-    b.I8(0);                 // format: old
-    b.U32(21);               // field size of the name
-    b.FixedStr("G", 20);     // name
-    b.U32(0);                // first fret: no frets follow
+    b.I8(0);              // format: old
+    b.U32(21);            // field size of the name
+    b.FixedStr("G", 20);  // name
+    b.U32(0);             // first fret: no frets follow
   });
   std::vector<uint8_t> oldWithFrets = Section([](ByteBuilder& b) {
-    b.I8(0);                 // format: old
-    b.U32(4);                // field size of the name
-    b.FixedStr("D7", 3);     // name
-    b.U32(5);                // first fret
+    b.I8(0);                                // format: old
+    b.U32(4);                               // field size of the name
+    b.FixedStr("D7", 3);                    // name
+    b.U32(5);                               // first fret
     for (int i = 0; i < 6; ++i) b.I32(-1);  // frets
   });
   struct Case {
@@ -335,8 +351,12 @@ TEST_F(BeatsV3Test, ChordDiagramsOfTheThreeLayoutsAreReadAndDropped) {
                          })}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    BeatSpec chord{.Flags = 0x02, .Duration = 0, .Chord = c.Chord, .Notes = {NoteSpec{.String = 2, .Fret = 1}}};
-    ASSERT_EQ(ReadSong(OneTrack({chord, Beat(0, {NoteSpec{.String = 3, .Fret = 2}})}, c.Ident)), 0) << Report();
+    BeatSpec chord{.Flags = 0x02,
+                   .Duration = 0,
+                   .Chord = c.Chord,
+                   .Notes = {NoteSpec{.String = 2, .Fret = 1}}};
+    ASSERT_EQ(ReadSong(OneTrack({chord, Beat(0, {NoteSpec{.String = 3, .Fret = 2}})}, c.Ident)), 0)
+        << Report();
     std::vector<const BeatEvent*> events = Events(0);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0]->Slots[1].Code, 2);
@@ -358,8 +378,8 @@ TEST_F(BeatsV3Test, ChordDiagramRefusals) {
       {"format 2", kV3, {2}, " OutRange"},
       {"format -1", kV4, {0xFF}, " OutRange"},
       {"name field size 0", kV3, Section([](ByteBuilder& b) {
-         b.I8(0);    // format: old
-         b.U32(0);   // field size of the name
+         b.I8(0);   // format: old
+         b.U32(0);  // field size of the name
        }),
        " OutRange"},
       {"name field size 22", kV3, Section([](ByteBuilder& b) {
@@ -368,26 +388,26 @@ TEST_F(BeatsV3Test, ChordDiagramRefusals) {
        }),
        " OutRange"},
       {"version 3: one byte after the name", kV3, Section([](ByteBuilder& b) {
-         b.I8(1);                                       // format: new
-         for (int i = 0; i < 6; ++i) b.U32(0);          // sharp to tonality
-         b.U8(0);                                       // add
-         b.FixedStr("E", 20);                           // name
-         b.U8(0);                                       // one of the two bytes after it
+         b.I8(1);                               // format: new
+         for (int i = 0; i < 6; ++i) b.U32(0);  // sharp to tonality
+         b.U8(0);                               // add
+         b.FixedStr("E", 20);                   // name
+         b.U8(0);                               // one of the two bytes after it
        }),
        "Diag02AftNme"},
       {"version 4: nothing after the name", kV4, Section([](ByteBuilder& b) {
-         b.I8(1);                // format: new
-         b.Zeros(16);            // sharp to add
-         b.FixedStr("E", 20);    // name
+         b.I8(1);              // format: new
+         b.Zeros(16);          // sharp to add
+         b.FixedStr("E", 20);  // name
        }),
        " EOF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ByteBuilder b = Structure(OneTrack({}, c.Ident));
-    b.U32(1);       // beat count
-    b.U8(0x02);     // beat flags: chord
-    b.I8(0);        // duration
+    b.U32(1);    // beat count
+    b.U8(0x02);  // beat flags: chord
+    b.I8(0);     // duration
     b.Raw(c.Chord.data(), c.Chord.size());
     EXPECT_EQ(ReadAll(b.Bytes(), c.Ident), 1);
     EXPECT_EQ(Report(), Failure(c.Message, static_cast<uint32_t>(b.Size()), 1, 1, 1, 1));
@@ -412,10 +432,12 @@ TEST_F(BeatsV3Test, TextsArePooledAndParked) {
 
 TEST_F(BeatsV3Test, TextOfAFullPoolIsCounted) {
   std::vector<BeatSpec> beats;
-  for (int i = 0; i < 256; ++i) beats.push_back(BeatSpec{.Flags = 0x04, .Duration = 4, .Text = std::to_string(i)});
+  for (int i = 0; i < 256; ++i)
+    beats.push_back(BeatSpec{.Flags = 0x04, .Duration = 4, .Text = std::to_string(i)});
   beats.push_back(BeatSpec{.Flags = 0x04, .Duration = 4, .Text = "7"});
   SongSpec song = OneTrack({});
-  song.Measures = {MeasureSpec{0x03, 2, 1}, MeasureSpec{}, MeasureSpec{}};  // 128 sixty-fourths a measure
+  song.Measures = {MeasureSpec{0x03, 2, 1}, MeasureSpec{},
+                   MeasureSpec{}};  // 128 sixty-fourths a measure
   song.Beats = {{std::vector<BeatSpec>(beats.begin(), beats.begin() + 128)},
                 {std::vector<BeatSpec>(beats.begin() + 128, beats.begin() + 256)},
                 {std::vector<BeatSpec>(beats.begin() + 256, beats.end())}};
@@ -431,10 +453,10 @@ TEST_F(BeatsV3Test, TextOfAFullPoolIsCounted) {
 
 TEST_F(BeatsV3Test, TextTooLong) {
   ByteBuilder b = Structure(OneTrack({}));
-  b.U32(1);                             // beat count
-  b.U8(0x04);                           // beat flags: text
-  b.I8(0);                              // duration
-  b.U32(52);                            // text field size
+  b.U32(1);    // beat count
+  b.U8(0x04);  // beat flags: text
+  b.I8(0);     // duration
+  b.U32(52);   // text field size
   size_t at = b.ByteStr(std::string(51, 'x'));
   EXPECT_EQ(ReadAll(b.Bytes(), kV3), 1);
   EXPECT_EQ(Report(), Failure(" OutRange", static_cast<uint32_t>(at + 1), 1, 1, 1, 1) +
@@ -479,13 +501,13 @@ TEST_F(BeatsV3Test, BeatEffectsOfVersion3And4) {
        FxTremBar},
       // The tapping, slapping or popping byte comes before the tremolo bar.
       {"v4 slapping and tremolo bar", kV4, Section([](ByteBuilder& b) {
-         b.U8(0x20);   // effects byte 1: tapping, slapping or popping
-         b.U8(0x04);   // effects byte 2: tremolo bar
-         b.U8(2);      // slapping
-         b.U8(6);      // tremolo bar type
-         b.I32(-50);   // value
-         b.I32(1);     // points
-         b.Zeros(9);   // one point
+         b.U8(0x20);  // effects byte 1: tapping, slapping or popping
+         b.U8(0x04);  // effects byte 2: tremolo bar
+         b.U8(2);     // slapping
+         b.U8(6);     // tremolo bar type
+         b.I32(-50);  // value
+         b.I32(1);    // points
+         b.Zeros(9);  // one point
        }),
        FxSlap | FxTremBar},
   };
@@ -528,9 +550,9 @@ TEST_F(BeatsV3Test, BeatEffectRefusals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ByteBuilder b = Structure(OneTrack({}, c.Ident));
-    b.U32(1);       // beat count
-    b.U8(0x08);     // beat flags: effects
-    b.I8(0);        // duration
+    b.U32(1);    // beat count
+    b.U8(0x08);  // beat flags: effects
+    b.I8(0);     // duration
     b.Raw(c.Effects.data(), c.Effects.size());
     EXPECT_EQ(ReadAll(b.Bytes(), c.Ident), 1);
     EXPECT_EQ(Report(), Failure(c.Message, static_cast<uint32_t>(b.Size()), 1, 1, 1, 1));
@@ -542,13 +564,13 @@ TEST_F(BeatsV3Test, BeatEffectRefusals) {
 // tempo when given, and a last byte in version 4.
 std::vector<uint8_t> Mix(std::array<int8_t, 7> values, int32_t tempo, bool v4) {
   return Section([&](ByteBuilder& b) {
-    for (int8_t v : values) b.I8(v);     // instrument, volume, pan, chorus, reverb, phaser, tremolo
-    b.I32(tempo);                        // tempo
+    for (int8_t v : values) b.I8(v);  // instrument, volume, pan, chorus, reverb, phaser, tremolo
+    b.I32(tempo);                     // tempo
     for (int i = 1; i < 7; ++i) {
-      if (values[i] >= 0) b.U8(0);       // transition
+      if (values[i] >= 0) b.U8(0);  // transition
     }
-    if (tempo >= 0) b.U8(2);             // tempo transition
-    if (v4) b.U8(0x7F);                  // applies to all tracks
+    if (tempo >= 0) b.U8(2);  // tempo transition
+    if (v4) b.U8(0x7F);       // applies to all tracks
   });
 }
 
@@ -557,7 +579,7 @@ TEST_F(BeatsV3Test, MixTableChanges) {
     const char* Name;
     std::array<int8_t, 7> Values;
     int32_t Tempo;
-    TallyRow Row;   // TallyTrack: nothing counted
+    TallyRow Row;  // TallyTrack: nothing counted
     uint8_t Pending;
   };
   const Case cases[] = {
@@ -581,7 +603,8 @@ TEST_F(BeatsV3Test, MixTableChanges) {
       ASSERT_EQ(ReadSong(OneTrack({beat}, ident)), 0) << Report();
       EXPECT_EQ(pP->InPos, pP->InSz);
       for (int row = 0; row < kTallyRows; ++row) {
-        EXPECT_EQ(pP->ElementTally[row], row == c.Row && c.Row != TallyTrack ? 1u : 0u) << kTallyNames[row];
+        EXPECT_EQ(pP->ElementTally[row], row == c.Row && c.Row != TallyTrack ? 1u : 0u)
+            << kTallyNames[row];
       }
       const BeatEvent* ev = Events(0)[0];
       EXPECT_EQ(ev->Pending, c.Pending);
@@ -610,9 +633,9 @@ TEST_F(BeatsV3Test, MixTableValueAbove16) {
   for (int item = 1; item < 7; ++item) {
     SCOPED_TRACE(item);
     ByteBuilder b = Structure(OneTrack({}));
-    b.U32(1);            // beat count
-    b.U8(0x10);          // beat flags: mix table change
-    b.I8(0);             // duration
+    b.U32(1);                                 // beat count
+    b.U8(0x10);                               // beat flags: mix table change
+    b.I8(0);                                  // duration
     for (int i = 0; i < item; ++i) b.I8(16);  // the values before the bad one, at their largest
     b.I8(17);
     EXPECT_EQ(ReadAll(b.Bytes(), kV3), 1);
@@ -679,48 +702,49 @@ TEST_F(BeatsV3Test, EveryPrefixFailsButTheOneWithoutTrailer) {
     song.Measures = {MeasureSpec{0x03, 4, 4}, MeasureSpec{0x08, 4, 4, 2}};
     song.Tracks = {TrackSpec{}, TrackSpec{.Strings = 4, .Channel = 2}};
     std::vector<uint8_t> effects = Section([&](ByteBuilder& b) {
-      b.U8(0x60);            // effects byte 1: stroke, tapping
-      if (v4) b.U8(0x04);    // effects byte 2: tremolo bar
-      b.U8(1);               // tapping
+      b.U8(0x60);          // effects byte 1: stroke, tapping
+      if (v4) b.U8(0x04);  // effects byte 2: tremolo bar
+      b.U8(1);             // tapping
       if (v4) {
-        b.U8(1);             // tremolo bar type
-        b.I32(9);            // value
-        b.I32(1);            // points
-        b.Zeros(9);          // one point
+        b.U8(1);     // tremolo bar type
+        b.I32(9);    // value
+        b.I32(1);    // points
+        b.Zeros(9);  // one point
       } else {
-        b.U32(0);            // the four bytes after the kind
+        b.U32(0);  // the four bytes after the kind
       }
-      b.U8(0);               // stroke, first byte
-      b.U8(3);               // stroke, second byte
+      b.U8(0);  // stroke, first byte
+      b.U8(3);  // stroke, second byte
     });
     std::vector<uint8_t> noteEffects = Section([&](ByteBuilder& b) {
-      b.U8(0x12);            // NoteEf: grace note, hammer-on
-      if (v4) b.U8(0x18);    // NoteEf2: slide, harmonic
-      b.I8(3);               // grace fret
-      b.U8(6);               // grace dynamic
-      b.U8(2);               // grace transition
-      b.U8(1);               // grace duration
+      b.U8(0x12);          // NoteEf: grace note, hammer-on
+      if (v4) b.U8(0x18);  // NoteEf2: slide, harmonic
+      b.I8(3);             // grace fret
+      b.U8(6);             // grace dynamic
+      b.U8(2);             // grace transition
+      b.U8(1);             // grace duration
       if (v4) {
-        b.U8(2);             // slide
-        b.U8(1);             // harmonic
+        b.U8(2);  // slide
+        b.U8(1);  // harmonic
       }
     });
-    BeatSpec rich{.Flags = 0x7F,
-                  .Status = 2,
-                  .Duration = 2,
-                  .Tuplet = 5,
-                  .Chord = Section([](ByteBuilder& b) {
-                    b.I8(0);              // format: old
-                    b.U32(3);             // field size of the name
-                    b.FixedStr("A7", 2);  // name
-                    b.U32(2);             // first fret
-                    for (int i = 0; i < 6; ++i) b.I32(2);
-                  }),
-                  .Text = "go",
-                  .Effects = effects,
-                  .Mix = Mix({4, 8, -1, -1, -1, -1, 2}, 100, v4),
-                  .Notes = {NoteSpec{.String = 1, .Flags = 0xB8, .Fret = 3, .Effects = noteEffects},
-                            NoteSpec{.String = 6, .Flags = 0x21, .Duration = 2, .Tuplet = 5, .Fret = 0}}};
+    BeatSpec rich{
+        .Flags = 0x7F,
+        .Status = 2,
+        .Duration = 2,
+        .Tuplet = 5,
+        .Chord = Section([](ByteBuilder& b) {
+          b.I8(0);              // format: old
+          b.U32(3);             // field size of the name
+          b.FixedStr("A7", 2);  // name
+          b.U32(2);             // first fret
+          for (int i = 0; i < 6; ++i) b.I32(2);
+        }),
+        .Text = "go",
+        .Effects = effects,
+        .Mix = Mix({4, 8, -1, -1, -1, -1, 2}, 100, v4),
+        .Notes = {NoteSpec{.String = 1, .Flags = 0xB8, .Fret = 3, .Effects = noteEffects},
+                  NoteSpec{.String = 6, .Flags = 0x21, .Duration = 2, .Tuplet = 5, .Fret = 0}}};
     song.Beats = {{{rich, Beat(0)}, {Beat(1, {NoteSpec{.String = 4, .Fret = 2}})}},
                   {{Beat(-1)}, {Tuplet(1, 3), Tuplet(1, 3)}}};
     song.Trailer = 0;
@@ -812,10 +836,10 @@ TEST_F(BeatsV3Test, Version5StrokesComeUpFirst) {
     Reset();
   }
   ByteBuilder b = Structure(OneTrack({}, kV510));
-  b.U32(1);                  // beat count
-  b.U8(0x08);                // beat flags: effects
-  b.I8(0);                   // duration
-  b.Raw({0x40, 0x00, 2, 2}); // effects: a stroke of both directions
+  b.U32(1);                   // beat count
+  b.U8(0x08);                 // beat flags: effects
+  b.I8(0);                    // duration
+  b.Raw({0x40, 0x00, 2, 2});  // effects: a stroke of both directions
   EXPECT_EQ(ReadAll(b.Bytes(), kV510), 1);
   EXPECT_EQ(Report(), Failure("Brush arg", static_cast<uint32_t>(b.Size()), 1, 1, 1, 1));
 }
@@ -823,24 +847,24 @@ TEST_F(BeatsV3Test, Version5StrokesComeUpFirst) {
 TEST_F(BeatsV3Test, Version5MixTableChange) {
   // 5.10, field by field: the version 5 items around those of version 4.
   std::vector<uint8_t> mix510 = Section([](ByteBuilder& b) {
-    b.I8(40);                // instrument
+    b.I8(40);                                    // instrument
     for (int32_t v : {12, 0, 1, 702}) b.I32(v);  // RSE instrument, variation, sound bank, effect
-    b.I8(10);                // volume
-    b.I8(-1);                // pan
-    b.I8(-1);                // chorus
-    b.I8(3);                 // reverb
-    b.I8(-1);                // phaser
-    b.I8(-1);                // tremolo
-    b.SizedStr("Fast");      // tempo name
-    b.I32(180);              // tempo
-    b.U8(2);                 // volume transition
-    b.U8(0);                 // reverb transition
-    b.U8(4);                 // tempo transition
-    b.U8(1);                 // tempo hidden
-    b.U8(0x09);              // applies to all tracks
-    b.I8(50);                // wah-wah
-    b.SizedStr("Crunch");    // RSE effect name
-    b.SizedStr("Amps");      // RSE effect category
+    b.I8(10);                                    // volume
+    b.I8(-1);                                    // pan
+    b.I8(-1);                                    // chorus
+    b.I8(3);                                     // reverb
+    b.I8(-1);                                    // phaser
+    b.I8(-1);                                    // tremolo
+    b.SizedStr("Fast");                          // tempo name
+    b.I32(180);                                  // tempo
+    b.U8(2);                                     // volume transition
+    b.U8(0);                                     // reverb transition
+    b.U8(4);                                     // tempo transition
+    b.U8(1);                                     // tempo hidden
+    b.U8(0x09);                                  // applies to all tracks
+    b.I8(50);                                    // wah-wah
+    b.SizedStr("Crunch");                        // RSE effect name
+    b.SizedStr("Amps");                          // RSE effect category
   });
   struct Case {
     const char* Ident;
@@ -1020,11 +1044,11 @@ TEST_F(BeatsV3Test, SecondVoiceTextsStayOutOfThePool) {
 
   Reset();
   ByteBuilder b = Structure(OneTrack({}, kV510));
-  b.U32(0);                               // voice 1: no beat
-  b.U32(1);                               // voice 2: one beat
-  b.U8(0x04);                             // beat flags: text
-  b.I8(0);                                // duration
-  b.U32(52);                              // text field size
+  b.U32(0);    // voice 1: no beat
+  b.U32(1);    // voice 2: one beat
+  b.U8(0x04);  // beat flags: text
+  b.I8(0);     // duration
+  b.U32(52);   // text field size
   size_t at = b.ByteStr(std::string(51, 'x'));
   EXPECT_EQ(ReadAll(b.Bytes(), kV510), 1);
   EXPECT_EQ(Report(), Failure(" OutRange", static_cast<uint32_t>(at + 1), 1, 1, 1, 1) +
@@ -1047,9 +1071,9 @@ TEST_F(BeatsV3Test, SecondVoiceFailuresCarryItsPosition) {
     SCOPED_TRACE(c.Name);
     SongSpec song = TwoVoices({Beat(0), Beat(0), Beat(0)}, {Beat(0), c.Bad});
     ByteBuilder b = Structure(song);
-    b.U32(3);                             // voice 1
+    b.U32(3);  // voice 1
     for (int i = 0; i < 3; ++i) PutBeat(b, Beat(0), 510);
-    b.U32(2);                             // voice 2
+    b.U32(2);  // voice 2
     PutBeat(b, Beat(0), 510);
     PutBeat(b, c.Bad, 510);
     // Not reached: the duration and the note bitmap after the status, the fret and the
@@ -1060,8 +1084,8 @@ TEST_F(BeatsV3Test, SecondVoiceFailuresCarryItsPosition) {
     Reset();
   }
   ByteBuilder b = Structure(OneTrack({}, kV510));
-  b.U32(0);                               // voice 1
-  size_t at = b.U32(256);                 // voice 2: too many beats
+  b.U32(0);                // voice 1
+  size_t at = b.U32(256);  // voice 2: too many beats
   EXPECT_EQ(ReadAll(b.Bytes(), kV510), 1);
   EXPECT_EQ(Report(), Failure(" OutRange", static_cast<uint32_t>(at + 4), 1, 1, 1, 1));
 }
@@ -1075,8 +1099,11 @@ TEST_F(BeatsV3Test, Version5LineBreaksAndTheEnd) {
     uint32_t Remaining;
   };
   const Case cases[] = {
-      {"no end byte", {}, 0},        {"one 0 byte", {0}, 0},         {"one 1 byte", {1}, 1},
-      {"two 0 bytes", {0, 0}, 1},    {"a version 4 trailer", {0, 0, 0, 0}, 1},
+      {"no end byte", {}, 0},
+      {"one 0 byte", {0}, 0},
+      {"one 1 byte", {1}, 1},
+      {"two 0 bytes", {0, 0}, 1},
+      {"a version 4 trailer", {0, 0, 0, 0}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -1085,10 +1112,10 @@ TEST_F(BeatsV3Test, Version5LineBreaksAndTheEnd) {
     song.Tracks = {TrackSpec{}, TrackSpec{}};
     ByteBuilder b = Structure(song);
     for (int pair = 0; pair < 4; ++pair) {
-      b.U32(1);                           // voice 1
+      b.U32(1);  // voice 1
       PutBeat(b, Beat(-2), 510);
-      b.U32(0);                           // voice 2
-      if (pair < 3) b.U8(0xFF);           // line break
+      b.U32(0);                  // voice 2
+      if (pair < 3) b.U8(0xFF);  // line break
     }
     b.Raw(c.End.data(), c.End.size());
     ASSERT_EQ(ReadAll(b.Bytes(), kV510), 0) << Report();
@@ -1102,9 +1129,9 @@ TEST_F(BeatsV3Test, Version5LineBreaksAndTheEnd) {
   SongSpec song = TwoVoices({Beat(-2)}, {});
   song.Measures = {MeasureSpec{0x03, 4, 4}, MeasureSpec{}};
   ByteBuilder b = Structure(song);
-  b.U32(1);                               // voice 1
+  b.U32(1);  // voice 1
   PutBeat(b, Beat(-2), 510);
-  b.U32(0);                               // voice 2, and no line break
+  b.U32(0);  // voice 2, and no line break
   EXPECT_EQ(ReadAll(b.Bytes(), kV510), 1);
   EXPECT_EQ(Report(), Failure(" EOF", static_cast<uint32_t>(b.Size()), 1, 1, 1, 7));
 }

@@ -22,8 +22,8 @@ TEST_F(BendPointsTest, TheCurveIsReadWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ByteBuilder b;
-    b.U8(6);      // type
-    b.I32(-50);   // value
+    b.U8(6);     // type
+    b.I32(-50);  // value
     b.I32(c.Points);
     for (int i = 0; i < c.PointsWritten; ++i) {
       b.I32(i * 60);  // position

@@ -23,7 +23,8 @@ std::string LinesText(const BeatEvent& ev) {
     const NoteSlot& slot = ev.Slots[s];
     if (!slot.Code) continue;
     char text[32];
-    std::snprintf(text, sizeof text, "%d:%d/%d/%d/%d ", s, slot.Code, slot.DurDyn, slot.Eff, slot.Xtra);
+    std::snprintf(text, sizeof text, "%d:%d/%d/%d/%d ", s, slot.Code, slot.DurDyn, slot.Eff,
+                  slot.Xtra);
     out += text;
   }
   return out;
@@ -46,7 +47,8 @@ class DrumsTest : public ContextTest {
   }
 
   // An interim entry as the note mapping leaves it for drum note `note` on `slot`.
-  void Interim(BeatEvent* ev, int slot, uint8_t note, uint8_t durDyn = kEighthMf, uint32_t shift = 0) {
+  void Interim(BeatEvent* ev, int slot, uint8_t note, uint8_t durDyn = kEighthMf,
+               uint32_t shift = 0) {
     ev->Slots[slot].Eff = static_cast<uint8_t>(note + kEffDrumInterim);
     ev->Slots[slot].DurDyn = durDyn;
     ev->Slots[slot].TupletShift = shift;
@@ -76,10 +78,13 @@ TEST_F(DrumsTest, NotesMoveToTheLineOfTheirDrum) {
   };
   const Case cases[] = {
       {"bass drum and snare", {{0, 35}, {1, 38}}, "5:2/73/0/0 7:4/73/0/0 "},
-      {"two crashes: the second goes to the ride line", {{0, 49}, {3, 57}}, "0:1/73/0/0 1:7/73/0/0 "},
+      {"two crashes: the second goes to the ride line",
+       {{0, 49}, {3, 57}},
+       "0:1/73/0/0 1:7/73/0/0 "},
       {"open triangle has no line of its own", {{2, 81}}, "1:185/73/0/6 "},
       {"below every line: a MIDI drum entry", {{0, 27}}, "0:222/27/11/0 "},
-      {"a later note's own line comes before an earlier note's search", {{0, 81}, {1, 51}},
+      {"a later note's own line comes before an earlier note's search",
+       {{0, 81}, {1, 51}},
        "1:1/73/0/0 3:185/73/0/7 "},
       {"a note of 101 fits the ride line's window", {{0, 101}}, "1:185/73/0/26 "},
       {"a note of 102 fits no line", {{0, 102}}, "0:222/102/11/0 "},
@@ -185,7 +190,8 @@ TEST_F(DrumsTest, SeventhStringIsMappedLikeTheOthers) {
   BeatEvent* ownLine = NewEvent();
   Interim(ownLine, 6, 41, 0x49);
   MapDrums(track_);
-  EXPECT_EQ(LinesText(*full), "0:1/73/0/0 1:1/73/0/0 2:1/73/0/0 4:1/73/0/0 5:2/73/0/0 6:1/73/0/0 7:4/73/0/0 ");
+  EXPECT_EQ(LinesText(*full),
+            "0:1/73/0/0 1:1/73/0/0 2:1/73/0/0 4:1/73/0/0 5:2/73/0/0 6:1/73/0/0 7:4/73/0/0 ");
   EXPECT_EQ(LinesText(*seventh), "5:2/73/0/0 ");
   EXPECT_EQ(seventh->Slots[6].Eff, 0);
   EXPECT_EQ(LinesText(*ownLine), "6:1/73/0/0 ");  // the interim Eff does not stay on line 6
@@ -213,7 +219,8 @@ TEST_F(DrumsTest, NoteCountAgreesWithTheEntriesWritten) {
   for (const NoteSlot& slot : ev->Slots) written += slot.Code ? 1 : 0;
   EXPECT_EQ(written, track_->NoteCnt);
   EXPECT_EQ(LinesText(*ev),
-            "0:222/38/11/0 1:222/38/11/0 2:222/38/11/0 3:222/38/11/0 4:222/38/11/0 5:2/73/0/0 7:7/73/0/0 ");
+            "0:222/38/11/0 1:222/38/11/0 2:222/38/11/0 3:222/38/11/0 4:222/38/11/0 5:2/73/0/0 "
+            "7:7/73/0/0 ");
 }
 
 // Drum notes are MIDI notes: a fret byte above 127 has no drum and is dropped as one.

@@ -12,14 +12,15 @@
 namespace lorvane::test {
 namespace {
 
-constexpr uint8_t kEighth = 9;        // duration code of an eighth note
+constexpr uint8_t kEighth = 9;  // duration code of an eighth note
 constexpr uint8_t kEighthTriplet = 11;
 constexpr uint8_t kDefaultDynamic = 6;
 
 // The bytes of a slot that matter, readable in a failure: Code DurDyn Eff Xtra / Taken.
 std::string SlotText(const NoteSlot& s) {
   char text[40];
-  std::snprintf(text, sizeof text, "%02x %02x %02x %02x / %02x", s.Code, s.DurDyn, s.Eff, s.Xtra, s.Taken);
+  std::snprintf(text, sizeof text, "%02x %02x %02x %02x / %02x", s.Code, s.DurDyn, s.Eff, s.Xtra,
+                s.Taken);
   return text;
 }
 
@@ -27,7 +28,8 @@ std::string SlotText(const NoteSlot& s) {
 std::string Tallied() {
   std::string out;
   for (int row = 0; row < kTallyRows; ++row) {
-    if (pP->ElementTally[row]) out += std::string(kTallyNames[row]) + "=" + std::to_string(pP->ElementTally[row]) + " ";
+    if (pP->ElementTally[row])
+      out += std::string(kTallyNames[row]) + "=" + std::to_string(pP->ElementTally[row]) + " ";
   }
   return out;
 }
@@ -123,11 +125,13 @@ TEST_F(NoteEntryTest, DurationAndDynamic) {
       {"eighth, default dynamic", kEighth, 0, 0, 1, 6, 0x49, 0},
       {"fff", kEighth, 0, 0, 1, 8, 0x09, 0},
       {"ppp", kEighth, 0, 0, 1, 1, 0xE9, 0},
-      {"beat triplet shifts by its place in the run", kEighthTriplet, 0, 0, 1, 6, 0x4B, 2 * gridStep},
+      {"beat triplet shifts by its place in the run", kEighthTriplet, 0, 0, 1, 6, 0x4B,
+       2 * gridStep},
       {"own quarter", kEighth, FxNoteDur, 0, 1, 6, 0x46, 0},
       {"own dotted eighth", kEighthTriplet, FxNoteDur | FxNoteDot, 1, 1, 6, 0x47, 0},
       {"own sixty-fourth", kEighth, FxNoteDur, 4, 1, 6, 0x52, 0},
-      {"own quintuplet sixteenth", kEighthTriplet, FxNoteDur | FxNoteXlet, 2, 5, 6, 0x54, 2 * gridStep},
+      {"own quintuplet sixteenth", kEighthTriplet, FxNoteDur | FxNoteXlet, 2, 5, 6, 0x54,
+       2 * gridStep},
       {"own septuplet", kEighth, FxNoteDur | FxNoteXlet, 2, 7, 6, 0x57, 2 * gridStep},
       {"own 9-tuplet", kEighth, FxNoteDur | FxNoteXlet, 3, 9, 6, 0x5A, 2 * gridStep},
       {"own 10-tuplet", kEighth, FxNoteDur | FxNoteXlet, 3, 10, 6, 0x5D, 2 * gridStep},
@@ -160,16 +164,18 @@ struct EffectCase {
 TEST_F(NoteEntryTest, EffectPriorities) {
   const EffectCase cases[] = {
       {"plain", 0, kNoteNormal, 4, Slot(5, 0x49, 0, 0, 0), ""},
-      {"natural harmonic with hammer: hammer becomes the high mark", FxNatHarm | FxHammer, kNoteNormal, 4,
-       Slot(0x85, 0x49, 6, 0x10, 0x0A), ""},
+      {"natural harmonic with hammer: hammer becomes the high mark", FxNatHarm | FxHammer,
+       kNoteNormal, 4, Slot(0x85, 0x49, 6, 0x10, 0x0A), ""},
       {"artificial before natural harmonic", FxArtHarm | FxNatHarm, kNoteNormal, 4,
        Slot(0x85, 0x49, 7, 0x60, 0x0A), ""},
-      {"vibrato before wide vibrato", FxVibrato | FxWideVib, kNoteNormal, 4, Slot(5, 0x49, 10, 0, 0x08),
-       "+Tremolo change=1 "},
-      {"slide with let ring", FxSlide | FxLetRing, kNoteNormal, 4, Slot(5, 0x49, 3, 0, 0x08), "+Let ring=1 "},
+      {"vibrato before wide vibrato", FxVibrato | FxWideVib, kNoteNormal, 4,
+       Slot(5, 0x49, 10, 0, 0x08), "+Tremolo change=1 "},
+      {"slide with let ring", FxSlide | FxLetRing, kNoteNormal, 4, Slot(5, 0x49, 3, 0, 0x08),
+       "+Let ring=1 "},
       {"slide with hammer: hammer still a high mark", FxSlide | FxHammer, kNoteNormal, 4,
        Slot(0x85, 0x49, 3, 0x10, 0x0A), ""},
-      {"slide before tapping", FxSlide | FxTap, kNoteNormal, 4, Slot(5, 0x49, 3, 0, 0x08), "+Tapping=1 "},
+      {"slide before tapping", FxSlide | FxTap, kNoteNormal, 4, Slot(5, 0x49, 3, 0, 0x08),
+       "+Tapping=1 "},
       {"wide vibrato alone", FxWideVib, kNoteNormal, 4, Slot(5, 0x49, 11, 0, 0x08), ""},
       {"tapping alone", FxTap, kNoteNormal, 4, Slot(5, 0x49, 9, 0, 0x08), ""},
       {"hammer with palm mute", FxHammer | FxPalmMute, kNoteNormal, 4, Slot(5, 0x49, 1, 0, 0x08),
@@ -178,32 +184,36 @@ TEST_F(NoteEntryTest, EffectPriorities) {
       {"let ring alone", FxLetRing, kNoteNormal, 4, Slot(0x85, 0x49, 0, 1, 0x04), ""},
       {"slap alone", FxSlap, kNoteNormal, 4, Slot(0x85, 0x49, 0, 2, 0x04), ""},
       {"staccato alone", FxStaccato, kNoteNormal, 4, Slot(0x85, 0x49, 0, 7, 0x04), ""},
-      {"fade in before slap", FxFadeIn | FxSlap, kNoteNormal, 4, Slot(0x85, 0x49, 0, 8, 0x04), "+Slap=1 "},
-      {"staccato before let ring", FxStaccato | FxLetRing, kNoteNormal, 4, Slot(0x85, 0x49, 0, 7, 0x04),
-       "+Let ring=1 "},
-      {"no low mark beside an effect code", FxVibrato | FxSlap, kNoteNormal, 4, Slot(5, 0x49, 10, 0, 0x08),
+      {"fade in before slap", FxFadeIn | FxSlap, kNoteNormal, 4, Slot(0x85, 0x49, 0, 8, 0x04),
        "+Slap=1 "},
+      {"staccato before let ring", FxStaccato | FxLetRing, kNoteNormal, 4,
+       Slot(0x85, 0x49, 0, 7, 0x04), "+Let ring=1 "},
+      {"no low mark beside an effect code", FxVibrato | FxSlap, kNoteNormal, 4,
+       Slot(5, 0x49, 10, 0, 0x08), "+Slap=1 "},
       {"bend is never placed", FxBend, kNoteNormal, 4, Slot(5, 0x49, 0, 0, 0),
        "+Bend(/Rel) suppressed or changed=1 "},
       {"popping is never placed", FxPop, kNoteNormal, 4, Slot(5, 0x49, 0, 0, 0), "+Pop=1 "},
-      {"tremolo bar is never placed", FxTremBar, kNoteNormal, 4, Slot(5, 0x49, 0, 0, 0), "+Vibrato stroke=1 "},
+      {"tremolo bar is never placed", FxTremBar, kNoteNormal, 4, Slot(5, 0x49, 0, 0, 0),
+       "+Vibrato stroke=1 "},
       {"ghost note maps to nothing", FxGhost, kNoteNormal, 4, Slot(5, 0x49, 0, 0, 0), ""},
       {"fret extension leaves no room for marks", FxSlap | FxNatHarm | FxHammer, kNoteNormal, 27,
        Slot(185, 0x49, 6, 3, 0x09), "+Hammer On/Pull off=1 +Slap=1 "},
       {"everything at once",
-       FxBend | FxHammer | FxSlide | FxLetRing | FxPalmMute | FxStaccato | FxVibrato | FxWideVib | FxNatHarm |
-           FxArtHarm | FxFadeIn | FxPop | FxSlap | FxTap | FxTremBar,
+       FxBend | FxHammer | FxSlide | FxLetRing | FxPalmMute | FxStaccato | FxVibrato | FxWideVib |
+           FxNatHarm | FxArtHarm | FxFadeIn | FxPop | FxSlap | FxTap | FxTremBar,
        kNoteNormal, 4, Slot(0x85, 0x49, 7, 0x60, 0x0A),
        "+Pop=1 +Hammer On/Pull off=1 +Slide=1 +Vibrato stroke=1 +Fade in=1 +Slap=1 "
        "+Bend(/Rel) suppressed or changed=1 +Tremolo change=1 +Let ring=1 +Tapping=1 +Vibrato=1 "
        "+palm mute=1 +staccato=1 "},
       {"dead note", 0, kNoteDead, 0, Slot(1, 0x49, 15, 0, 0x08), ""},
-      {"dead note with hammer: the high mark", FxHammer, kNoteDead, 0, Slot(0x81, 0x49, 15, 0x10, 0x0A), ""},
-      {"dead note disregards vibratos and tremolo bar", FxVibrato | FxWideVib | FxTremBar, kNoteDead, 0,
-       Slot(1, 0x49, 15, 0, 0x08), ""},
+      {"dead note with hammer: the high mark", FxHammer, kNoteDead, 0,
+       Slot(0x81, 0x49, 15, 0x10, 0x0A), ""},
+      {"dead note disregards vibratos and tremolo bar", FxVibrato | FxWideVib | FxTremBar,
+       kNoteDead, 0, Slot(1, 0x49, 15, 0, 0x08), ""},
       {"dead note still counts what it cannot hold", FxSlide | FxSlap, kNoteDead, 0,
        Slot(1, 0x49, 15, 0, 0x08), "+Slide=1 +Slap=1 "},
-      {"dead note drops a grace note uncounted", FxGrace, kNoteDead, 0, Slot(1, 0x49, 15, 0, 0x08), ""},
+      {"dead note drops a grace note uncounted", FxGrace, kNoteDead, 0, Slot(1, 0x49, 15, 0, 0x08),
+       ""},
   };
   for (const EffectCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -234,11 +244,14 @@ TEST_F(NoteEntryTest, GraceNotes) {
       {"grace fret 24", 5, 24, 0, 0, Slot(0x46, 0x49, 0, 0x38, 0x01), ""},
       {"grace fret 25 has no room", 5, 25, 0, 0, Slot(6, 0x49, 0, 0, 0), "+Appogiature=1 "},
       {"dead grace note", 5, -1, 0, 0, Slot(6, 0x49, 0, 0, 0), "+Dead appogiature=1 "},
-      {"on fret 27 the extension holds Xtra", 27, 3, 1, 0, Slot(185, 0x49, 0, 3, 0x01), "+Appogiature=1 "},
-      {"grace with hammer keeps the effect code", 4, 3, 0, FxHammer, Slot(0x45, 0x49, 1, 0x23, 0x09), ""},
-      {"grace shuts out the low mark", 4, 3, 0, FxSlap, Slot(0x45, 0x49, 0, 0x23, 0x01), "+Slap=1 "},
-      {"a brush mark shuts out the grace note", 4, 3, 0, FxBrushFirst, Slot(0x85, 0x49, 0, 0x50, 0x02),
+      {"on fret 27 the extension holds Xtra", 27, 3, 1, 0, Slot(185, 0x49, 0, 3, 0x01),
        "+Appogiature=1 "},
+      {"grace with hammer keeps the effect code", 4, 3, 0, FxHammer,
+       Slot(0x45, 0x49, 1, 0x23, 0x09), ""},
+      {"grace shuts out the low mark", 4, 3, 0, FxSlap, Slot(0x45, 0x49, 0, 0x23, 0x01),
+       "+Slap=1 "},
+      {"a brush mark shuts out the grace note", 4, 3, 0, FxBrushFirst,
+       Slot(0x85, 0x49, 0, 0x50, 0x02), "+Appogiature=1 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -333,7 +346,8 @@ TEST_F(NoteEntryTest, BeatEffectsReachEveryNoteOfTheBeat) {
 TEST_F(NoteEntryTest, KeptEffectsMaskTheFlagWord) {
   pP->KeptEffects = ~(FxSlide | FxVibrato);
   NewBeat(FxVibrato);
-  EXPECT_EQ(SlotText(Note(0, kNoteNormal, 4, FxSlide | FxLetRing)), SlotText(Slot(0x85, 0x49, 0, 1, 0x04)));
+  EXPECT_EQ(SlotText(Note(0, kNoteNormal, 4, FxSlide | FxLetRing)),
+            SlotText(Slot(0x85, 0x49, 0, 1, 0x04)));
   EXPECT_EQ(pP->EfctFlags & (FxSlide | FxVibrato), 0u);
   EXPECT_EQ(Tallied(), "");
 }
@@ -368,7 +382,8 @@ TEST_F(NoteEntryTest, TiesContinueTheStringsLastNote) {
   };
   const Case cases[] = {
       {"plain fret", kNoteNormal, 7, 0, 0, Slot(8, 0xE9, 0, 0, 0)},
-      {"artificial harmonic as effect code", kNoteNormal, 7, FxArtHarm, 0, Slot(8, 0xE9, 7, 0, 0x08)},
+      {"artificial harmonic as effect code", kNoteNormal, 7, FxArtHarm, 0,
+       Slot(8, 0xE9, 7, 0, 0x08)},
       {"natural harmonic as effect code", kNoteNormal, 7, FxNatHarm, 0, Slot(8, 0xE9, 6, 0, 0x08)},
       {"natural harmonic as high mark", kNoteDead, 0, FxNatHarm, 0, Slot(1, 0xE9, 6, 0, 0x08)},
       {"artificial harmonic as high mark is not continued", kNoteDead, 0, FxArtHarm, 0,
@@ -426,9 +441,11 @@ TEST(CopyTiedNote, WhatItContinues) {
       {"fret code 25", Slot(25, 0x49, 0, 0, 0), empty, 1, Slot(25, 0, 0, 0, 0)},
       {"grace bit dropped", Slot(0x45, 0x49, 1, 0x23, 0x09), empty, 1, Slot(5, 0, 0, 0, 0)},
       {"dead note continues as fret 0", Slot(1, 0x49, 15, 0, 0x08), empty, 1, Slot(1, 0, 0, 0, 0)},
-      {"extended with artificial harmonic", Slot(185, 0x49, 7, 6, 0x09), empty, 1, Slot(185, 0, 7, 6, 0x09)},
+      {"extended with artificial harmonic", Slot(185, 0x49, 7, 6, 0x09), empty, 1,
+       Slot(185, 0, 7, 6, 0x09)},
       {"harmonic mark", Slot(0x86, 0x49, 10, 0x60, 0x0A), empty, 1, Slot(6, 0, 6, 0, 0x08)},
-      {"harmonic mark with a low mark", Slot(0x86, 0x49, 0, 0x62, 0x06), empty, 1, Slot(6, 0, 6, 0, 0x08)},
+      {"harmonic mark with a low mark", Slot(0x86, 0x49, 0, 0x62, 0x06), empty, 1,
+       Slot(6, 0, 6, 0, 0x08)},
       {"artificial mark", Slot(0x86, 0x49, 10, 0x70, 0x0A), empty, 1, Slot(6, 0, 0, 0, 0)},
   };
   for (const Case& c : cases) {

@@ -55,7 +55,8 @@ std::vector<uint8_t> Effects(uint8_t ef, uint8_t ef2) {
 }
 
 TEST_F(NotesV3Test, PlainFrettedNote) {
-  pP->EfctFlags = FxRest | FxVibrato | FxHammer | FxGrace;  // beat-level bits stay, note-level bits go
+  pP->EfctFlags =
+      FxRest | FxVibrato | FxHammer | FxGrace;  // beat-level bits stay, note-level bits go
   ASSERT_EQ(Read(NoteSpec{.Flags = 0x20, .Type = 1, .Fret = 7}), 0) << Report();
   EXPECT_EQ(pP->EfctFlags, FxFret | FxVibrato);
   EXPECT_EQ(pP->NoteType, 1);
@@ -82,12 +83,14 @@ TEST_F(NotesV3Test, FlagsAndTypeRanges) {
     size_t FieldEnd;
   };
   const Case cases[] = {
-      {"flags 0xDF", 0xDF, 1, true, 0}, {"flags 0xE0", 0xE0, 1, false, 1}, {"type 0", 0x20, 0, false, 2},
-      {"type 3", 0x20, 3, true, 0},     {"type 4", 0x20, 4, false, 2},
+      {"flags 0xDF", 0xDF, 1, true, 0}, {"flags 0xE0", 0xE0, 1, false, 1},
+      {"type 0", 0x20, 0, false, 2},    {"type 3", 0x20, 3, true, 0},
+      {"type 4", 0x20, 4, false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    NoteSpec note{.Flags = c.Flags, .Type = c.Type, .Duration = 1, .Tuplet = 1, .Effects = Effects(0, 0)};
+    NoteSpec note{
+        .Flags = c.Flags, .Type = c.Type, .Duration = 1, .Tuplet = 1, .Effects = Effects(0, 0)};
     EXPECT_EQ(Read(note), c.Accepted ? 0 : 1);
     EXPECT_EQ(Report(), c.Accepted ? "" : At(" OutRange", c.FieldEnd));
     if (c.Accepted) {
@@ -108,21 +111,21 @@ TEST_F(NotesV3Test, DynamicAndFingering) {
     size_t FieldEnd;
   };
   const Case cases[] = {
-      {"no dynamic", 0x20, 9, 0, true, 6, 0},   {"dynamic 0 is 1", 0x30, 0, 0, true, 1, 0},
-      {"dynamic 8", 0x30, 8, 0, true, 8, 0},    {"dynamic 9", 0x30, 9, 0, false, 0, 3},
-      {"finger -1", 0xA0, 0, -1, true, 6, 0},   {"finger 4", 0xA0, 0, 4, true, 6, 0},
-      {"finger -2", 0xA0, 0, -2, false, 0, 4},  {"finger 5", 0xA0, 0, 5, false, 0, 4},
+      {"no dynamic", 0x20, 9, 0, true, 6, 0},  {"dynamic 0 is 1", 0x30, 0, 0, true, 1, 0},
+      {"dynamic 8", 0x30, 8, 0, true, 8, 0},   {"dynamic 9", 0x30, 9, 0, false, 0, 3},
+      {"finger -1", 0xA0, 0, -1, true, 6, 0},  {"finger 4", 0xA0, 0, 4, true, 6, 0},
+      {"finger -2", 0xA0, 0, -2, false, 0, 4}, {"finger 5", 0xA0, 0, 5, false, 0, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ByteBuilder b;
-    b.U8(c.Flags);                         // note flags
-    b.U8(1);                               // type
-    if (c.Flags & 0x10) b.U8(c.Dynamic);   // dynamic
-    b.U8(3);                               // fret
+    b.U8(c.Flags);                        // note flags
+    b.U8(1);                              // type
+    if (c.Flags & 0x10) b.U8(c.Dynamic);  // dynamic
+    b.U8(3);                              // fret
     if (c.Flags & 0x80) {
-      b.I8(c.Finger);                      // left hand finger
-      b.I8(0);                             // right hand finger
+      b.I8(c.Finger);  // left hand finger
+      b.I8(0);         // right hand finger
     }
     EXPECT_EQ(Read(b.Bytes()), c.Accepted ? 0 : 1);
     if (c.Accepted) {
@@ -144,20 +147,36 @@ TEST_F(NotesV3Test, OwnDurationAndTupletInsideATupletBeat) {
     int8_t NotatedAs;
   };
   const Case cases[] = {
-      {2, 5, 0x21, FxNoteXlet, 5},  {1, 5, 0x21, 0, 5},          {2, 7, 0x21, FxNoteXlet, 7},
-      {0, 3, 0x21, FxNoteXlet, 3},  {3, 3, 0x21, FxNoteXlet, 3}, {4, 3, 0x21, 0, 3},
-      {1, 6, 0x21, FxNoteXlet, 3},  {1, 12, 0x21, FxNoteXlet, 3}, {3, 9, 0x21, FxNoteXlet, 9},
-      {2, 9, 0x21, 0, 9},           {3, 10, 0x21, FxNoteXlet, 10}, {3, 11, 0x21, 0, 11},
-      {2, 13, 0x21, 0, 13},         {-2, 2, 0x21, FxNoteXlet, 2}, {6, 4, 0x21, FxNoteXlet, 4},
-      {4, 8, 0x21, FxNoteXlet, 8},  {1, 1, 0x21, 0, 1},
+      {2, 5, 0x21, FxNoteXlet, 5},
+      {1, 5, 0x21, 0, 5},
+      {2, 7, 0x21, FxNoteXlet, 7},
+      {0, 3, 0x21, FxNoteXlet, 3},
+      {3, 3, 0x21, FxNoteXlet, 3},
+      {4, 3, 0x21, 0, 3},
+      {1, 6, 0x21, FxNoteXlet, 3},
+      {1, 12, 0x21, FxNoteXlet, 3},
+      {3, 9, 0x21, FxNoteXlet, 9},
+      {2, 9, 0x21, 0, 9},
+      {3, 10, 0x21, FxNoteXlet, 10},
+      {3, 11, 0x21, 0, 11},
+      {2, 13, 0x21, 0, 13},
+      {-2, 2, 0x21, FxNoteXlet, 2},
+      {6, 4, 0x21, FxNoteXlet, 4},
+      {4, 8, 0x21, FxNoteXlet, 8},
+      {1, 1, 0x21, 0, 1},
       // The note's own tuplet wins over its dot; a duration of 6 disregards the dot.
-      {2, 5, 0x23, FxNoteXlet, 5},  {1, 1, 0x23, FxNoteDot, 1},  {1, 5, 0x23, FxNoteDot, 5},
+      {2, 5, 0x23, FxNoteXlet, 5},
+      {1, 1, 0x23, FxNoteDot, 1},
+      {1, 5, 0x23, FxNoteDot, 5},
       {6, 1, 0x23, 0, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Duration) + " x" + std::to_string(c.Tuplet) + " flags " + std::to_string(c.Flags));
+    SCOPED_TRACE(std::to_string(c.Duration) + " x" + std::to_string(c.Tuplet) + " flags " +
+                 std::to_string(c.Flags));
     pP->EfctFlags = FxXlet;
-    ASSERT_EQ(Read(NoteSpec{.Flags = c.Flags, .Duration = c.Duration, .Tuplet = c.Tuplet, .Fret = 2}), 0) << Report();
+    ASSERT_EQ(
+        Read(NoteSpec{.Flags = c.Flags, .Duration = c.Duration, .Tuplet = c.Tuplet, .Fret = 2}), 0)
+        << Report();
     EXPECT_EQ(pP->EfctFlags & (FxNoteXlet | FxNoteDot), c.Expected);
     EXPECT_EQ(pP->EfctFlags & FxNoteDur, FxNoteDur);
     EXPECT_EQ(pP->NoteDur, c.Duration);
@@ -194,9 +213,9 @@ TEST_F(NotesV3Test, NoteEffectKinds) {
     uint32_t Fx;
   };
   const Case cases[] = {
-      {kV3, 0x00, 0},         {kV3, 0x02, FxHammer}, {kV3, 0x04, FxSlide}, {kV3, 0x08, FxLetRing},
-      {kV3, 0xC0, 0},         {kV4, 0x02, FxHammer}, {kV4, 0x04, 0},       {kV4, 0x08, FxLetRing},
-      {kV4, 0xC2, FxHammer},
+      {kV3, 0x00, 0},         {kV3, 0x02, FxHammer},  {kV3, 0x04, FxSlide},
+      {kV3, 0x08, FxLetRing}, {kV3, 0xC0, 0},         {kV4, 0x02, FxHammer},
+      {kV4, 0x04, 0},         {kV4, 0x08, FxLetRing}, {kV4, 0xC2, FxHammer},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Ident) + " " + std::to_string(c.NoteEf));
@@ -227,7 +246,9 @@ TEST_F(NotesV3Test, BendIsReadWhole) {
     int PointsWritten;
     bool Accepted;
   };
-  const Case cases[] = {{"two points", 2, 2, true}, {"no point", 0, 0, true}, {"negative count", -3, 0, true},
+  const Case cases[] = {{"two points", 2, 2, true},
+                        {"no point", 0, 0, true},
+                        {"negative count", -3, 0, true},
                         {"cut point", 2, 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -265,11 +286,13 @@ TEST_F(NotesV3Test, GraceNoteFretBound) {
     int8_t AppoFret;
     bool Accepted;
   };
-  const Case cases[] = {{0, 24, -1, true},  {0, 24, 24, true},  {0, 24, 25, false}, {0, 99, 99, true},
-                        {0, 12, 13, false}, {1, 24, -1, true},  {1, 24, 25, true},  {1, 24, 99, true},
-                        {1, 24, 100, false}, {1, 99, -2, false}};
+  const Case cases[] = {{0, 24, -1, true}, {0, 24, 24, true},  {0, 24, 25, false},
+                        {0, 99, 99, true}, {0, 12, 13, false}, {1, 24, -1, true},
+                        {1, 24, 25, true}, {1, 24, 99, true},  {1, 24, 100, false},
+                        {1, 99, -2, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Percussion) + " " + std::to_string(c.FretNb) + " " + std::to_string(c.AppoFret));
+    SCOPED_TRACE(std::to_string(c.Percussion) + " " + std::to_string(c.FretNb) + " " +
+                 std::to_string(c.AppoFret));
     pP->Tracks[1].Percussion = c.Percussion;
     pP->Tracks[1].FretNb = c.FretNb;
     ByteBuilder b;
@@ -279,9 +302,9 @@ TEST_F(NotesV3Test, GraceNoteFretBound) {
     b.U8(0x10);  // NoteEf: grace note
     b.U8(0x00);  // NoteEf2
     b.I8(c.AppoFret);
-    b.U8(7);     // grace dynamic
-    b.U8(2);     // grace transition
-    b.U8(3);     // grace duration
+    b.U8(7);  // grace dynamic
+    b.U8(2);  // grace transition
+    b.U8(3);  // grace duration
     EXPECT_EQ(Read(b.Bytes()), c.Accepted ? 0 : 1);
     if (c.Accepted) {
       EXPECT_EQ(pP->EfctFlags, FxFret | FxGrace);
@@ -302,8 +325,11 @@ TEST_F(NotesV3Test, GraceNoteRanges) {
     uint8_t Dyn, Trans, Dur;
     size_t FieldEnd;
   };
-  const Case cases[] = {{"dynamic 0", 0, 0, 1, 6}, {"dynamic 9", 9, 0, 1, 6}, {"transition 4", 8, 4, 1, 7},
-                        {"duration 0", 1, 3, 0, 8}, {"duration 4", 1, 3, 4, 8}};
+  const Case cases[] = {{"dynamic 0", 0, 0, 1, 6},
+                        {"dynamic 9", 9, 0, 1, 6},
+                        {"transition 4", 8, 4, 1, 7},
+                        {"duration 0", 1, 3, 0, 8},
+                        {"duration 4", 1, 3, 4, 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ByteBuilder b;
@@ -345,7 +371,10 @@ TEST_F(NotesV3Test, Version4NoteEffects) {
       {"artificial harmonic 17", 0x10, {17}, FxArtHarm, TallyTrack},
       {"artificial harmonic 22", 0x10, {22}, FxArtHarm, TallyTrack},
       {"vibrato", 0x40, {}, FxVibrato, TallyTrack},
-      {"every item", 0x7F, {1, 2, 1, 9, 2}, FxStaccato | FxPalmMute | FxSlide | FxNatHarm | FxGrace | FxVibrato,
+      {"every item",
+       0x7F,
+       {1, 2, 1, 9, 2},
+       FxStaccato | FxPalmMute | FxSlide | FxNatHarm | FxGrace | FxVibrato,
        TallyTremoloPicking},
   };
   for (const Case& c : cases) {
@@ -356,7 +385,8 @@ TEST_F(NotesV3Test, Version4NoteEffects) {
     EXPECT_EQ(pP->EfctFlags, FxFret | c.Fx);
     EXPECT_EQ(pP->InPos, pP->InSz);
     for (int row = 0; row < kTallyRows; ++row) {
-      EXPECT_EQ(pP->ElementTally[row], row == c.Row && c.Row != TallyTrack ? 1u : 0u) << kTallyNames[row];
+      EXPECT_EQ(pP->ElementTally[row], row == c.Row && c.Row != TallyTrack ? 1u : 0u)
+          << kTallyNames[row];
     }
     Reset();
   }
@@ -401,10 +431,10 @@ TEST_F(NotesV3Test, Version4Refusals) {
     std::vector<uint8_t> Items;
   };
   const Case cases[] = {
-      {"SlidBadArgEf2", 0x08, {0}},    {"SlidBadArgEf2", 0x08, {5}},    {"SlidBadArgEf2", 0x08, {253}},
-      {"HarmBadArgEf2", 0x10, {0}},    {"HarmBadArgEf2", 0x10, {2}},    {"HarmBadArgEf2", 0x10, {6}},
-      {"HarmBadArgEf2", 0x10, {16}},   {"HarmBadArgEf2", 0x10, {23}},   {"HarmBadArgEf2", 0x10, {255}},
-      {"NoteEf2&80", 0x80, {}},        {"NoteEf2&80", 0x84, {2}},       {" OutRange", 0x04, {0}},
+      {"SlidBadArgEf2", 0x08, {0}},  {"SlidBadArgEf2", 0x08, {5}},  {"SlidBadArgEf2", 0x08, {253}},
+      {"HarmBadArgEf2", 0x10, {0}},  {"HarmBadArgEf2", 0x10, {2}},  {"HarmBadArgEf2", 0x10, {6}},
+      {"HarmBadArgEf2", 0x10, {16}}, {"HarmBadArgEf2", 0x10, {23}}, {"HarmBadArgEf2", 0x10, {255}},
+      {"NoteEf2&80", 0x80, {}},      {"NoteEf2&80", 0x84, {2}},     {" OutRange", 0x04, {0}},
       {" OutRange", 0x04, {4}},
   };
   for (const Case& c : cases) {
@@ -432,31 +462,31 @@ TEST_F(NotesV3Test, HarmonicOfOneNoteStaysForTheRestOfTheBeat) {
 // the message of the bend point it cuts.
 TEST_F(NotesV3Test, EveryPrefixFails) {
   ByteBuilder b;
-  b.U8(0xBF);   // note flags: all but the ignored accent
-  b.U8(1);      // type
-  b.I8(1);      // own duration
-  b.I8(3);      // own tuplet
-  b.U8(5);      // dynamic
-  b.U8(12);     // fret
-  b.I8(1);      // left hand finger
-  b.I8(2);      // right hand finger
-  b.U8(0x11);   // NoteEf: bend and grace note
-  b.U8(0x7F);   // NoteEf2: everything but 0x80
-  b.U8(1);      // bend type
-  b.I32(50);    // bend value
-  b.I32(1);     // bend points
-  b.I32(0);     // point position
-  b.I32(50);    // point value
-  b.U8(0);      // point vibrato
-  b.I8(10);     // grace fret
-  b.U8(6);      // grace dynamic
-  b.U8(0);      // grace transition
-  b.U8(1);      // grace duration
-  b.U8(2);      // tremolo picking speed
-  b.U8(2);      // slide
-  b.U8(22);     // harmonic
-  b.U8(14);     // trill fret
-  b.U8(1);      // trill period
+  b.U8(0xBF);               // note flags: all but the ignored accent
+  b.U8(1);                  // type
+  b.I8(1);                  // own duration
+  b.I8(3);                  // own tuplet
+  b.U8(5);                  // dynamic
+  b.U8(12);                 // fret
+  b.I8(1);                  // left hand finger
+  b.I8(2);                  // right hand finger
+  b.U8(0x11);               // NoteEf: bend and grace note
+  b.U8(0x7F);               // NoteEf2: everything but 0x80
+  b.U8(1);                  // bend type
+  b.I32(50);                // bend value
+  b.I32(1);                 // bend points
+  b.I32(0);                 // point position
+  b.I32(50);                // point value
+  b.U8(0);                  // point vibrato
+  b.I8(10);                 // grace fret
+  b.U8(6);                  // grace dynamic
+  b.U8(0);                  // grace transition
+  b.U8(1);                  // grace duration
+  b.U8(2);                  // tremolo picking speed
+  b.U8(2);                  // slide
+  b.U8(22);                 // harmonic
+  b.U8(14);                 // trill fret
+  b.U8(1);                  // trill period
   const size_t point = 19;  // offset of the bend point
   for (size_t n = 1; n < b.Size(); ++n) {
     SCOPED_TRACE(n);
@@ -468,8 +498,8 @@ TEST_F(NotesV3Test, EveryPrefixFails) {
   }
   pP->EfctFlags = FxXlet;
   ASSERT_EQ(Read(b.Bytes()), 0) << Report();
-  EXPECT_EQ(pP->EfctFlags, FxXlet | FxFret | FxNoteDur | FxNoteXlet | FxGhost | FxBend | FxGrace | FxStaccato |
-                               FxPalmMute | FxSlide | FxArtHarm | FxVibrato);
+  EXPECT_EQ(pP->EfctFlags, FxXlet | FxFret | FxNoteDur | FxNoteXlet | FxGhost | FxBend | FxGrace |
+                               FxStaccato | FxPalmMute | FxSlide | FxArtHarm | FxVibrato);
   EXPECT_EQ(pP->ElementTally[TallyTrill], 1u);
   EXPECT_EQ(pP->ElementTally[TallyFingerInfo], 1u);
   EXPECT_EQ(pP->ElementTally[TallyTremoloPicking], 1u);
@@ -513,13 +543,13 @@ TEST_F(NotesV3Test, Version5NoteFlags) {
   // Field by field: the percent after the fingering, then the second flags byte.
   Reset();
   ByteBuilder b;
-  b.U8(0xA1);   // note flags: fingering, type and fret, duration percent
-  b.U8(1);      // type
-  b.U8(4);      // fret
-  b.I8(2);      // left hand finger
-  b.I8(-1);     // right hand finger
-  b.F64(0.5);   // duration percent
-  b.U8(0x02);   // second flags byte: swap accidentals
+  b.U8(0xA1);  // note flags: fingering, type and fret, duration percent
+  b.U8(1);     // type
+  b.U8(4);     // fret
+  b.I8(2);     // left hand finger
+  b.I8(-1);    // right hand finger
+  b.F64(0.5);  // duration percent
+  b.U8(0x02);  // second flags byte: swap accidentals
   ASSERT_EQ(Read(b.Bytes(), kV5), 0) << Report();
   EXPECT_EQ(pP->Fret, 4);
   EXPECT_EQ(pP->ElementTally[TallyFingerInfo], 1u);
@@ -555,16 +585,16 @@ TEST_F(NotesV3Test, Version5NoteEffectKinds) {
     Reset();
   }
   ByteBuilder b;
-  b.U8(0x28);   // note flags: effects, type and fret
-  b.U8(1);      // type
-  b.U8(5);      // fret
-  b.U8(0);      // second flags byte
-  b.U8(0x0B);   // NoteEf: bend, hammer-on, let ring
-  b.U8(0x00);   // NoteEf2
-  b.U8(1);      // bend type
-  b.I32(100);   // bend value
-  b.I32(1);     // points
-  b.Zeros(9);   // one point
+  b.U8(0x28);  // note flags: effects, type and fret
+  b.U8(1);     // type
+  b.U8(5);     // fret
+  b.U8(0);     // second flags byte
+  b.U8(0x0B);  // NoteEf: bend, hammer-on, let ring
+  b.U8(0x00);  // NoteEf2
+  b.U8(1);     // bend type
+  b.I32(100);  // bend value
+  b.I32(1);    // points
+  b.Zeros(9);  // one point
   ASSERT_EQ(Read(b.Bytes(), kV5), 0) << Report();
   EXPECT_EQ(pP->EfctFlags, FxFret | FxBend | FxHammer | FxLetRing);
   EXPECT_EQ(pP->InPos, pP->InSz);
@@ -582,16 +612,16 @@ TEST_F(NotesV3Test, Version5GraceNoteFlags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Flags);
     ByteBuilder b;
-    b.U8(0x28);   // note flags: effects, type and fret
-    b.U8(1);      // type
-    b.U8(5);      // fret
-    b.U8(0);      // second flags byte
-    b.U8(0x10);   // NoteEf: grace note
-    b.U8(0x00);   // NoteEf2
-    b.I8(3);      // grace fret
-    b.U8(6);      // grace dynamic
-    b.U8(1);      // grace transition
-    b.U8(2);      // grace duration
+    b.U8(0x28);  // note flags: effects, type and fret
+    b.U8(1);     // type
+    b.U8(5);     // fret
+    b.U8(0);     // second flags byte
+    b.U8(0x10);  // NoteEf: grace note
+    b.U8(0x00);  // NoteEf2
+    b.I8(3);     // grace fret
+    b.U8(6);     // grace dynamic
+    b.U8(1);     // grace transition
+    b.U8(2);     // grace duration
     b.U8(c.Flags);
     EXPECT_EQ(Read(b.Bytes(), kV5), c.Accepted ? 0 : 1);
     if (c.Accepted) {
@@ -680,35 +710,35 @@ TEST_F(NotesV3Test, SecondVoiceNoteRowsAreNotCounted) {
 // message of the bend point it cuts.
 TEST_F(NotesV3Test, Version5EveryPrefixFails) {
   ByteBuilder b;
-  b.U8(0xBF);   // note flags: all but the accent
-  b.U8(1);      // type
-  b.U8(5);      // dynamic
-  b.U8(12);     // fret
-  b.I8(1);      // left hand finger
-  b.I8(2);      // right hand finger
-  b.F64(0.75);  // duration percent
-  b.U8(0);      // second flags byte
-  b.U8(0x1B);   // NoteEf: bend, hammer-on, let ring, grace note
-  b.U8(0x7F);   // NoteEf2: everything but 0x80
-  b.U8(1);      // bend type
-  b.I32(50);    // bend value
-  b.I32(1);     // bend points
+  b.U8(0xBF);               // note flags: all but the accent
+  b.U8(1);                  // type
+  b.U8(5);                  // dynamic
+  b.U8(12);                 // fret
+  b.I8(1);                  // left hand finger
+  b.I8(2);                  // right hand finger
+  b.F64(0.75);              // duration percent
+  b.U8(0);                  // second flags byte
+  b.U8(0x1B);               // NoteEf: bend, hammer-on, let ring, grace note
+  b.U8(0x7F);               // NoteEf2: everything but 0x80
+  b.U8(1);                  // bend type
+  b.I32(50);                // bend value
+  b.I32(1);                 // bend points
   size_t point = b.I32(0);  // point position
-  b.I32(50);    // point value
-  b.U8(0);      // point vibrato
-  b.I8(10);     // grace fret
-  b.U8(6);      // grace dynamic
-  b.U8(0);      // grace transition
-  b.U8(1);      // grace duration
-  b.U8(2);      // grace flags: on the beat
-  b.U8(2);      // tremolo picking speed
-  b.U8(0x11);   // slide: shift slide, in from below
-  b.U8(2);      // harmonic: artificial
-  b.U8(4);      // pitch
-  b.I8(-1);     // accidental
-  b.U8(1);      // octave
-  b.U8(14);     // trill fret
-  b.U8(1);      // trill period
+  b.I32(50);                // point value
+  b.U8(0);                  // point vibrato
+  b.I8(10);                 // grace fret
+  b.U8(6);                  // grace dynamic
+  b.U8(0);                  // grace transition
+  b.U8(1);                  // grace duration
+  b.U8(2);                  // grace flags: on the beat
+  b.U8(2);                  // tremolo picking speed
+  b.U8(0x11);               // slide: shift slide, in from below
+  b.U8(2);                  // harmonic: artificial
+  b.U8(4);                  // pitch
+  b.I8(-1);                 // accidental
+  b.U8(1);                  // octave
+  b.U8(14);                 // trill fret
+  b.U8(1);                  // trill period
   for (size_t n = 1; n < b.Size(); ++n) {
     SCOPED_TRACE(n);
     ASSERT_EQ(Read(b.Prefix(n), kV5), 1);

@@ -96,8 +96,8 @@ TEST_F(TextPoolTest, UnreadableTextsDeliverNothing) {
     capture_.Clear();
     Attach(c.Bytes);
     EXPECT_EQ(Add(), -2);
-    EXPECT_EQ(Report(), std::string(c.Message) + " in t.gp4\r\nFICHIER GUITAR PRO v3.00\r\nOfs 0x" + c.Offset +
-                            " M:1 T:1 Nt:1 S:1\r\n" + kNotTranslated);
+    EXPECT_EQ(Report(), std::string(c.Message) + " in t.gp4\r\nFICHIER GUITAR PRO v3.00\r\nOfs 0x" +
+                            c.Offset + " M:1 T:1 Nt:1 S:1\r\n" + kNotTranslated);
     EXPECT_EQ(pP->Hdr.TextCount, 0);
     EXPECT_EQ(pP->TextPoolUsed, 0);
   }
@@ -138,7 +138,7 @@ TEST_F(TextPoolTest, ThePoolHolds255Texts) {
   EXPECT_EQ(last_, texts[255]);
   EXPECT_EQ(pP->TextPoolUsed, 255 * 51);
   EXPECT_EQ(pP->Hdr.TextCount, 255);
-  EXPECT_EQ(Add(), 0);   // a repeated text still gets its index
+  EXPECT_EQ(Add(), 0);  // a repeated text still gets its index
   EXPECT_EQ(Add(), 254);
   EXPECT_EQ(Add(), -1);
   EXPECT_EQ(FindText(texts[255].c_str()), -1);
@@ -159,8 +159,8 @@ TEST_F(OldTextTest, FirstCharacterIsTheRealLength) {
   struct Case {
     const char* Name;
     std::vector<uint8_t> Bytes;
-    const char* Want;   // nullptr: refused
-    const char* Line;   // report line of a refusal
+    const char* Want;  // nullptr: refused
+    const char* Line;  // report line of a refusal
   };
   std::vector<uint8_t> longest(51, 'y');
   longest[0] = 50;  // outer length
@@ -199,8 +199,8 @@ TEST_F(OldTextTest, FirstCharacterIsTheRealLength) {
 
 TEST_F(OldTextTest, ShiftedTextsArePooledAndFound) {
   ByteBuilder b;
-  b.Raw({5, 4, 'a', 'b', 'c', 'd'});  // beat text "abcd"
-  b.Raw({3, 2, 'x', 'y'});            // beat text "xy"
+  b.Raw({5, 4, 'a', 'b', 'c', 'd'});       // beat text "abcd"
+  b.Raw({3, 2, 'x', 'y'});                 // beat text "xy"
   b.Raw({6, 4, 'a', 'b', 'c', 'd', 'e'});  // "abcd" again, with a byte to spare
   Attach(b.Bytes());
   EXPECT_EQ(Add(), 0);
@@ -222,7 +222,9 @@ TEST_F(TextPoolTest, Version104ReadsTheTextAsItIs) {
   pP->Version = 104;
   Attach({5, 4, 'a', 'b', 'c', 'd'});
   EXPECT_EQ(Add(), 0);
-  EXPECT_EQ(last_, "\x04" "abcd");
+  EXPECT_EQ(last_,
+            "\x04"
+            "abcd");
 }
 
 }  // namespace

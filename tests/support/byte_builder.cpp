@@ -11,7 +11,9 @@ size_t ByteBuilder::U8(uint8_t v) {
   return at;
 }
 
-size_t ByteBuilder::I8(int8_t v) { return U8(static_cast<uint8_t>(v)); }
+size_t ByteBuilder::I8(int8_t v) {
+  return U8(static_cast<uint8_t>(v));
+}
 
 size_t ByteBuilder::U16(uint16_t v) {
   size_t at = U8(static_cast<uint8_t>(v));
@@ -25,7 +27,9 @@ size_t ByteBuilder::U32(uint32_t v) {
   return at;
 }
 
-size_t ByteBuilder::I32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
+size_t ByteBuilder::I32(int32_t v) {
+  return U32(static_cast<uint32_t>(v));
+}
 
 size_t ByteBuilder::F64(double v) {
   uint64_t bits;
@@ -80,7 +84,9 @@ size_t ByteBuilder::LongStr(std::string_view text) {
   return at;
 }
 
-void ByteBuilder::Poke8(size_t offset, uint8_t v) { bytes_.at(offset) = v; }
+void ByteBuilder::Poke8(size_t offset, uint8_t v) {
+  bytes_.at(offset) = v;
+}
 
 void ByteBuilder::Poke32(size_t offset, uint32_t v) {
   for (int i = 0; i < 4; ++i) bytes_.at(offset + i) = static_cast<uint8_t>(v >> (8 * i));

@@ -7,9 +7,13 @@
 
 namespace lorvane::test {
 
-ReportCapture::ReportCapture() { SetReportSink(&ReportCapture::Append, this); }
+ReportCapture::ReportCapture() {
+  SetReportSink(&ReportCapture::Append, this);
+}
 
-ReportCapture::~ReportCapture() { SetReportSink(nullptr, nullptr); }
+ReportCapture::~ReportCapture() {
+  SetReportSink(nullptr, nullptr);
+}
 
 void ReportCapture::Append(void* user, const char* text) {
   static_cast<ReportCapture*>(user)->text_ += text;

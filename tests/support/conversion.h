@@ -42,6 +42,8 @@ inline constexpr const char* kNotTranslated =
 inline std::string BadFileType(const std::string& source) {
   return "Bad file type in " + source + "\r\n" + kNotTranslated;
 }
-inline std::string CantOpen(const std::string& source) { return "Can't open " + source + "\n"; }
+inline std::string CantOpen(const std::string& source) {
+  return "Can't open " + source + "\n";
+}
 
 }  // namespace lorvane::test

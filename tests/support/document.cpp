@@ -21,8 +21,8 @@ Decoded Decode(const uint8_t* bytes, uint32_t size) {
     if (r.Kind == SvfPageMarker) {
       d.Places.push_back(PageMarker());
     } else {
-      d.Places.push_back(Rec{r.Kind, r.Measure, r.Track, r.TrackString, r.Offset, r.Bytes[2], r.Bytes[3],
-                             r.Bytes[4], r.Bytes[5]});
+      d.Places.push_back(Rec{r.Kind, r.Measure, r.Track, r.TrackString, r.Offset, r.Bytes[2],
+                             r.Bytes[3], r.Bytes[4], r.Bytes[5]});
     }
   }
   for (uint32_t i = 0; i < doc.RepPairs; ++i) {
@@ -31,11 +31,14 @@ Decoded Decode(const uint8_t* bytes, uint32_t size) {
     d.Pairs.emplace_back(first, last);
   }
   for (uint32_t i = 0; i < doc.TextCount; ++i) {
-    d.Texts.emplace_back(reinterpret_cast<const char*>(doc.Bytes + doc.TextOffset[i]), doc.TextLen[i]);
+    d.Texts.emplace_back(reinterpret_cast<const char*>(doc.Bytes + doc.TextOffset[i]),
+                         doc.TextLen[i]);
   }
-  if (doc.HasNotice) d.Notice.assign(reinterpret_cast<const char*>(doc.Bytes + doc.NoticeAt), doc.NoticeLen);
+  if (doc.HasNotice)
+    d.Notice.assign(reinterpret_cast<const char*>(doc.Bytes + doc.NoticeAt), doc.NoticeLen);
   if (doc.PerMeasureKeys) {
-    for (uint32_t m = 0; m < doc.MeasureCount; ++m) d.Keys.push_back(static_cast<int8_t>(doc.Bytes[doc.KeysAt + m]));
+    for (uint32_t m = 0; m < doc.MeasureCount; ++m)
+      d.Keys.push_back(static_cast<int8_t>(doc.Bytes[doc.KeysAt + m]));
   }
   return d;
 }
@@ -47,18 +50,21 @@ Decoded Decode(const std::vector<uint8_t>& document) {
 std::string Describe(const Rec& r) {
   char text[160];
   if (r.Kind == SvfPageMarker) return "page marker";
-  std::snprintf(text, sizeof text, "%s at measure %u, track %u, string %u, offset %u: %02x %02x %02x %02x",
-                kSvfRecordKindNames[r.Kind], r.Measure, r.Track, r.String, r.Offset, r.Code, r.DurDyn, r.Eff,
-                r.Xtra);
+  std::snprintf(text, sizeof text,
+                "%s at measure %u, track %u, string %u, offset %u: %02x %02x %02x %02x",
+                kSvfRecordKindNames[r.Kind], r.Measure, r.Track, r.String, r.Offset, r.Code,
+                r.DurDyn, r.Eff, r.Xtra);
   return text;
 }
 
-::testing::AssertionResult SameRecords(const std::vector<Rec>& expected, const std::vector<Rec>& actual) {
+::testing::AssertionResult SameRecords(const std::vector<Rec>& expected,
+                                       const std::vector<Rec>& actual) {
   size_t n = expected.size() < actual.size() ? expected.size() : actual.size();
   for (size_t i = 0; i < n; ++i) {
     if (!(expected[i] == actual[i])) {
-      return ::testing::AssertionFailure() << "record " << i << " differs: expected " << Describe(expected[i])
-                                           << ", written " << Describe(actual[i]);
+      return ::testing::AssertionFailure()
+             << "record " << i << " differs: expected " << Describe(expected[i]) << ", written "
+             << Describe(actual[i]);
     }
   }
   if (expected.size() != actual.size()) {

@@ -18,9 +18,9 @@ namespace lorvane::test {
 // name no place.
 struct Rec {
   SvfRecordKind Kind;
-  uint32_t Measure = 0;   // from 0
-  uint32_t Track = 0;     // track record, from 0
-  uint32_t String = 0;    // string of the track, from 0
+  uint32_t Measure = 0;  // from 0
+  uint32_t Track = 0;    // track record, from 0
+  uint32_t String = 0;   // string of the track, from 0
   uint32_t Offset = 0;
   uint8_t Code = 0;
   uint8_t DurDyn = 0;
@@ -29,14 +29,16 @@ struct Rec {
   bool operator==(const Rec&) const = default;
 };
 
-inline Rec PageMarker() { return Rec{SvfPageMarker}; }
+inline Rec PageMarker() {
+  return Rec{SvfPageMarker};
+}
 
 struct Decoded {
   bool Sound = false;
   std::string Fault;                 // the inspector's message when not sound
   std::shared_ptr<SvfDocument> Doc;  // header, parts and tracks
   std::vector<SvfRecord> Records;
-  std::vector<Rec> Places;           // the records as Recs
+  std::vector<Rec> Places;  // the records as Recs
   std::vector<std::pair<uint32_t, uint32_t>> Pairs;
   std::vector<std::string> Texts;
   std::string Notice;
@@ -49,7 +51,8 @@ Decoded Decode(const uint8_t* bytes, uint32_t size);
 std::string Describe(const Rec& r);
 
 // Equal lists, or the index and both sides of the first difference.
-::testing::AssertionResult SameRecords(const std::vector<Rec>& expected, const std::vector<Rec>& actual);
+::testing::AssertionResult SameRecords(const std::vector<Rec>& expected,
+                                       const std::vector<Rec>& actual);
 
 // The records of one track, page markers and measure records left out.
 std::vector<Rec> TrackRecords(const Decoded& d, uint32_t track);

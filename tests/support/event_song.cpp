@@ -22,7 +22,9 @@ void SetMeasures(const std::vector<std::pair<uint8_t, uint8_t>>& signatures) {
   }
 }
 
-void SetMeasures(uint32_t count) { SetMeasures(std::vector<std::pair<uint8_t, uint8_t>>(count, {4, 4})); }
+void SetMeasures(uint32_t count) {
+  SetMeasures(std::vector<std::pair<uint8_t, uint8_t>>(count, {4, 4}));
+}
 
 TrackState& AddTrack(uint16_t strings, std::vector<uint8_t> tuning, const char* name) {
   static const uint8_t kStandard[7] = {64, 59, 55, 50, 45, 40, 35};

@@ -12,7 +12,7 @@
 
 namespace lorvane::test {
 
-inline constexpr uint32_t kWhole = 11531520;     // ticks of a whole note
+inline constexpr uint32_t kWhole = 11531520;  // ticks of a whole note
 inline constexpr uint32_t kQuarter = kWhole / 4;
 inline constexpr uint32_t kEighth = kWhole / 8;
 inline constexpr uint32_t kSixtyFourth = kWhole / 64;
@@ -25,7 +25,8 @@ void SetMeasures(uint32_t count);
 
 // The next source track, with `strings` strings tuned to the MIDI notes given (standard
 // guitar tuning when none are), as a track header would leave it.
-TrackState& AddTrack(uint16_t strings = 6, std::vector<uint8_t> tuning = {}, const char* name = "Track");
+TrackState& AddTrack(uint16_t strings = 6, std::vector<uint8_t> tuning = {},
+                     const char* name = "Track");
 
 // Appends an event to the track's list.
 BeatEvent* AddEvent(TrackState& t, uint16_t measure, uint32_t start, uint32_t length);

@@ -14,7 +14,9 @@ BeatSpec Quarter(std::vector<NoteSpec> notes) {
   return beat;
 }
 
-NoteSpec On(int string, uint8_t fret) { return NoteSpec{.String = string, .Fret = fret}; }
+NoteSpec On(int string, uint8_t fret) {
+  return NoteSpec{.String = string, .Fret = fret};
+}
 
 // Version 3.00: one guitar track, a C major arpeggio, a rest and a chord.
 SongSpec FirstSteps() {
@@ -67,10 +69,12 @@ SongSpec Riff() {
   eighthB.Duration = 1;
   BeatSpec whole = Quarter({On(4, 0)});
   whole.Duration = -2;
-  std::vector<BeatSpec> lead = {intro, Quarter({hammer}), eighthA, eighthB, Quarter({On(3, 5), On(4, 7)})};
+  std::vector<BeatSpec> lead = {intro, Quarter({hammer}), eighthA, eighthB,
+                                Quarter({On(3, 5), On(4, 7)})};
   song.Beats = {
       {lead, {whole}},
-      {{Quarter({On(1, 5)}), Quarter({On(1, 8)}), Quarter({On(2, 5)}), Quarter({On(2, 8)})}, {whole}},
+      {{Quarter({On(1, 5)}), Quarter({On(1, 8)}), Quarter({On(2, 5)}), Quarter({On(2, 8)})},
+       {whole}},
   };
   return song;
 }
@@ -122,7 +126,9 @@ V1BeatSpec Beat(int8_t duration, std::vector<V1NoteSpec> notes) {
   return beat;
 }
 
-V1NoteSpec Fret(int string, uint8_t fret) { return V1NoteSpec{.String = string, .Fret = fret}; }
+V1NoteSpec Fret(int string, uint8_t fret) {
+  return V1NoteSpec{.String = string, .Fret = fret};
+}
 
 // Version 1.00 (a one-digit version): one guitar, lengths in 1/384 whole notes, a
 // dotted quarter, a triplet run and a rest.
@@ -172,10 +178,11 @@ V1SongSpec Quartet() {
   intro.Flags = 0x03;
   intro.Text = "Intro";
   intro.Chord = V1ChordSpec{.Name = "Am", .Padding = 3};
-  std::vector<V1BeatSpec> guitar = {intro, Beat(0, {Fret(2, 1)}), Beat(0, {Fret(3, 2)}), Beat(0, {Fret(2, 1)})};
+  std::vector<V1BeatSpec> guitar = {intro, Beat(0, {Fret(2, 1)}), Beat(0, {Fret(3, 2)}),
+                                    Beat(0, {Fret(2, 1)})};
   std::vector<V1BeatSpec> bass = {Beat(-1, {Fret(2, 0)}), Beat(-1, {Fret(3, 3)})};
-  std::vector<V1BeatSpec> drums = {Beat(0, {Fret(1, 36)}), Beat(0, {Fret(2, 38)}), Beat(0, {Fret(1, 36)}),
-                                   Beat(0, {Fret(2, 38), Fret(3, 42)})};
+  std::vector<V1BeatSpec> drums = {Beat(0, {Fret(1, 36)}), Beat(0, {Fret(2, 38)}),
+                                   Beat(0, {Fret(1, 36)}), Beat(0, {Fret(2, 38), Fret(3, 42)})};
   std::vector<std::vector<V1BeatSpec>> measure(8);
   measure[0] = guitar;
   measure[1] = bass;
@@ -194,7 +201,8 @@ V1SongSpec Strokes() {
   song.Tempo = 100;
   song.Tracks = DefaultTracksV1(LayoutOf(song.Ident));
   song.Tracks[0].Name = "Rhythm";
-  song.Measures = {V1MeasureSpec{.Flags = 0x01}, V1MeasureSpec{.Flags = 0x06, .RepCount = 1, .Ending = 1},
+  song.Measures = {V1MeasureSpec{.Flags = 0x01},
+                   V1MeasureSpec{.Flags = 0x06, .RepCount = 1, .Ending = 1},
                    V1MeasureSpec{.Flags = 0x04, .Ending = 2}};
   V1BeatSpec chord = Beat(0, {Fret(2, 1), Fret(3, 0), Fret(4, 2), Fret(5, 3)});
   chord.Flags = 0x02;

@@ -16,15 +16,20 @@ constexpr uint16_t kV510 = 510;
 // upwards, in from below (254), in from above (255).
 uint8_t SlideBits(uint8_t slide) {
   switch (slide) {
-    case 254: return 0x10;
-    case 255: return 0x20;
-    default: return static_cast<uint8_t>(1u << (slide - 1));
+    case 254:
+      return 0x10;
+    case 255:
+      return 0x20;
+    default:
+      return static_cast<uint8_t>(1u << (slide - 1));
   }
 }
 
 // Version 4 harmonic values as the kinds of version 5: natural, tapped, pinch and semi
 // keep their numbers, the artificial harmonics (15, 17, 22) become kind 2.
-uint8_t HarmonicKind(uint8_t harmonic) { return harmonic <= 5 ? harmonic : 2; }
+uint8_t HarmonicKind(uint8_t harmonic) {
+  return harmonic <= 5 ? harmonic : 2;
+}
 
 }  // namespace
 
@@ -40,7 +45,9 @@ size_t PutIdentBlock(ByteBuilder& b, std::string_view ident, int skipped) {
   return at;
 }
 
-bool IsVersion4(const SongSpec& song) { return VersionOf(song.Ident) >= kV4; }
+bool IsVersion4(const SongSpec& song) {
+  return VersionOf(song.Ident) >= kV4;
+}
 
 size_t PutSongInfo(ByteBuilder& b, const SongSpec& song) {
   size_t at = b.Size();
@@ -77,19 +84,19 @@ size_t PutSongSettings(ByteBuilder& b, const SongSpec& song) {
 }
 
 size_t PutMasterEffect(ByteBuilder& b) {
-  size_t at = b.I32(100);                    // master volume
-  b.I32(0);                                  // unknown
-  for (int i = 0; i < 10; ++i) b.I8(0);      // equalizer bands
-  b.I8(0);                                   // equalizer gain
+  size_t at = b.I32(100);                // master volume
+  b.I32(0);                              // unknown
+  for (int i = 0; i < 10; ++i) b.I8(0);  // equalizer bands
+  b.I8(0);                               // equalizer gain
   return at;
 }
 
 size_t PutPageSetup(ByteBuilder& b) {
-  size_t at = b.I32(210);                    // page width
-  b.I32(297);                                // page height
+  size_t at = b.I32(210);  // page width
+  b.I32(297);              // page height
   for (int32_t margin : {10, 10, 15, 10}) b.I32(margin);
-  b.I32(100);                                // score size
-  b.U16(0x01FF);                             // header and footer bits
+  b.I32(100);     // score size
+  b.U16(0x01FF);  // header and footer bits
   for (const char* text :
        {"%TITLE%", "%SUBTITLE%", "%ARTIST%", "%ALBUM%", "Words by %WORDS%", "Music by %MUSIC%",
         "Words & Music by %WORDSMUSIC%", "Copyright %COPYRIGHT%",
@@ -136,21 +143,21 @@ size_t PutMeasureHeader(ByteBuilder& b, const MeasureSpec& m, uint16_t version,
 }
 
 size_t PutTrackTail(ByteBuilder& b, uint16_t version) {
-  size_t at = b.U16(0x0003);                 // display flags: tablature and standard notation
-  b.U8(0);                                   // auto accentuation
-  b.U8(0);                                   // MIDI bank
-  b.U8(0);                                   // humanize
-  b.I32(0);                                  // unknown
+  size_t at = b.U16(0x0003);  // display flags: tablature and standard notation
+  b.U8(0);                    // auto accentuation
+  b.U8(0);                    // MIDI bank
+  b.U8(0);                    // humanize
+  b.I32(0);                   // unknown
   b.I32(0);
   b.I32(100);
-  for (uint8_t i = 1; i <= 10; ++i) b.U8(i); // unknown
+  for (uint8_t i = 1; i <= 10; ++i) b.U8(i);  // unknown
   b.U8(255);
   b.U8(3);
-  for (int i = 0; i < 4; ++i) b.I32(-1);     // RSE instrument, variation, sound bank, effect
+  for (int i = 0; i < 4; ++i) b.I32(-1);  // RSE instrument, variation, sound bank, effect
   if (version >= kV510) {
-    for (int i = 0; i < 4; ++i) b.I8(0);     // equalizer low, mid, high, gain
-    b.SizedStr("");                          // effect name
-    b.SizedStr("");                          // effect category
+    for (int i = 0; i < 4; ++i) b.I8(0);  // equalizer low, mid, high, gain
+    b.SizedStr("");                       // effect name
+    b.SizedStr("");                       // effect category
   }
   return at;
 }
@@ -231,12 +238,12 @@ std::vector<uint8_t> NoteEffects(const NoteEffectsSpec& fx, uint16_t version) {
                               (fx.Harmonic ? 0x10 : 0) | (fx.TrillFret ? 0x20 : 0) |
                               (fx.Vibrato ? 0x40 : 0)));
     if (fx.Bend) {
-      b.U8(1);                               // type: bend
-      b.I32(100);                            // value
-      b.I32(2);                              // points
-      b.I32(0);                              // position
-      b.I32(0);                              // value
-      b.U8(0);                               // vibrato
+      b.U8(1);     // type: bend
+      b.I32(100);  // value
+      b.I32(2);    // points
+      b.I32(0);    // position
+      b.I32(0);    // value
+      b.U8(0);     // vibrato
       b.I32(60);
       b.I32(100);
       b.U8(0);
@@ -255,16 +262,16 @@ std::vector<uint8_t> NoteEffects(const NoteEffectsSpec& fx, uint16_t version) {
       uint8_t kind = v5 ? HarmonicKind(fx.Harmonic) : fx.Harmonic;
       b.U8(kind);
       if (v5 && kind == 2) {
-        b.U8(0);                             // pitch: C
-        b.I8(0);                             // accidental
-        b.U8(1);                             // octave: 8va
+        b.U8(0);  // pitch: C
+        b.I8(0);  // accidental
+        b.U8(1);  // octave: 8va
       } else if (v5 && kind == 3) {
-        b.U8(12);                            // right-hand fret
+        b.U8(12);  // right-hand fret
       }
     }
     if (fx.TrillFret) {
       b.I8(*fx.TrillFret);
-      b.U8(2);                               // period
+      b.U8(2);  // period
     }
   });
 }
@@ -277,13 +284,13 @@ std::vector<uint8_t> BeatEffects(const BeatEffectsSpec& fx, uint16_t version) {
     b.U8(static_cast<uint8_t>((fx.PickStroke ? 0x02 : 0) | (fx.TremoloBar ? 0x04 : 0)));
     if (fx.TapSlapPop) b.U8(*fx.TapSlapPop);
     if (fx.TremoloBar) {
-      b.U8(6);                               // type: dip
-      b.I32(-50);                            // value
-      b.I32(3);                              // points
+      b.U8(6);     // type: dip
+      b.I32(-50);  // value
+      b.I32(3);    // points
       for (int32_t value : {0, -50, 0}) {
-        b.I32(value == 0 ? 0 : 30);          // position
+        b.I32(value == 0 ? 0 : 30);  // position
         b.I32(value);
-        b.U8(0);                             // vibrato
+        b.U8(0);  // vibrato
       }
     }
     if (stroke) {
@@ -303,21 +310,21 @@ std::vector<uint8_t> MixTableChange(const MixSpec& mix, uint16_t version) {
       for (int i = 0; i < 4; ++i) b.I32(-1);  // RSE instrument, variation, sound bank, effect
     }
     for (int8_t v : mix.Values) b.I8(v);
-    if (v5) b.SizedStr("");                   // tempo name
+    if (v5) b.SizedStr("");  // tempo name
     b.I32(mix.Tempo);
     for (int8_t v : mix.Values) {
-      if (v >= 0) b.U8(1);                    // transition
+      if (v >= 0) b.U8(1);  // transition
     }
     if (mix.Tempo >= 0) {
-      b.U8(0);                                // tempo transition
-      if (version >= kV510) b.U8(0);          // hide the tempo
+      b.U8(0);                        // tempo transition
+      if (version >= kV510) b.U8(0);  // hide the tempo
     }
     if (version >= kV4) b.U8(mix.AllTracks);
     if (v5) {
-      b.I8(-1);                               // wah-wah: none
+      b.I8(-1);  // wah-wah: none
       if (version >= kV510) {
-        b.SizedStr("");                       // RSE effect name
-        b.SizedStr("");                       // RSE effect category
+        b.SizedStr("");  // RSE effect name
+        b.SizedStr("");  // RSE effect category
       }
     }
   });

@@ -41,8 +41,8 @@ struct ChannelSpec {
 };
 
 struct MeasureSpec {
-  uint8_t Flags = 0;      // 0x01 numerator, 0x02 denominator, 0x04 repeat start, 0x08 repeat end,
-                          // 0x10 ending, 0x20 marker, 0x40 key, 0x80 double bar
+  uint8_t Flags = 0;  // 0x01 numerator, 0x02 denominator, 0x04 repeat start, 0x08 repeat end,
+                      // 0x10 ending, 0x20 marker, 0x40 key, 0x80 double bar
   uint8_t Num = 4;
   uint8_t Den = 4;
   uint8_t RepCount = 0;
@@ -57,7 +57,7 @@ struct MeasureSpec {
 };
 
 struct TrackSpec {
-  uint8_t Flags = 0;      // 0x01 drums, 0x02 twelve-string
+  uint8_t Flags = 0;  // 0x01 drums, 0x02 twelve-string
   std::string Name = "Track 1";
   int32_t Strings = 6;
   std::array<uint32_t, 7> Tuning = {64, 59, 55, 50, 45, 40, 0};
@@ -70,44 +70,45 @@ struct TrackSpec {
 };
 
 struct NoteSpec {
-  int String = 1;               // 1 = highest
-  uint8_t Flags = 0x20;         // 0x01 own duration (version 5: duration percent), 0x02 dotted
-                                // (version 5: heavy accent), 0x04 ghost, 0x08 effects,
-                                // 0x10 dynamic, 0x20 type and fret, 0x80 fingering
-  uint8_t Type = 1;             // 1 normal, 2 tie, 3 dead
-  int8_t Duration = 0;          // with 0x01
-  int8_t Tuplet = 1;            // with 0x01
-  uint8_t Dynamic = 6;          // with 0x10
-  uint8_t Fret = 0;             // with 0x20
-  std::vector<uint8_t> Effects; // with 0x08: the raw note effect bytes
+  int String = 1;                // 1 = highest
+  uint8_t Flags = 0x20;          // 0x01 own duration (version 5: duration percent), 0x02 dotted
+                                 // (version 5: heavy accent), 0x04 ghost, 0x08 effects,
+                                 // 0x10 dynamic, 0x20 type and fret, 0x80 fingering
+  uint8_t Type = 1;              // 1 normal, 2 tie, 3 dead
+  int8_t Duration = 0;           // with 0x01
+  int8_t Tuplet = 1;             // with 0x01
+  uint8_t Dynamic = 6;           // with 0x10
+  uint8_t Fret = 0;              // with 0x20
+  std::vector<uint8_t> Effects;  // with 0x08: the raw note effect bytes
   // version 5
-  double Percent = 0.75;        // with 0x01
+  double Percent = 0.75;  // with 0x01
   uint8_t Flags2 = 0;
 };
 
 struct BeatSpec {
-  uint8_t Flags = 0;            // 0x01 dotted, 0x02 chord, 0x04 text, 0x08 effects, 0x10 mix,
-                                // 0x20 tuplet, 0x40 status
-  uint8_t Status = 2;           // with 0x40
-  int8_t Duration = 0;          // -2 whole .. 4 sixty-fourth
-  uint32_t Tuplet = 3;          // with 0x20
-  std::vector<uint8_t> Chord;   // with 0x02: raw bytes
-  std::string Text;             // with 0x04
-  std::vector<uint8_t> Effects; // with 0x08: raw bytes
-  std::vector<uint8_t> Mix;     // with 0x10: raw bytes
-  std::vector<NoteSpec> Notes;  // the bitmap is made from their strings; written in this order
+  uint8_t Flags = 0;             // 0x01 dotted, 0x02 chord, 0x04 text, 0x08 effects, 0x10 mix,
+                                 // 0x20 tuplet, 0x40 status
+  uint8_t Status = 2;            // with 0x40
+  int8_t Duration = 0;           // -2 whole .. 4 sixty-fourth
+  uint32_t Tuplet = 3;           // with 0x20
+  std::vector<uint8_t> Chord;    // with 0x02: raw bytes
+  std::string Text;              // with 0x04
+  std::vector<uint8_t> Effects;  // with 0x08: raw bytes
+  std::vector<uint8_t> Mix;      // with 0x10: raw bytes
+  std::vector<NoteSpec> Notes;   // the bitmap is made from their strings; written in this order
   // version 5
-  uint16_t Display = 0;         // display flags; 0x0800: one more byte follows
+  uint16_t Display = 0;  // display flags; 0x0800: one more byte follows
 };
 
 struct SongSpec {
   std::string Ident = "FICHIER GUITAR PRO v3.00";
-  std::array<std::string, 8> Info;  // title, subtitle, artist, album, author, copyright, tab, instructions
+  std::array<std::string, 8>
+      Info;  // title, subtitle, artist, album, author, copyright, tab, instructions
   std::vector<std::string> Notice;
   uint8_t TripletFeel = 0;
   uint32_t Tempo = 120;
   int32_t Key = 0;
-  uint8_t Minor = 0;                // version 4
+  uint8_t Minor = 0;                  // version 4
   std::array<std::string, 5> Lyrics;  // version 4
   std::array<ChannelSpec, 64> Channels{};
   std::vector<MeasureSpec> Measures;
@@ -115,10 +116,10 @@ struct SongSpec {
   std::vector<std::vector<std::vector<BeatSpec>>> Beats;  // [measure][track] -> beats
   std::optional<uint32_t> Trailer = 0u;                   // none: the file ends after the beats
   // version 5
-  std::string Music;                                      // after the words (Info's author)
-  std::array<int16_t, 19> Directions = NoDirections();    // measure of each sign, -1 none
-  std::vector<std::vector<std::vector<BeatSpec>>> Voice2; // [measure][track]; none: one empty beat
-  std::optional<uint8_t> EndByte;                         // a byte after the last measure
+  std::string Music;                                       // after the words (Info's author)
+  std::array<int16_t, 19> Directions = NoDirections();     // measure of each sign, -1 none
+  std::vector<std::vector<std::vector<BeatSpec>>> Voice2;  // [measure][track]; none: one empty beat
+  std::optional<uint8_t> EndByte;                          // a byte after the last measure
 
   static constexpr std::array<int16_t, 19> NoDirections() {
     std::array<int16_t, 19> none{};
@@ -153,14 +154,14 @@ size_t PutTrackTail(ByteBuilder& b, uint16_t version);
 struct GraceSpec {
   int8_t Fret = 0;
   uint8_t Dynamic = 6;
-  uint8_t Transition = 0;      // 0 none, 1 slide, 2 bend, 3 hammer
-  uint8_t Duration = 1;        // 1..3
-  bool Dead = false;           // version 4: fret -1; version 5: its flag
-  bool OnBeat = false;         // version 5 only
+  uint8_t Transition = 0;  // 0 none, 1 slide, 2 bend, 3 hammer
+  uint8_t Duration = 1;    // 1..3
+  bool Dead = false;       // version 4: fret -1; version 5: its flag
+  bool OnBeat = false;     // version 5 only
 };
 
 struct NoteEffectsSpec {
-  bool Bend = false;           // two points
+  bool Bend = false;  // two points
   bool Hammer = false;
   bool LetRing = false;
   std::optional<GraceSpec> Grace;
@@ -178,10 +179,10 @@ struct BeatEffectsSpec {
   bool WideVibrato = false;
   bool FadeIn = false;
   std::optional<uint8_t> TapSlapPop;  // 0 tremolo bar, 1 tap, 2 slap, 3 pop
-  bool TremoloBar = false;     // three points
-  uint8_t StrokeDown = 0;      // speed 1..6; at most one of the two strokes
+  bool TremoloBar = false;            // three points
+  uint8_t StrokeDown = 0;             // speed 1..6; at most one of the two strokes
   uint8_t StrokeUp = 0;
-  uint8_t PickStroke = 0;      // 1 up, 2 down; 0 none
+  uint8_t PickStroke = 0;  // 1 up, 2 down; 0 none
 };
 std::vector<uint8_t> BeatEffects(const BeatEffectsSpec& fx, uint16_t version);
 
@@ -190,7 +191,7 @@ struct MixSpec {
   // Volume, pan, chorus, reverb, phaser, tremolo.
   std::array<int8_t, 6> Values = {-1, -1, -1, -1, -1, -1};
   int32_t Tempo = -1;
-  uint8_t AllTracks = 0;       // the bits that apply a value to every track
+  uint8_t AllTracks = 0;  // the bits that apply a value to every track
 };
 std::vector<uint8_t> MixTableChange(const MixSpec& mix, uint16_t version);
 

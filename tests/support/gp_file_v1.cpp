@@ -12,11 +12,21 @@ namespace {
 constexpr std::string_view kIdentNew = "FICHIER GUITAR PRO v";
 constexpr std::string_view kIdentOld = "FICHIER GUITARE PRO v";
 
-bool Above100(const V1Layout& l) { return l.Version > 100; }
-bool Above102(const V1Layout& l) { return l.Version > 102; }
-bool Above103(const V1Layout& l) { return l.Version > 103; }
-bool Below104(const V1Layout& l) { return l.Version < 104; }
-bool Major2(const V1Layout& l) { return l.VerMaj >= 2; }
+bool Above100(const V1Layout& l) {
+  return l.Version > 100;
+}
+bool Above102(const V1Layout& l) {
+  return l.Version > 102;
+}
+bool Above103(const V1Layout& l) {
+  return l.Version > 103;
+}
+bool Below104(const V1Layout& l) {
+  return l.Version < 104;
+}
+bool Major2(const V1Layout& l) {
+  return l.VerMaj >= 2;
+}
 
 uint8_t StringBit(int string, int strings) {
   assert(string >= 1 && string <= strings);
@@ -32,7 +42,8 @@ V1Layout LayoutOf(std::string_view ident) {
   assert(text.size() >= d + 4);
   V1Layout l;
   l.VerMaj = static_cast<uint8_t>(text[d] - '0');
-  l.Version = static_cast<uint16_t>(l.VerMaj * 100 + (text[d + 2] - '0') * 10 + (text[d + 3] - '0'));
+  l.Version =
+      static_cast<uint16_t>(l.VerMaj * 100 + (text[d + 2] - '0') * 10 + (text[d + 3] - '0'));
   return l;
 }
 
@@ -87,7 +98,8 @@ size_t PutTrackDetailsV1(ByteBuilder& b, const V1TrackSpec& track, const V1Layou
   return at;
 }
 
-size_t PutMeasureHeaderV1(ByteBuilder& b, const V1MeasureSpec& m, const std::vector<uint32_t>& beatCounts) {
+size_t PutMeasureHeaderV1(ByteBuilder& b, const V1MeasureSpec& m,
+                          const std::vector<uint32_t>& beatCounts) {
   size_t at = b.U8(m.Num);
   b.U8(m.Den);
   b.Zeros(8);  // skipped
@@ -107,17 +119,18 @@ size_t PutMixV1(ByteBuilder& b, const V1MixSpec& mix) {
     b.U32(mix.Tempo);
     b.U8(0);  // ignored
   }
-  if (mix.Flags & 0x10) b.Raw({40, 0});  // reverb, ignored
-  if (mix.Flags & 0x08) b.Raw({30, 0});  // chorus, ignored
-  if (mix.Flags & 0x04) b.Raw({64, 0});  // pan, ignored
-  if (mix.Flags & 0x02) b.Raw({100, 0}); // volume, ignored
+  if (mix.Flags & 0x10) b.Raw({40, 0});   // reverb, ignored
+  if (mix.Flags & 0x08) b.Raw({30, 0});   // chorus, ignored
+  if (mix.Flags & 0x04) b.Raw({64, 0});   // pan, ignored
+  if (mix.Flags & 0x02) b.Raw({100, 0});  // volume, ignored
   if (mix.Flags & 0x01) b.U8(mix.Instrument);
   return at;
 }
 
 size_t PutChordV1(ByteBuilder& b, const V1ChordSpec& chord, const V1Layout& layout) {
   if (!Above103(layout)) {
-    auto size = chord.FieldSize.value_or(static_cast<uint8_t>(1 + chord.Name.size() + chord.Padding));
+    auto size =
+        chord.FieldSize.value_or(static_cast<uint8_t>(1 + chord.Name.size() + chord.Padding));
     size_t at = b.U8(size);
     b.ByteStr(chord.Name);
     b.Zeros(chord.Padding);
@@ -166,7 +179,8 @@ size_t PutBeatV1(ByteBuilder& b, const V1BeatSpec& beat, const V1Layout& layout,
   if (beat.Flags & (0x08 | 0x40)) return at;
 
   std::vector<V1NoteSpec> notes = beat.Notes;
-  std::sort(notes.begin(), notes.end(), [](const V1NoteSpec& x, const V1NoteSpec& y) { return x.String < y.String; });
+  std::sort(notes.begin(), notes.end(),
+            [](const V1NoteSpec& x, const V1NoteSpec& y) { return x.String < y.String; });
   uint8_t noteBits = 0, effectBits = 0, graceBits = 0;
   for (const V1NoteSpec& n : notes) {
     noteBits |= StringBit(n.String, strings);
@@ -181,15 +195,16 @@ size_t PutBeatV1(ByteBuilder& b, const V1BeatSpec& beat, const V1Layout& layout,
     if (std::find(beat.GraceOnly.begin(), beat.GraceOnly.end(), s) != beat.GraceOnly.end()) {
       b.Raw({3, 6, 1});  // grace note without a note: fret, dynamic, duration, skipped
     }
-    auto n = std::find_if(notes.begin(), notes.end(), [s](const V1NoteSpec& x) { return x.String == s; });
+    auto n = std::find_if(notes.begin(), notes.end(),
+                          [s](const V1NoteSpec& x) { return x.String == s; });
     if (n == notes.end()) continue;
     b.U8(n->Fret);
     if (Major2(layout)) b.U8(n->Dynamic);
     if (n->Effect) {
       b.U8(n->Effect);
       if (n->Effect == 5 || n->Effect == 6) {
-        b.Zeros(6);        // bend points, skipped
-        b.Raw({0, 0});     // ignored
+        b.Zeros(6);     // bend points, skipped
+        b.Raw({0, 0});  // ignored
       }
     }
     if (n->Grace) b.Raw({n->Grace->Fret, n->Grace->Dynamic, n->Grace->Duration});
@@ -203,9 +218,11 @@ void PutSongV1(ByteBuilder& b, const V1SongSpec& song, V1SongOffsets* offsets) {
   PutIdentBlock(b, song.Ident, 6);
   o.Texts = PutSongTextsV1(b, song);
   o.Settings = PutSongSettingsV1(b, song, layout);
-  for (const V1TrackSpec& t : song.Tracks) o.StringDefinitions.push_back(PutStringDefinitionV1(b, t));
+  for (const V1TrackSpec& t : song.Tracks)
+    o.StringDefinitions.push_back(PutStringDefinitionV1(b, t));
   o.MeasureCount = b.U32(static_cast<uint32_t>(song.Measures.size()));
-  for (const V1TrackSpec& t : song.Tracks) o.TrackDetails.push_back(PutTrackDetailsV1(b, t, layout));
+  for (const V1TrackSpec& t : song.Tracks)
+    o.TrackDetails.push_back(PutTrackDetailsV1(b, t, layout));
   o.Closing = b.Size();
   if (Above102(layout)) b.Zeros(10);  // closing bytes, skipped
   for (size_t m = 0; m < song.Measures.size(); ++m) {
@@ -213,7 +230,8 @@ void PutSongV1(ByteBuilder& b, const V1SongSpec& song, V1SongOffsets* offsets) {
     std::vector<const std::vector<V1BeatSpec>*> beats;
     std::vector<uint32_t> counts;
     for (size_t t = 0; t < song.Tracks.size(); ++t) {
-      beats.push_back(m < song.Beats.size() && t < song.Beats[m].size() ? &song.Beats[m][t] : &kNone);
+      beats.push_back(m < song.Beats.size() && t < song.Beats[m].size() ? &song.Beats[m][t]
+                                                                        : &kNone);
       counts.push_back(static_cast<uint32_t>(beats.back()->size()));
     }
     o.Measures.push_back(PutMeasureHeaderV1(b, song.Measures[m], counts));

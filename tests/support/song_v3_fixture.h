@@ -47,11 +47,11 @@ class SongV3Test : public ContextTest {
 
   // The failure report of a failure without a result code, at input offset `offset` and
   // at the element numbers (counted from 1) that the report prints.
-  static std::string Failure(const std::string& message, uint32_t offset, int measure, int track, int beat,
-                             int string) {
+  static std::string Failure(const std::string& message, uint32_t offset, int measure, int track,
+                             int beat, int string) {
     char position[96];
-    std::snprintf(position, sizeof position, "Ofs 0x%08x M:%d T:%d Nt:%d S:%d\r\n", offset, measure, track, beat,
-                  string);
+    std::snprintf(position, sizeof position, "Ofs 0x%08x M:%d T:%d Nt:%d S:%d\r\n", offset, measure,
+                  track, beat, string);
     return message + " in t.gp4\r\n" + pP->FileType + "\r\n" + position + kNotTranslated;
   }
 

@@ -6,7 +6,9 @@ namespace lorvane::test {
 
 namespace {
 
-NoteSpec On(int string, uint8_t fret) { return NoteSpec{.String = string, .Fret = fret}; }
+NoteSpec On(int string, uint8_t fret) {
+  return NoteSpec{.String = string, .Fret = fret};
+}
 
 NoteSpec WithEffects(int string, uint8_t fret, const NoteEffectsSpec& fx, uint16_t version) {
   return NoteSpec{
@@ -88,10 +90,8 @@ SongSpec SharedSong(const std::string& ident) {
   song.Channels[3].Program = 24;
   song.Channels[3].Chorus = 8;
   song.Channels[3].Reverb = 4;
-  song.Measures = {MeasureSpec{0x47, 4, 4, 0, 0, "", -2, 0},
-                   MeasureSpec{0x28, 4, 4, 1, 0, "Verse"},
-                   MeasureSpec{0x10, 4, 4, 0, 1},
-                   MeasureSpec{0x58, 4, 4, 2, 2, "", 1, 1},
+  song.Measures = {MeasureSpec{0x47, 4, 4, 0, 0, "", -2, 0}, MeasureSpec{0x28, 4, 4, 1, 0, "Verse"},
+                   MeasureSpec{0x10, 4, 4, 0, 1}, MeasureSpec{0x58, 4, 4, 2, 2, "", 1, 1},
                    MeasureSpec{0x83, 3, 4}};
   song.Tracks = {
       TrackSpec{.Name = "Lead guitar with a long name"},
@@ -122,36 +122,36 @@ constexpr uint16_t k510 = 510;
 // Every item of a version 5 note's effects, the version 5 ones in their own encoding.
 std::vector<uint8_t> AllNoteEffectsV5() {
   return Section([](ByteBuilder& b) {
-    b.U8(0x1B);            // bend, hammer-on, let ring, grace note
-    b.U8(0x7F);            // staccato, palm mute, tremolo picking, slide, harmonic, trill, vibrato
-    b.I8(2);               // bend: bend and release
-    b.I32(100);            // value
-    b.I32(3);              // points
+    b.U8(0x1B);  // bend, hammer-on, let ring, grace note
+    b.U8(0x7F);  // staccato, palm mute, tremolo picking, slide, harmonic, trill, vibrato
+    b.I8(2);     // bend: bend and release
+    b.I32(100);  // value
+    b.I32(3);    // points
     for (int32_t value : {0, 100, 0}) {
       b.I32(value ? 30 : 0);  // position
       b.I32(value);
-      b.U8(0);             // vibrato
+      b.U8(0);  // vibrato
     }
-    b.U8(2);               // grace fret
-    b.U8(6);               // grace dynamic
-    b.U8(2);               // grace transition: bend
-    b.U8(1);               // grace duration
-    b.U8(0x03);            // grace flags: dead, on the beat
-    b.U8(3);               // tremolo picking speed
-    b.U8(0x14);            // slide: out downwards, in from below
-    b.U8(2);               // harmonic: artificial
-    b.U8(7);               // pitch
-    b.I8(1);               // accidental
-    b.U8(2);               // octave
-    b.I8(4);               // trill fret
-    b.U8(3);               // trill period
+    b.U8(2);     // grace fret
+    b.U8(6);     // grace dynamic
+    b.U8(2);     // grace transition: bend
+    b.U8(1);     // grace duration
+    b.U8(0x03);  // grace flags: dead, on the beat
+    b.U8(3);     // tremolo picking speed
+    b.U8(0x14);  // slide: out downwards, in from below
+    b.U8(2);     // harmonic: artificial
+    b.U8(7);     // pitch
+    b.I8(1);     // accidental
+    b.U8(2);     // octave
+    b.I8(4);     // trill fret
+    b.U8(3);     // trill period
   });
 }
 
 std::vector<uint8_t> NoteEffects2(uint8_t ef2, std::initializer_list<uint8_t> items) {
   return Section([&](ByteBuilder& b) {
-    b.U8(0x00);            // NoteEf
-    b.U8(ef2);             // NoteEf2
+    b.U8(0x00);  // NoteEf
+    b.U8(ef2);   // NoteEf2
     b.Raw(items);
   });
 }

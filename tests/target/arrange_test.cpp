@@ -17,7 +17,9 @@
 namespace lorvane::test {
 namespace {
 
-std::string FailureReport(const std::string& message) { return message + " in t.gp4\r\n" + kNotTranslated; }
+std::string FailureReport(const std::string& message) {
+  return message + " in t.gp4\r\n" + kNotTranslated;
+}
 
 class ArrangeTest : public ContextTest {
  protected:
@@ -99,12 +101,9 @@ TEST_F(ArrangeTest, EmptyTracksAreNotWritten) {
     uint8_t Excluded;
   };
   const Case cases[] = {
-      {"nothing", 0, 0, 0, 0, 0, Empty},
-      {"instrument changes only", 0, 0, 0, 0, 3, Empty},
-      {"a note", 1, 0, 0, 0, 0, 0},
-      {"a text", 0, 1, 0, 0, 0, 0},
-      {"a tempo change", 0, 0, 1, 0, 0, 0},
-      {"a rest", 0, 0, 0, 1, 0, 0},
+      {"nothing", 0, 0, 0, 0, 0, Empty},    {"instrument changes only", 0, 0, 0, 0, 3, Empty},
+      {"a note", 1, 0, 0, 0, 0, 0},         {"a text", 0, 1, 0, 0, 0, 0},
+      {"a tempo change", 0, 0, 1, 0, 0, 0}, {"a rest", 0, 0, 0, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -160,8 +159,8 @@ TEST_F(ArrangeTest, PercussionTrackMergedIntoTheLastFittingTrack) {
     uint16_t Strings;
     bool Percussion;
   };
-  const Row rows[] = {{100, 7, false}, {90, 6, false}, {80, 6, true}, {70, 7, false},
-                        {60, 6, false},  {50, 7, false}, {40, 4, false}, {30, 7, false}};
+  const Row rows[] = {{100, 7, false}, {90, 6, false}, {80, 6, true},  {70, 7, false},
+                      {60, 6, false},  {50, 7, false}, {40, 4, false}, {30, 7, false}};
   for (const Row& s : rows) {
     if (s.Percussion) {
       KeptPercussion(s.Notes, s.Strings);
@@ -306,7 +305,8 @@ TEST_F(SettleTest, TextMovesToTheNextSixtyFourth) {
     TrackState& t = AddTrack(6);
     BeatEvent* ev = FullBeat(t, 0, kQuarter, c.Length);
     PendText(t, ev, 7);
-    BeatEvent* next = AddEvent(t, c.NextInMeasure ? 0 : 1, c.NextInMeasure ? kQuarter + c.Length : 0, kQuarter);
+    BeatEvent* next =
+        AddEvent(t, c.NextInMeasure ? 0 : 1, c.NextInMeasure ? kQuarter + c.Length : 0, kQuarter);
     PutNote(t, next, 0, 1);
     ASSERT_EQ(ArrangeTracks(), 0);
     BeatEvent* receiver = ev->Next;
@@ -453,7 +453,8 @@ SongSpec EightTracks(bool drums) {
     song.Tracks.push_back(track);
     for (uint32_t i = 0; i < kNotes[t]; ++i) {
       uint8_t fret = drums && t == 2 ? 38 : static_cast<uint8_t>(i);
-      song.Beats[0][t].push_back(BeatSpec{.Duration = 1, .Notes = {NoteSpec{.String = 1, .Fret = fret}}});
+      song.Beats[0][t].push_back(
+          BeatSpec{.Duration = 1, .Notes = {NoteSpec{.String = 1, .Fret = fret}}});
     }
   }
   return song;
@@ -473,8 +474,8 @@ TEST(ArrangedConversionTest, EightTracksWithoutPercussion) {
   ASSERT_EQ(c.Result, 0) << c.Report;
   Decoded d = Decode(c.Document);
   ASSERT_TRUE(d.Sound) << d.Fault;
-  EXPECT_EQ(TrackNames(d), (std::vector<std::string>{"Track 7", "Track 5", "Track 3", "Track 1", "Track 6",
-                                                      "Track 8", "Track 2"}));
+  EXPECT_EQ(TrackNames(d), (std::vector<std::string>{"Track 7", "Track 5", "Track 3", "Track 1",
+                                                     "Track 6", "Track 8", "Track 2"}));
   EXPECT_EQ(d.Notice, kStamp + kListHead + "- Track:1\r\n\r\n");
   EXPECT_EQ(d.Doc->StringCount, 42);
   EXPECT_EQ(TrackRecords(d, 0).size(), 6u);
@@ -485,8 +486,8 @@ TEST(ArrangedConversionTest, EightTracksWithAPercussionTrackToMerge) {
   ASSERT_EQ(c.Result, 0) << c.Report;
   Decoded d = Decode(c.Document);
   ASSERT_TRUE(d.Sound) << d.Fault;
-  EXPECT_EQ(TrackNames(d), (std::vector<std::string>{"Track 7", "Track 5", "Track 1", "Track 6", "Track 8",
-                                                      "Track 2", "*Track 4"}));
+  EXPECT_EQ(TrackNames(d), (std::vector<std::string>{"Track 7", "Track 5", "Track 1", "Track 6",
+                                                     "Track 8", "Track 2", "*Track 4"}));
   EXPECT_EQ(d.Notice, kStamp + kListHead + "- Drums added to instrument track:1\r\n\r\n");
   EXPECT_EQ(d.Doc->StringCount, 48);
   const SvfTrackInfo& merged = d.Doc->Tracks[6];
@@ -495,7 +496,8 @@ TEST(ArrangedConversionTest, EightTracksWithAPercussionTrackToMerge) {
   EXPECT_EQ(std::vector<uint8_t>(merged.Tuning, merged.Tuning + 12),
             (std::vector<uint8_t>{32, 37, 41, 46, 51, 56, 32, 37, 41, 46, 51, 56}));
   std::vector<Rec> expected = {Rec{SvfNote, 0, 6, 0, 0, 1, 0x49}};
-  for (uint32_t i = 0; i < 4; ++i) expected.push_back(Rec{SvfDrum, 0, 6, 6, 32 * i, kCodeMidiDrum, 38, 11});
+  for (uint32_t i = 0; i < 4; ++i)
+    expected.push_back(Rec{SvfDrum, 0, 6, 6, 32 * i, kCodeMidiDrum, 38, 11});
   EXPECT_TRUE(SameRecords(expected, TrackRecords(d, 6)));
 }
 
@@ -504,15 +506,16 @@ TEST(ArrangedConversionTest, EightTracksWithADrumTablatureTrack) {
   ASSERT_EQ(c.Result, 0) << c.Report;
   Decoded d = Decode(c.Document);
   ASSERT_TRUE(d.Sound) << d.Fault;
-  EXPECT_EQ(TrackNames(d), (std::vector<std::string>{"Track 7", "Track 5", "Track 3", "Track 1", "Track 6",
-                                                      "Track 8", "Track 2"}));
+  EXPECT_EQ(TrackNames(d), (std::vector<std::string>{"Track 7", "Track 5", "Track 3", "Track 1",
+                                                     "Track 6", "Track 8", "Track 2"}));
   EXPECT_EQ(d.Notice, kStamp + kListHead + "- Track:1\r\n\r\n");
   const SvfTrackInfo& drums = d.Doc->Tracks[2];
   EXPECT_EQ(drums.Strings, 8);
   EXPECT_EQ(drums.DrumTab, 98);
   EXPECT_EQ(drums.Instrument, 25);
   std::vector<Rec> expected;
-  for (uint32_t i = 0; i < 4; ++i) expected.push_back(Rec{SvfNote, 0, 2, 5, 32 * i, 2, 0x49});  // snare: line 6, fret 1
+  for (uint32_t i = 0; i < 4; ++i)
+    expected.push_back(Rec{SvfNote, 0, 2, 5, 32 * i, 2, 0x49});  // snare: line 6, fret 1
   EXPECT_TRUE(SameRecords(expected, TrackRecords(d, 2)));
 }
 
@@ -522,8 +525,10 @@ TEST(ArrangedConversionTest, NoTrackToWrite) {
   song.Beats.clear();
   Conversion c = Convert(BuildSong(song));
   EXPECT_EQ(c.Result, ResNoTrack);
-  EXPECT_EQ(c.Report, std::string("No active and compatible track in song.gp3\r\nFICHIER GUITAR PRO v3.00\r\n") +
-                          kNotTranslated);
+  EXPECT_EQ(
+      c.Report,
+      std::string("No active and compatible track in song.gp3\r\nFICHIER GUITAR PRO v3.00\r\n") +
+          kNotTranslated);
 }
 
 }  // namespace

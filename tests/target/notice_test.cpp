@@ -74,12 +74,14 @@ TEST_F(NoticeTest, NoChangeRefusesOnlyModifications) {
     EXPECT_EQ(BuildNotice(), c.Status);
     EXPECT_EQ(pP->ResultCode, c.Result);
     if (c.Status) {
-      EXPECT_EQ(Report(), std::string("Can't translate without modification in t.gp4\r\n") + kNotTranslated);
+      EXPECT_EQ(Report(),
+                std::string("Can't translate without modification in t.gp4\r\n") + kNotTranslated);
       EXPECT_EQ(Notice(), "");
     } else {
       EXPECT_EQ(Report(), "");
-      EXPECT_EQ(Notice(), std::string("Following tablature elements or effects have been suppressed\r\n- ") +
-                              (kTallyNames[c.Row] + 1) + ":1\r\n\r\n");
+      EXPECT_EQ(Notice(),
+                std::string("Following tablature elements or effects have been suppressed\r\n- ") +
+                    (kTallyNames[c.Row] + 1) + ":1\r\n\r\n");
     }
   }
 }
@@ -117,11 +119,18 @@ TEST_F(NoticeTest, TheThreeTextsShare197Bytes) {
   };
   const std::string a200(200, 'x');
   const Case cases[] = {
-      {"title of 197 fills the area", 197, {std::string(197, 'x'), "", ""},
+      {"title of 197 fills the area",
+       197,
+       {std::string(197, 'x'), "", ""},
        "Original author:\"Author\"\r\nOriginal tab:\"Tabber\"\r\n"},
-      {"title of 200 is cut to 197", 200, {std::string(197, 'x'), "", ""},
-       "Original title:\"" + a200 + "\"\r\nOriginal author:\"Author\"\r\nOriginal tab:\"Tabber\"\r\n"},
-      {"title of 190 leaves room for 7", 190, {std::string(190, 'x'), "Author", "T"},
+      {"title of 200 is cut to 197",
+       200,
+       {std::string(197, 'x'), "", ""},
+       "Original title:\"" + a200 +
+           "\"\r\nOriginal author:\"Author\"\r\nOriginal tab:\"Tabber\"\r\n"},
+      {"title of 190 leaves room for 7",
+       190,
+       {std::string(190, 'x'), "Author", "T"},
        "Original tab:\"Tabber\"\r\n"},
       {"title of 185 leaves room for both", 185, {std::string(185, 'x'), "Author", "Tabber"}, ""},
   };
@@ -137,7 +146,8 @@ TEST_F(NoticeTest, TheThreeTextsShare197Bytes) {
     EXPECT_EQ(Notice(), c.Notice);
     // the bytes behind the third text's NUL stay zero
     size_t used = c.Header[0].size() + c.Header[1].size() + c.Header[2].size() + 3;
-    for (size_t i = used; i < sizeof pP->Hdr.InfoTexts; ++i) ASSERT_EQ(pP->Hdr.InfoTexts[i], 0) << i;
+    for (size_t i = used; i < sizeof pP->Hdr.InfoTexts; ++i)
+      ASSERT_EQ(pP->Hdr.InfoTexts[i], 0) << i;
   }
 }
 

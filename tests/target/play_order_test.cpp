@@ -64,9 +64,15 @@ TEST_F(PlayOrderTest, RepeatMarksExpandIntoStretches) {
        5,
        {{2, kRepEnding, 1}, {2, kRepEnd, 1}, {3, kRepEnding, 2}},
        {{1, 3}, {1, 2}, {4, 5}}},
-      {"first ending only, last measure alone", 5, {{3, kRepEnding, 1}, {3, kRepEnd, 1}}, {{1, 4}, {1, 3}, {5, 5}}},
+      {"first ending only, last measure alone",
+       5,
+       {{3, kRepEnding, 1}, {3, kRepEnd, 1}},
+       {{1, 4}, {1, 3}, {5, 5}}},
       {"repeat end with value 0 passes through", 4, {{1, kRepEnd, 0}}, {}},
-      {"three times back over measures 1-2", 4, {{1, kRepEnd, 3}}, {{1, 2}, {1, 2}, {1, 2}, {1, 4}}},
+      {"three times back over measures 1-2",
+       4,
+       {{1, kRepEnd, 3}},
+       {{1, 2}, {1, 2}, {1, 2}, {1, 4}}},
       {"repeat start later on", 8, {{2, kRepStart, 0}, {4, kRepEnd, 1}}, {{1, 5}, {3, 8}}},
       {"end without its own start goes back to measure 1",
        8,
@@ -97,7 +103,11 @@ TEST_F(PlayOrderTest, MoreThan255StretchesMakeNoPlayingOrder) {
     SCOPED_TRACE(c.LastValue);
     TearDown();  // a fresh context for each row
     SetUp();
-    Song(4, {{0, kRepEnd, 99}, {1, kRepStart, 0}, {1, kRepEnd, 99}, {2, kRepStart, 0}, {2, kRepEnd, c.LastValue}});
+    Song(4, {{0, kRepEnd, 99},
+             {1, kRepStart, 0},
+             {1, kRepEnd, 99},
+             {2, kRepStart, 0},
+             {2, kRepEnd, c.LastValue}});
     EXPECT_EQ(BuildPlayOrder(false), c.Pairs);
     EXPECT_EQ(pP->ElementTally[TallyTooManyRepetitions], c.Tally);
   }

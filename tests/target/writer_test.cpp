@@ -22,10 +22,10 @@
 namespace lorvane::test {
 namespace {
 
-constexpr uint8_t kEighthCode = 9;          // duration code of an eighth note
-constexpr uint8_t kDefaultDynamic = 0x40;   // dynamic 6 in bits 5-7
+constexpr uint8_t kEighthCode = 9;         // duration code of an eighth note
+constexpr uint8_t kDefaultDynamic = 0x40;  // dynamic 6 in bits 5-7
 constexpr uint8_t kNoteDurDyn = kEighthCode | kDefaultDynamic;
-constexpr uint32_t kTicks = 45045;          // ticks per position
+constexpr uint32_t kTicks = 45045;  // ticks per position
 
 std::string FailureReport(const std::string& message) {
   return message + " in t.gp4\r\n" + kNotTranslated;
@@ -153,12 +153,8 @@ TEST_F(WriterTest, ShortMeasuresPutTheirNotesAtTheEnd) {
     uint32_t Offset;    // of a note at the measure's start
   };
   const Case cases[] = {
-      {3, 4, 0x7B, 16, 64},
-      {7, 8, 0x9B, 8, 32},
-      {3, 8, 0x9B, 40, 160},
-      {1, 16, 0xBB, 60, 240},
-      {1, 2, 0x5B, 32, 128},
-      {20, 32, 0xDB, 24, 96},
+      {3, 4, 0x7B, 16, 64},   {7, 8, 0x9B, 8, 32},   {3, 8, 0x9B, 40, 160},
+      {1, 16, 0xBB, 60, 240}, {1, 2, 0x5B, 32, 128}, {20, 32, 0xDB, 24, 96},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Num) + "/" + std::to_string(c.Den));
@@ -187,12 +183,15 @@ TEST_F(WriterTest, FullLengthMeasureWithAnotherSignatureIsHeldBack) {
   struct Case {
     const char* Name;
     std::vector<std::pair<uint32_t, uint32_t>> Notes;  // string, offset in measure 2
-    std::vector<Rec> Expected;                          // measure 2's records
+    std::vector<Rec> Expected;                         // measure 2's records
   };
   const Case cases[] = {
-      {"between offsets 3 and 5", {{0, 0}, {0, 3}, {0, 5}},
+      {"between offsets 3 and 5",
+       {{0, 0}, {0, 3}, {0, 5}},
        {Note(1, 0, 0, 0, 1), Note(1, 0, 0, 3, 1), held, Note(1, 0, 0, 5, 1)}},
-      {"dropped under a note on offset 4", {{0, 0}, {0, 4}}, {Note(1, 0, 0, 0, 1), Note(1, 0, 0, 4, 1)}},
+      {"dropped under a note on offset 4",
+       {{0, 0}, {0, 4}},
+       {Note(1, 0, 0, 0, 1), Note(1, 0, 0, 4, 1)}},
       {"before the next string", {{1, 0}}, {held, Note(1, 0, 1, 0, 1)}},
       {"before the next measure", {}, {held}},
   };
@@ -202,7 +201,8 @@ TEST_F(WriterTest, FullLengthMeasureWithAnotherSignatureIsHeldBack) {
     SetUp();
     SetMeasures({{4, 4}, {2, 2}, {4, 4}});
     TrackState& t = AddTrack(2, {32, 37});
-    for (auto [s, off] : c.Notes) PutNote(t, AddEvent(t, 1, off * kTicks, kSixtyFourth), static_cast<int>(s), 1);
+    for (auto [s, off] : c.Notes)
+      PutNote(t, AddEvent(t, 1, off * kTicks, kSixtyFourth), static_cast<int>(s), 1);
     PutNote(t, AddEvent(t, 2, 0, kQuarter), 0, 2);
     Activate({&t});
     Decoded d = Write();
@@ -218,7 +218,8 @@ TEST_F(WriterTest, HeldBackRecordOfTheLastMeasureComesAtTheClose) {
   TrackState& t = OneStringTrack({{0, 0}});
   Activate({&t});
   Decoded d = Write();
-  EXPECT_TRUE(SameRecords({Note(0, 0, 0, 0, 1), Rec{SvfMeasure, 1, 0, 0, 4, 0x5B, 0, 0, 0}}, d.Places));
+  EXPECT_TRUE(
+      SameRecords({Note(0, 0, 0, 0, 1), Rec{SvfMeasure, 1, 0, 0, 4, 0x5B, 0, 0, 0}}, d.Places));
 }
 
 // Six strings of 256 positions: 43 measures take 66048 positions, one page marker.
@@ -229,11 +230,15 @@ TEST_F(WriterTest, PageMarkersOpenEveryPage) {
     std::vector<Rec> Expected;
   };
   const Case cases[] = {
-      {"marker between the pages", {{0, 0}, {42, 5}},
+      {"marker between the pages",
+       {{0, 0}, {42, 5}},
        {Note(0, 0, 0, 0, 1), PageMarker(), Note(42, 0, 5, 0, 1)}},
-      {"marker before the first position of page 1", {{0, 0}, {42, 4}},
+      {"marker before the first position of page 1",
+       {{0, 0}, {42, 4}},
        {Note(0, 0, 0, 0, 1), PageMarker(), Note(42, 0, 4, 0, 1)}},
-      {"marker at the close", {{0, 0}, {42, 3}}, {Note(0, 0, 0, 0, 1), Note(42, 0, 3, 0, 1), PageMarker()}},
+      {"marker at the close",
+       {{0, 0}, {42, 3}},
+       {Note(0, 0, 0, 0, 1), Note(42, 0, 3, 0, 1), PageMarker()}},
       {"no notes", {}, {PageMarker()}},
   };
   for (const Case& c : cases) {
@@ -563,10 +568,10 @@ TEST_F(WriterTest, MoreThan65535RecordsAreRefused) {
 // walk of the events does not give it.
 TEST_F(WriterTest, RecordsOfAStringGoInOrderOfPosition) {
   struct Slot {
-    uint32_t Start;    // ticks
-    uint32_t Shift;    // tuplet shift, ticks
+    uint32_t Start;  // ticks
+    uint32_t Shift;  // tuplet shift, ticks
     int String;
-    uint8_t Code;      // a text's index is 0
+    uint8_t Code;  // a text's index is 0
   };
   struct Case {
     const char* Name;
@@ -577,25 +582,39 @@ TEST_F(WriterTest, RecordsOfAStringGoInOrderOfPosition) {
   const uint32_t t32 = kWhole / 48;  // thirty-second triplet
   const Case cases[] = {
       {"text on the third quintuplet, next note shifted before it",
-       {{0, 0, 1, 1}, {q16, 216216, 1, 2}, {2 * q16, 0, 1, kCodeText}, {3 * q16, 3 * 216216, 1, 4},
+       {{0, 0, 1, 1},
+        {q16, 216216, 1, 2},
+        {2 * q16, 0, 1, kCodeText},
+        {3 * q16, 3 * 216216, 1, 4},
         {4 * q16, 4 * 216216, 1, 5}},
        {Rec{SvfNote, 0, 0, 1, 0, 1, kNoteDurDyn}, Rec{SvfNote, 0, 0, 1, 8, 2, kNoteDurDyn},
         Rec{SvfNote, 0, 0, 1, 24, 4, kNoteDurDyn}, Rec{SvfText, 0, 0, 1, 25, kCodeText},
         Rec{SvfNote, 0, 0, 1, 32, 5, kNoteDurDyn}}},
       {"text split off the second thirty-second triplet",
-       {{0, 0, 1, 1}, {t32, 60060, 1, 2}, {t32 + kSixtyFourth, 0, 1, kCodeText}, {2 * t32, 120120, 1, 3}},
+       {{0, 0, 1, 1},
+        {t32, 60060, 1, 2},
+        {t32 + kSixtyFourth, 0, 1, kCodeText},
+        {2 * t32, 120120, 1, 3}},
        {Rec{SvfNote, 0, 0, 1, 0, 1, kNoteDurDyn}, Rec{SvfNote, 0, 0, 1, 4, 2, kNoteDurDyn},
         Rec{SvfNote, 0, 0, 1, 8, 3, kNoteDurDyn}, Rec{SvfText, 0, 0, 1, 9, kCodeText}}},
       {"text split off the third quintuplet",
-       {{2 * q16, 2 * 216216, 1, 3}, {2 * q16 + kSixtyFourth, 0, 1, kCodeText}, {3 * q16, 3 * 216216, 1, 4}},
+       {{2 * q16, 2 * 216216, 1, 3},
+        {2 * q16 + kSixtyFourth, 0, 1, kCodeText},
+        {3 * q16, 3 * 216216, 1, 4}},
        {Rec{SvfNote, 0, 0, 1, 16, 3, kNoteDurDyn}, Rec{SvfNote, 0, 0, 1, 24, 4, kNoteDurDyn},
         Rec{SvfText, 0, 0, 1, 29, kCodeText}}},
       {"equal positions keep the walk order",
-       {{5 * kTicks, 0, 1, 7}, {3 * kTicks, 0, 1, 8}, {5 * kTicks, 0, 1, 9}, {5 * kTicks, 0, 1, 10}},
+       {{5 * kTicks, 0, 1, 7},
+        {3 * kTicks, 0, 1, 8},
+        {5 * kTicks, 0, 1, 9},
+        {5 * kTicks, 0, 1, 10}},
        {Rec{SvfNote, 0, 0, 1, 3, 8, kNoteDurDyn}, Rec{SvfNote, 0, 0, 1, 5, 7, kNoteDurDyn},
         Rec{SvfNote, 0, 0, 1, 5, 9, kNoteDurDyn}, Rec{SvfNote, 0, 0, 1, 5, 10, kNoteDurDyn}}},
       {"only the string out of order is reordered",
-       {{5 * kTicks, 0, 0, 7}, {5 * kTicks, 0, 0, 8}, {9 * kTicks, 0, 1, 9}, {6 * kTicks, 0, 1, 10}},
+       {{5 * kTicks, 0, 0, 7},
+        {5 * kTicks, 0, 0, 8},
+        {9 * kTicks, 0, 1, 9},
+        {6 * kTicks, 0, 1, 10}},
        {Rec{SvfNote, 0, 0, 0, 5, 7, kNoteDurDyn}, Rec{SvfNote, 0, 0, 0, 5, 8, kNoteDurDyn},
         Rec{SvfNote, 0, 0, 1, 6, 10, kNoteDurDyn}, Rec{SvfNote, 0, 0, 1, 9, 9, kNoteDurDyn}}},
   };
@@ -624,9 +643,19 @@ TEST_F(WriterTest, RecordsOfAStringGoInOrderOfPosition) {
 // Every document must be sound to the inspector and hold exactly the slots of the
 // written tracks at their places, and the measure records that are not dropped.
 TEST_F(WriterTest, RandomSongsWriteEverySlotInPlace) {
-  const std::pair<uint8_t, uint8_t> signatures[] = {{4, 4}, {3, 4}, {2, 2}, {6, 8}, {7, 8}, {1, 16}, {5, 4}};
-  const uint8_t codes[] = {1, 5, 25, 0x81, 0x43, kCodeExtendedFret, kCodeRest, kCodeText, kCodeInstrument,
-                           kCodeTempo, kCodeMidiDrum};
+  const std::pair<uint8_t, uint8_t> signatures[] = {{4, 4}, {3, 4},  {2, 2}, {6, 8},
+                                                    {7, 8}, {1, 16}, {5, 4}};
+  const uint8_t codes[] = {1,
+                           5,
+                           25,
+                           0x81,
+                           0x43,
+                           kCodeExtendedFret,
+                           kCodeRest,
+                           kCodeText,
+                           kCodeInstrument,
+                           kCodeTempo,
+                           kCodeMidiDrum};
   std::mt19937 random(20240601);
   auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
   for (int song = 0; song < 150; ++song) {
@@ -639,7 +668,8 @@ TEST_F(WriterTest, RandomSongsWriteEverySlotInPlace) {
     AddPoolText("t");
     std::vector<TrackState*> tracks;
     uint32_t trackCount = 1 + pick(5);
-    for (uint32_t i = 0; i < trackCount; ++i) tracks.push_back(&AddTrack(static_cast<uint16_t>(1 + pick(7))));
+    for (uint32_t i = 0; i < trackCount; ++i)
+      tracks.push_back(&AddTrack(static_cast<uint16_t>(1 + pick(7))));
     struct Placed {
       uint32_t Track, Measure, String, Offset;
       NoteSlot Slot;
@@ -672,20 +702,21 @@ TEST_F(WriterTest, RandomSongsWriteEverySlotInPlace) {
     ASSERT_TRUE(d.Sound) << d.Fault;
 
     auto key = [](const Rec& r) {
-      return std::make_tuple(r.Kind, r.Measure, r.Track, r.String, r.Offset, r.Code, r.DurDyn, r.Eff, r.Xtra);
+      return std::make_tuple(r.Kind, r.Measure, r.Track, r.String, r.Offset, r.Code, r.DurDyn,
+                             r.Eff, r.Xtra);
     };
     std::multiset<decltype(key(Rec{}))> expected, written;
     for (const Placed& p : placed) {
       uint32_t listed = static_cast<uint32_t>(
           std::find(tracks.begin(), tracks.end(), &pP->Tracks[p.Track]) - tracks.begin());
-      SvfRecordKind kind = p.Slot.Code == kCodeRest       ? SvfRest
-                           : p.Slot.Code == kCodeText     ? SvfText
+      SvfRecordKind kind = p.Slot.Code == kCodeRest         ? SvfRest
+                           : p.Slot.Code == kCodeText       ? SvfText
                            : p.Slot.Code == kCodeInstrument ? SvfInstrument
-                           : p.Slot.Code == kCodeTempo    ? SvfTempo
-                           : p.Slot.Code == kCodeMidiDrum ? SvfDrum
-                                                          : SvfNote;
-      expected.insert(key(Rec{kind, p.Measure, listed, p.String, p.Offset, p.Slot.Code, p.Slot.DurDyn, p.Slot.Eff,
-                              p.Slot.Xtra}));
+                           : p.Slot.Code == kCodeTempo      ? SvfTempo
+                           : p.Slot.Code == kCodeMidiDrum   ? SvfDrum
+                                                            : SvfNote;
+      expected.insert(key(Rec{kind, p.Measure, listed, p.String, p.Offset, p.Slot.Code,
+                              p.Slot.DurDyn, p.Slot.Eff, p.Slot.Xtra}));
     }
     uint32_t markers = 0;
     for (const Rec& r : d.Places) {
@@ -695,7 +726,8 @@ TEST_F(WriterTest, RandomSongsWriteEverySlotInPlace) {
         written.insert(key(r));
       }
     }
-    EXPECT_TRUE(expected == written) << expected.size() << " slots, " << written.size() << " records written";
+    EXPECT_TRUE(expected == written)
+        << expected.size() << " slots, " << written.size() << " records written";
     // measure records: one for each measure with another signature, unless a slot
     // record of string 0 took the position of a held-back one
     uint32_t measureRecords = 0;
@@ -704,7 +736,8 @@ TEST_F(WriterTest, RandomSongsWriteEverySlotInPlace) {
       if (mi.Num == pP->Hdr.SigNum && mi.Den == pP->Hdr.SigDen) continue;
       bool dropped = mi.Length == pP->LongestMeas &&
                      std::any_of(placed.begin(), placed.end(), [&](const Placed& p) {
-                       return p.Measure == m && pP->Tracks[p.Track].Rec.FirstString + p.String == 0 && p.Offset == 4;
+                       return p.Measure == m &&
+                              pP->Tracks[p.Track].Rec.FirstString + p.String == 0 && p.Offset == 4;
                      });
       measureRecords += !dropped;
     }
@@ -746,7 +779,9 @@ BeatSpec Chord(int8_t duration, const std::vector<std::pair<int, uint8_t>>& note
 }
 
 // A beat of `duration` that holds nothing.
-BeatSpec EmptyBeat(int8_t duration) { return BeatSpec{.Flags = 0x40, .Status = 0, .Duration = duration}; }
+BeatSpec EmptyBeat(int8_t duration) {
+  return BeatSpec{.Flags = 0x40, .Status = 0, .Duration = duration};
+}
 
 struct Converted {
   Conversion C;
@@ -781,11 +816,13 @@ TEST(ConvertedTest, SimpleSong) {
   EXPECT_EQ(doc.StringCount, 6);
   EXPECT_EQ(doc.FormatLevel, 3);
   EXPECT_EQ(c.D.Notice, kStamp);
-  EXPECT_TRUE(SameRecords({Rec{SvfNote, 0, 0, 0, 0, 1, kQuarterMf}, Rec{SvfNote, 0, 0, 0, 64, 2, kQuarterMf},
-                           Rec{SvfNote, 0, 0, 0, 128, 3, kQuarterMf}, Rec{SvfNote, 0, 0, 0, 192, 4, kQuarterMf}},
-                          c.D.Places));
+  EXPECT_TRUE(SameRecords(
+      {Rec{SvfNote, 0, 0, 0, 0, 1, kQuarterMf}, Rec{SvfNote, 0, 0, 0, 64, 2, kQuarterMf},
+       Rec{SvfNote, 0, 0, 0, 128, 3, kQuarterMf}, Rec{SvfNote, 0, 0, 0, 192, 4, kQuarterMf}},
+      c.D.Places));
   const SvfTrackInfo& t = doc.Tracks[0];
-  EXPECT_EQ(std::vector<uint8_t>(t.Tuning, t.Tuning + 6), (std::vector<uint8_t>{32, 37, 41, 46, 51, 56}));
+  EXPECT_EQ(std::vector<uint8_t>(t.Tuning, t.Tuning + 6),
+            (std::vector<uint8_t>{32, 37, 41, 46, 51, 56}));
   EXPECT_STREQ(t.Name, "Track 1");
   EXPECT_EQ(t.Instrument, 25);
   EXPECT_EQ(t.Volume, 3);
@@ -869,7 +906,8 @@ TEST(ConvertedTest, TwoByteMeasureNumbersFrom256Measures) {
     ASSERT_EQ(c.C.Result, 0) << c.C.Report;
     EXPECT_EQ(c.D.Pairs, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {1, measures}}));
     EXPECT_EQ(c.D.Doc->PairWidth, measures < 256 ? 1 : 2);
-    EXPECT_EQ(TrackRecords(c.D, 0), std::vector<Rec>{(Rec{SvfNote, measures - 1, 0, 0, 0, 3, kQuarterMf})});
+    EXPECT_EQ(TrackRecords(c.D, 0),
+              std::vector<Rec>{(Rec{SvfNote, measures - 1, 0, 0, 0, 3, kQuarterMf})});
   }
 }
 
@@ -883,9 +921,11 @@ TEST(ConvertedTest, FullLengthMeasureWithAnotherSignature) {
     std::vector<Rec> Expected;
   };
   const Case cases[] = {
-      {"after a quarter note on offset 0", {Chord(0, {{1, 0}}), Chord(0, {{1, 1}})},
+      {"after a quarter note on offset 0",
+       {Chord(0, {{1, 0}}), Chord(0, {{1, 1}})},
        {Rec{SvfNote, 1, 0, 0, 0, 1, kQuarterMf}, held, Rec{SvfNote, 1, 0, 0, 64, 2, kQuarterMf}}},
-      {"dropped under a note on offset 4", {Chord(4, {{1, 0}}), Chord(4, {{1, 1}})},
+      {"dropped under a note on offset 4",
+       {Chord(4, {{1, 0}}), Chord(4, {{1, 1}})},
        {Rec{SvfNote, 1, 0, 0, 0, 1, sixtyFourth}, Rec{SvfNote, 1, 0, 0, 4, 2, sixtyFourth}}},
   };
   for (const Case& k : cases) {
@@ -904,8 +944,8 @@ TEST(ConvertedTest, FullLengthMeasureWithAnotherSignature) {
 // last 1/64 lies on 0xFFFC and opens page 1 in place of a marker.
 TEST(ConvertedTest, RecordOn0xFFFC) {
   SongSpec song = EmptySong(43);
-  song.Beats[42][0] = {Chord(-1, {{6, 0}}), EmptyBeat(0), EmptyBeat(1), EmptyBeat(2), EmptyBeat(3),
-                       EmptyBeat(4), Chord(4, {{4, 7}})};
+  song.Beats[42][0] = {Chord(-1, {{6, 0}}), EmptyBeat(0), EmptyBeat(1),      EmptyBeat(2),
+                       EmptyBeat(3),        EmptyBeat(4), Chord(4, {{4, 7}})};
   Converted c = ConvertSong(song);
   ASSERT_EQ(c.C.Result, 0) << c.C.Report;
   EXPECT_TRUE(SameRecords({Rec{SvfNote, 42, 0, 3, 252, 8, 18 | kDefaultDynamic},
@@ -931,7 +971,8 @@ TEST(ConvertedTest, NoticeOf65535BytesIsTheLargest) {
     } else {
       // the position is where the reading ended: past the last measure, beat and string
       char position[64];
-      std::snprintf(position, sizeof position, "Ofs 0x%08zx M:2 T:1 Nt:5 S:7\r\n", BuildSong(song).size());
+      std::snprintf(position, sizeof position, "Ofs 0x%08zx M:2 T:1 Nt:5 S:7\r\n",
+                    BuildSong(song).size());
       EXPECT_EQ(c.C.Result, 1);
       EXPECT_EQ(c.C.Report, SongFailure("Notice too long\r\n", position));
     }
@@ -957,10 +998,11 @@ TEST(ConvertedTest, TextOnATupletBeatGoesInOrder) {
   Converted c = ConvertSong(song);
   ASSERT_EQ(c.C.Result, 0) << c.C.Report;
   const uint8_t q = 20 | kDefaultDynamic;
-  EXPECT_TRUE(SameRecords({Rec{SvfNote, 0, 0, 0, 16, 4, q}, Rec{SvfNote, 0, 0, 1, 0, 2, q},
-                           Rec{SvfNote, 0, 0, 1, 8, 3, q}, Rec{SvfNote, 0, 0, 1, 24, 5, q},
-                           Rec{SvfText, 0, 0, 1, 25, kCodeText, 0}, Rec{SvfNote, 0, 0, 1, 32, 6, q}},
-                          c.D.Places));
+  EXPECT_TRUE(
+      SameRecords({Rec{SvfNote, 0, 0, 0, 16, 4, q}, Rec{SvfNote, 0, 0, 1, 0, 2, q},
+                   Rec{SvfNote, 0, 0, 1, 8, 3, q}, Rec{SvfNote, 0, 0, 1, 24, 5, q},
+                   Rec{SvfText, 0, 0, 1, 25, kCodeText, 0}, Rec{SvfNote, 0, 0, 1, 32, 6, q}},
+                  c.D.Places));
   EXPECT_EQ(c.D.Texts, std::vector<std::string>{"Now"});
 }
 

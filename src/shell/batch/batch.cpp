@@ -33,8 +33,8 @@ bool DestPertainsToTree(const char* dest, const char* folder) {
 }
 
 // Returns false when the batch is to end.
-bool ConvertEntryFile(const char* entry, const char* dest, const char* options, const Progress& progress,
-                      BatchTally* tally) {
+bool ConvertEntryFile(const char* entry, const char* dest, const char* options,
+                      const Progress& progress, BatchTally* tally) {
   char name[kNameCapacity + 4];
   if (!FilePart(entry, name, kNameCapacity)) {
     // Deliberately passed over without a message.

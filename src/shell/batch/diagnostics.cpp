@@ -23,7 +23,9 @@ void SetDiagnosticSink(ReportSink sink, void* user) {
   gSinkUser = user;
 }
 
-void DiagnosticsToStdout() { SetDiagnosticSink(WriteToStdout, nullptr); }
+void DiagnosticsToStdout() {
+  SetDiagnosticSink(WriteToStdout, nullptr);
+}
 
 void DiagnosticPrintf(const char* format, ...) {
   if (!gSink) return;

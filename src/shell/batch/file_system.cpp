@@ -33,9 +33,13 @@ PathKind KindOf(const char* path) {
   return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
 }
 
-bool GetCurrentDir(char* out, size_t room) { return room > 0 && getcwd(out, room) != nullptr; }
+bool GetCurrentDir(char* out, size_t room) {
+  return room > 0 && getcwd(out, room) != nullptr;
+}
 
-bool SetCurrentDir(const char* path) { return chdir(path) == 0; }
+bool SetCurrentDir(const char* path) {
+  return chdir(path) == 0;
+}
 
 bool FullPath(const char* path, char* out, size_t room) {
   if (!path || !*path) return false;
@@ -80,9 +84,13 @@ bool ResolvedPath(const char* path, char* out, size_t room) {
   return fits;
 }
 
-int MakeDir(const char* path) { return mkdir(path, 0777) == 0 ? 0 : errno; }
+int MakeDir(const char* path) {
+  return mkdir(path, 0777) == 0 ? 0 : errno;
+}
 
-bool IsAlreadyExists(int error) { return error == EEXIST; }
+bool IsAlreadyExists(int error) {
+  return error == EEXIST;
+}
 
 Listing* OpenListing(int* error) {
   DIR* dir = opendir(".");

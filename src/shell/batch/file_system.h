@@ -18,7 +18,7 @@ inline constexpr size_t kCurrentDirRoom = PATH_MAX;
 enum class PathKind {
   Missing,  // nothing, or a link that leads nowhere
   Folder,
-  Other,    // a file, device, pipe or socket
+  Other,  // a file, device, pipe or socket
 };
 
 [[nodiscard]] PathKind KindOf(const char* path);

@@ -7,10 +7,12 @@
 namespace lorvane {
 
 // Kinds of progress call.
-inline constexpr uint16_t kProgressStart = 0;   // a batch starts; no text. The caller of
-                                                // RunBatch makes this call itself.
-inline constexpr uint16_t kProgressFile = 1;    // a file is about to be converted; text: the output path
-inline constexpr uint16_t kProgressFolder = 2;  // a subfolder is about to be walked; text: its mirror folder
+inline constexpr uint16_t kProgressStart = 0;  // a batch starts; no text. The caller of
+                                               // RunBatch makes this call itself.
+inline constexpr uint16_t kProgressFile =
+    1;  // a file is about to be converted; text: the output path
+inline constexpr uint16_t kProgressFolder =
+    2;  // a subfolder is about to be walked; text: its mirror folder
 
 // Answers: 0 goes on. Any other answer skips the file or subfolder at hand, and
 // ResHalted (or, before a file entry of the list, any other answer) halts the batch.
@@ -24,7 +26,8 @@ struct Progress {
 };
 
 // Calls the callback; answers 0 when there is none.
-[[nodiscard]] inline uint16_t AskProgress(const Progress& progress, uint16_t kind, const char* text) {
+[[nodiscard]] inline uint16_t AskProgress(const Progress& progress, uint16_t kind,
+                                          const char* text) {
   return progress.Callback ? progress.Callback(progress.User, kind, text) : kProgressGoOn;
 }
 

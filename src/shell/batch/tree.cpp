@@ -26,13 +26,16 @@ bool IsDotEntry(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool IsGuitarProName(const char* name, size_t length) {
   if (length < kExtensionLength) return false;
   char tail[kExtensionLength + 1];
   tail[0] = name[length - kExtensionLength];
-  for (size_t i = 1; i < kExtensionLength; ++i) tail[i] = LowerAscii(name[length - kExtensionLength + i]);
+  for (size_t i = 1; i < kExtensionLength; ++i)
+    tail[i] = LowerAscii(name[length - kExtensionLength + i]);
   tail[kExtensionLength] = '\0';
   for (const char* ext : kTakenExtensions) {
     if (std::strcmp(tail, ext) == 0) return true;
@@ -165,8 +168,8 @@ const char* MirrorTail(const char* fullSource) {
   return nullptr;
 }
 
-uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLength, const char* options,
-                  const Progress& progress, BatchTally* tally) {
+uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLength,
+                  const char* options, const Progress& progress, BatchTally* tally) {
   if (!SetCurrentDir(source)) return Refuse(tally, "Can't change directory");
   if (destLength > 0 && dest[destLength - 1] == kSeparator) dest[--destLength] = '\0';
 
@@ -191,8 +194,8 @@ uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLeng
   return 0;
 }
 
-uint16_t ConvertTree(const char* source, const char* dest, const char* options, const Progress& progress,
-                     BatchTally* tally) {
+uint16_t ConvertTree(const char* source, const char* dest, const char* options,
+                     const Progress& progress, BatchTally* tally) {
   char src[kWalkRoom];
   char dst[kWalkRoom];
   if (!FullPath(source, src, kMaxPath + 1)) return Refuse(tally, "Can't expand ODIR");

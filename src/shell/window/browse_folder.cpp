@@ -7,7 +7,8 @@
 
 namespace lorvane {
 
-FolderChoice BrowseFolder(WindowDialogs& dialogs, QWidget* owner, char* folder, std::string* refused) {
+FolderChoice BrowseFolder(WindowDialogs& dialogs, QWidget* owner, char* folder,
+                          std::string* refused) {
   // The browser is given the folder without its separator; the root keeps its own, as
   // without it the text would name no folder at all.
   size_t n = std::strlen(folder);

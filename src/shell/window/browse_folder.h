@@ -17,6 +17,7 @@ enum class FolderChoice {
 // of kMaxPath + 1. When a folder is chosen, the text becomes its full path; in every case
 // a non-empty text ends with a separator afterwards. A folder too long for the text is
 // refused and leaves it as it was; `refused` (when given) then holds its path.
-FolderChoice BrowseFolder(WindowDialogs& dialogs, QWidget* owner, char* folder, std::string* refused);
+FolderChoice BrowseFolder(WindowDialogs& dialogs, QWidget* owner, char* folder,
+                          std::string* refused);
 
 }  // namespace lorvane

@@ -7,7 +7,8 @@ namespace lorvane {
 
 DialogBaseUnits BaseUnitsOf(const QFont& font) {
   QFontMetrics metrics(font);
-  int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  int letters = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   return {(letters / 26 + 1) / 2, metrics.height()};
 }
 
@@ -21,7 +22,8 @@ int MulDiv(int a, int b, int c) {
 }
 
 QRect MapDialogRect(const DialogBaseUnits& units, int x, int y, int width, int height) {
-  return QRect(MulDiv(x, units.X, 4), MulDiv(y, units.Y, 8), MulDiv(width, units.X, 4), MulDiv(height, units.Y, 8));
+  return QRect(MulDiv(x, units.X, 4), MulDiv(y, units.Y, 8), MulDiv(width, units.X, 4),
+               MulDiv(height, units.Y, 8));
 }
 
 }  // namespace lorvane

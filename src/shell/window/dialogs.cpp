@@ -19,7 +19,9 @@ std::string FolderOf(const std::string& path) {
   return last == 0 ? "/" : path.substr(0, last);
 }
 
-std::string WithSeparator(const std::string& folder) { return folder == "/" ? folder : folder + "/"; }
+std::string WithSeparator(const std::string& folder) {
+  return folder == "/" ? folder : folder + "/";
+}
 
 bool Within(const std::string& path, const std::string& folder) {
   std::string prefix = WithSeparator(folder);

@@ -38,7 +38,8 @@ class WindowDialogs {
 
   // Lets the user choose existing files; several may be chosen. False when cancelled;
   // otherwise `result` holds the choice in the form of OpenFileResultOf.
-  virtual bool OpenFiles(QWidget* owner, const OpenFileRequest& request, std::vector<std::string>* result) = 0;
+  virtual bool OpenFiles(QWidget* owner, const OpenFileRequest& request,
+                         std::vector<std::string>* result) = 0;
 
   // Lets the user choose a folder, `folder` (when not empty) chosen to begin with. False
   // when cancelled; otherwise `chosen` is the full path of the folder.

@@ -101,6 +101,8 @@ void EntryList::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) UpdateRemove();
 }
 
-void EntryList::UpdateRemove() { remove_->setEnabled(isEnabled() && !selectedItems().isEmpty()); }
+void EntryList::UpdateRemove() {
+  remove_->setEnabled(isEnabled() && !selectedItems().isEmpty());
+}
 
 }  // namespace lorvane

@@ -54,9 +54,13 @@ constexpr const char* kSv262Tip =
 constexpr const char* kOpenFolderTip = "Shows the destination folder in the file manager.";
 constexpr const char* kStopTip = "Stops the batch before its next file.";
 
-QString PathText(const char* path) { return QFile::decodeName(path); }
+QString PathText(const char* path) {
+  return QFile::decodeName(path);
+}
 
-std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string PathBytes(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
 
 // A group box whose mnemonic moves the focus to the control it frames, which stands
 // beside it rather than inside it.
@@ -238,19 +242,32 @@ MainDialog::~MainDialog() {
 
 QWidget* MainDialog::Control(int id) const {
   switch (id) {
-    case kIdAddFiles: return addFiles_;
-    case kIdAddTree: return addTree_;
-    case kIdClear: return clear_;
-    case kIdList: return list_;
-    case kIdConvert: return convert_;
-    case kIdDestDir: return destBox_;
-    case kIdBrowseDest: return browseDest_;
-    case kIdReport: return reportEdit_;
-    case kIdStatus: return statusLine_;
-    case kIdDrumsTab: return drumsTab_;
-    case kIdSv262: return sv262_;
-    case kIdOpenFolder: return openFolder_;
-    default: return nullptr;
+    case kIdAddFiles:
+      return addFiles_;
+    case kIdAddTree:
+      return addTree_;
+    case kIdClear:
+      return clear_;
+    case kIdList:
+      return list_;
+    case kIdConvert:
+      return convert_;
+    case kIdDestDir:
+      return destBox_;
+    case kIdBrowseDest:
+      return browseDest_;
+    case kIdReport:
+      return reportEdit_;
+    case kIdStatus:
+      return statusLine_;
+    case kIdDrumsTab:
+      return drumsTab_;
+    case kIdSv262:
+      return sv262_;
+    case kIdOpenFolder:
+      return openFolder_;
+    default:
+      return nullptr;
   }
 }
 
@@ -300,7 +317,8 @@ void MainDialog::keyPressEvent(QKeyEvent* event) {
       case Qt::Key_Enter:
         event->accept();
         return;
-      default: break;
+      default:
+        break;
     }
   }
   QDialog::keyPressEvent(event);

@@ -14,7 +14,9 @@ namespace lorvane {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -32,11 +34,17 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view s) {
+  return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
-bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsQuote(char c) {
+  return c == '"' || c == '\'';
+}
 
-bool EnclosedInQuotes(std::string_view s) { return s.size() >= 2 && IsQuote(s.front()) && s.back() == s.front(); }
+bool EnclosedInQuotes(std::string_view s) {
+  return s.size() >= 2 && IsQuote(s.front()) && s.back() == s.front();
+}
 
 // One line of the file: its text without the line end, and where the next line starts.
 struct Line {
@@ -51,8 +59,8 @@ bool NextLine(const std::string& file, size_t at, Line* line) {
   size_t feed = file.find('\n', at);
   size_t end = feed == std::string::npos ? file.size() : feed;
   size_t textEnd = end > at && file[end - 1] == '\r' ? end - 1 : end;
-  *line = {std::string_view(file).substr(at, textEnd - at), at, feed == std::string::npos ? end : end + 1,
-           feed != std::string::npos};
+  *line = {std::string_view(file).substr(at, textEnd - at), at,
+           feed == std::string::npos ? end : end + 1, feed != std::string::npos};
   return true;
 }
 
@@ -81,9 +89,9 @@ bool KeyOf(std::string_view text, std::string_view* key, std::string_view* value
 struct Place {
   bool SectionFound = false;
   bool KeyFound = false;
-  Line KeyLine{};             // the key's line, when found
-  std::string_view Value;     // the key's value, blanks trimmed, quotes kept
-  Line LastOfSection{};       // the section's last line that is not blank, its header included
+  Line KeyLine{};          // the key's line, when found
+  std::string_view Value;  // the key's value, blanks trimmed, quotes kept
+  Line LastOfSection{};    // the section's last line that is not blank, its header included
 };
 
 // Only the first section of the name is searched, as the profile functions do.
@@ -133,7 +141,8 @@ FileRead ReadWhole(const std::string& path, std::string* text) {
 // The value as it is written: enclosed in quotes when reading it back would otherwise
 // lose its outer blanks or its own enclosing quotes.
 std::string Encoded(std::string_view value) {
-  bool quote = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || EnclosedInQuotes(value));
+  bool quote = !value.empty() &&
+               (IsBlank(value.front()) || IsBlank(value.back()) || EnclosedInQuotes(value));
   return quote ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 
@@ -147,7 +156,7 @@ std::string LineEndOf(const std::string& file) {
 // link is followed so that the file it leads to is the one replaced.
 bool ReplaceWhole(const std::string& path, const std::string& text) {
   std::string target = path;
-  struct stat old{};
+  struct stat old {};
   bool existed = stat(path.c_str(), &old) == 0;
   if (existed) {
     char resolved[PATH_MAX];
@@ -189,7 +198,8 @@ void ReadProfileString(const std::string& path, const char* section, const char*
   out[value.size()] = '\0';
 }
 
-bool WriteProfileString(const std::string& path, const char* section, const char* key, const char* value) {
+bool WriteProfileString(const std::string& path, const char* section, const char* key,
+                        const char* value) {
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
   std::string file;
   if (ReadWhole(path, &file) == FileRead::Failed) return false;

@@ -12,9 +12,13 @@ namespace lorvane {
 
 namespace {
 
-QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString PathText(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
-std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string PathBytes(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
 
 }  // namespace
 
@@ -26,18 +30,21 @@ std::string QtNameFilter(const std::string& name, const std::string& pattern) {
   return name + " (" + patterns + ")";
 }
 
-bool QtDialogs::OpenFiles(QWidget* owner, const OpenFileRequest& request, std::vector<std::string>* result) {
+bool QtDialogs::OpenFiles(QWidget* owner, const OpenFileRequest& request,
+                          std::vector<std::string>* result) {
   // Qt's own dialog, so that the filter shows its name as given on every desktop.
   QFileDialog dialog(owner, QString::fromStdString(request.Title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilter(QString::fromStdString(QtNameFilter(request.FilterName, request.FilterPattern)));
+  dialog.setNameFilter(
+      QString::fromStdString(QtNameFilter(request.FilterName, request.FilterPattern)));
   if (!request.StartDir.empty()) dialog.setDirectory(PathText(request.StartDir));
   if (dialog.exec() != QDialog::Accepted) return false;
   std::vector<std::string> paths;
-  for (const QString& path : dialog.selectedFiles()) paths.push_back(PathBytes(QDir::cleanPath(path)));
+  for (const QString& path : dialog.selectedFiles())
+    paths.push_back(PathBytes(QDir::cleanPath(path)));
   if (paths.empty()) return false;
   *result = OpenFileResultOf(paths);
   return true;

@@ -7,7 +7,8 @@ namespace lorvane {
 
 class QtDialogs : public WindowDialogs {
  public:
-  bool OpenFiles(QWidget* owner, const OpenFileRequest& request, std::vector<std::string>* result) override;
+  bool OpenFiles(QWidget* owner, const OpenFileRequest& request,
+                 std::vector<std::string>* result) override;
   bool BrowseForFolder(QWidget* owner, const std::string& title, const std::string& folder,
                        std::string* chosen) override;
   bool ShowFolder(const std::string& folder) override;

@@ -50,9 +50,12 @@ QColor ColourOf(LineLook look, const QPalette& palette) {
   // Darker shades on a light base, lighter ones on a dark base.
   bool darkBase = palette.color(QPalette::Base).lightness() < 128;
   switch (look) {
-    case LineLook::Failure: return darkBase ? QColor(0xff, 0x7b, 0x63) : QColor(0xc0, 0x1c, 0x28);
-    case LineLook::Aside: return darkBase ? QColor(0xff, 0xbe, 0x6f) : QColor(0x98, 0x56, 0x00);
-    case LineLook::Plain: break;
+    case LineLook::Failure:
+      return darkBase ? QColor(0xff, 0x7b, 0x63) : QColor(0xc0, 0x1c, 0x28);
+    case LineLook::Aside:
+      return darkBase ? QColor(0xff, 0xbe, 0x6f) : QColor(0x98, 0x56, 0x00);
+    case LineLook::Plain:
+      break;
   }
   return QColor();
 }

@@ -17,7 +17,7 @@ namespace {
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
   if (home && home[0] == '/') return home;
-  struct passwd entry{};
+  struct passwd entry {};
   struct passwd* found = nullptr;
   char buf[4096];
   if (getpwuid_r(getuid(), &entry, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&

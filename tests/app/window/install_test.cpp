@@ -25,14 +25,14 @@ std::string ReadText(const fs::path& path) {
 }
 
 bool IsExecutable(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
 }
 
 TEST(Install, PutsBothProgramsInBinWithADesktopEntryForTheWindowItsIconAndTheManualPage) {
   TempDir prefix;
-  std::string command = std::string("\"") + LORVANE_CMAKE + "\" --install \"" + LORVANE_BUILD_DIR + "\" --prefix \"" +
-                        prefix.Path().string() + "\" >/dev/null";
+  std::string command = std::string("\"") + LORVANE_CMAKE + "\" --install \"" + LORVANE_BUILD_DIR +
+                        "\" --prefix \"" + prefix.Path().string() + "\" >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_TRUE(IsExecutable(prefix.Path() / "bin/lorvane"));
   EXPECT_TRUE(IsExecutable(prefix.Path() / "bin/lorvane-cli"));

@@ -45,7 +45,8 @@ inline void MakeTree(const fs::path& root, const std::vector<std::string>& names
 // are listed, not followed.
 inline std::vector<std::string> TreeOf(const fs::path& root) {
   std::vector<std::string> names;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
     std::string name = fs::relative(it->path(), root).string();
     names.push_back(it->is_directory() && !it->is_symlink() ? name + "/" : name);
   }
@@ -56,7 +57,8 @@ inline std::vector<std::string> TreeOf(const fs::path& root) {
 // The names of a folder in the order the file system lists them.
 inline std::vector<std::string> ListingOrder(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const fs::directory_entry& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   return names;
 }
 
@@ -84,7 +86,9 @@ class DiagnosticCapture {
   const std::string& Text() const { return text_; }
 
  private:
-  static void Append(void* user, const char* text) { static_cast<DiagnosticCapture*>(user)->text_ += text; }
+  static void Append(void* user, const char* text) {
+    static_cast<DiagnosticCapture*>(user)->text_ += text;
+  }
   std::string text_;
 };
 

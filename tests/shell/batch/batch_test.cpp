@@ -19,8 +19,8 @@ struct BatchRun {
   std::string Diagnostics;
 };
 
-BatchRun RunList(const std::vector<std::string>& entries, const std::string& dest, ProgressRecorder* recorder = nullptr,
-                 const char* options = "") {
+BatchRun RunList(const std::vector<std::string>& entries, const std::string& dest,
+                 ProgressRecorder* recorder = nullptr, const char* options = "") {
   std::vector<const char*> list;
   for (const std::string& e : entries) list.push_back(e.c_str());
   ReportCapture report;
@@ -28,27 +28,34 @@ BatchRun RunList(const std::vector<std::string>& entries, const std::string& des
   ProgressRecorder none;
   fs::path before = fs::current_path();
   BatchRun run;
-  run.Tally = RunBatch(list.data(), list.size(), dest.c_str(), options, (recorder ? recorder : &none)->Hook());
+  run.Tally = RunBatch(list.data(), list.size(), dest.c_str(), options,
+                       (recorder ? recorder : &none)->Hook());
   EXPECT_EQ(fs::current_path(), before);
   run.Report = report.Text();
   run.Diagnostics = diagnostics.Text();
   return run;
 }
 
-std::string TreeOk(const std::string& entry) { return "\r\n" + entry + " OK\r\n"; }
+std::string TreeOk(const std::string& entry) {
+  return "\r\n" + entry + " OK\r\n";
+}
 
-std::string Pertains(const std::string& entry) { return "\r\n" + entry + " Dest dir can't pertain to tree\r\n"; }
+std::string Pertains(const std::string& entry) {
+  return "\r\n" + entry + " Dest dir can't pertain to tree\r\n";
+}
 
 constexpr const char* kHalted = "*** Halted by user ***\r\n";
 
 TEST(BatchTest, ReportsEachEntryInListOrder) {
   TempDir dir;
   MakeTree(dir.Path(), {"rock/a.gp4", "rock/empty/", "notes.txt", "out/"});
-  const std::vector<std::string> entries = {dir / "rock", dir / "missing.gp4", dir / "notes.txt", dir / "rock/"};
+  const std::vector<std::string> entries = {dir / "rock", dir / "missing.gp4", dir / "notes.txt",
+                                            dir / "rock/"};
   ProgressRecorder progress;
   BatchRun run = RunList(entries, dir / "out", &progress);
-  EXPECT_EQ(run.Report, BadFileType(dir / "rock/a.gp4") + TreeOk(dir / "rock") + CantOpen(dir / "missing.gp4") +
-                            BadFileType(dir / "notes.txt") + BadFileType(dir / "rock//a.gp4") + TreeOk(dir / "rock/"));
+  EXPECT_EQ(run.Report, BadFileType(dir / "rock/a.gp4") + TreeOk(dir / "rock") +
+                            CantOpen(dir / "missing.gp4") + BadFileType(dir / "notes.txt") +
+                            BadFileType(dir / "rock//a.gp4") + TreeOk(dir / "rock/"));
   // A tree given with a trailing separator, as the window adds trees, names its files
   // with a doubled one: the walk appends a separator and the name.
   EXPECT_EQ(run.Diagnostics, "");
@@ -78,18 +85,20 @@ TEST(BatchTest, AConvertedFileEntryGetsItsOkLine) {
   WriteFile(dir / "tabs/any name", song);  // a file entry needs no Guitar Pro extension
   WriteFile(dir / "rock/c.gp4", song);
   WriteFile(dir / "out/song.svf", std::string("an older document, overwritten"));
-  const std::vector<std::string> entries = {dir / "tabs/song.gp3", dir / "rock", dir / "tabs/any name"};
+  const std::vector<std::string> entries = {dir / "tabs/song.gp3", dir / "rock",
+                                            dir / "tabs/any name"};
   BatchRun run = RunList(entries, dir / "out", nullptr, "dx");
-  EXPECT_EQ(run.Report, (dir / "out/song.svf") + " OK\r\n" + TreeOk(dir / "rock") + (dir / "out/any name.svf") +
-                            " OK\r\n");
+  EXPECT_EQ(run.Report, (dir / "out/song.svf") + " OK\r\n" + TreeOk(dir / "rock") +
+                            (dir / "out/any name.svf") + " OK\r\n");
   EXPECT_EQ(run.Tally.Converted, 3u);
   EXPECT_EQ(run.Tally.Failed + run.Tally.Refused, 0u);
   struct Expected {
     const char* Source;
     const char* Output;
   };
-  const Expected expected[] = {
-      {"tabs/song.gp3", "out/song.svf"}, {"rock/c.gp4", "out/rock/c.svf"}, {"tabs/any name", "out/any name.svf"}};
+  const Expected expected[] = {{"tabs/song.gp3", "out/song.svf"},
+                               {"rock/c.gp4", "out/rock/c.svf"},
+                               {"tabs/any name", "out/any name.svf"}};
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.Output);
     // The option string reaches every conversion, single or in a tree.
@@ -115,8 +124,8 @@ TEST(BatchTest, AFileEntryIsNamedAfterItsFileInTheDestination) {
       {dir / "tabs/song", out, out + "/song.svf"},
       {dir / "tabs/live.2004.gp3", out, out + "/live.2004.svf"},
       {dir / "tabs/Song.GP4", out, out + "/Song.svf"},
-      {dir / "tabs/notes.txt", out, out + "/notes.svf"},       // any extension is converted
-      {"song.gp4", "out", "out/song.svf"},                      // texts as they stand
+      {dir / "tabs/notes.txt", out, out + "/notes.svf"},  // any extension is converted
+      {"song.gp4", "out", "out/song.svf"},                // texts as they stand
       {dir / "tabs/song.gp4", "", "song.svf"},
   };
   for (const Row& r : rows) {
@@ -137,16 +146,18 @@ TEST(BatchTest, AFileEntryOfTooLongANameIsPassedOver) {
     const char* Name;
     std::string Entry;
     std::string Dest;
-    std::string Output;       // empty: passed over
+    std::string Output;  // empty: passed over
     std::string Diagnostics;
   };
   const std::string name260(260, 'n');
   const Row rows[] = {
       {"output of 260 characters", base + "/x.gp4", dest, dest + "/x.svf", ""},
-      {"output of 261 characters", base + "/xy.gp4", dest, "", "Pathname too long : " + dest + "/xy.svf\n"},
+      {"output of 261 characters", base + "/xy.gp4", dest, "",
+       "Pathname too long : " + dest + "/xy.svf\n"},
       {"name of 260 characters", base + "/" + name260, base, "",
        "Pathname too long : " + base + "/" + name260 + ".svf\n"},
-      {"name of 261 characters", base + "/" + name260 + "n", base, "", ""},  // deliberately without a message
+      {"name of 261 characters", base + "/" + name260 + "n", base, "",
+       ""},  // deliberately without a message
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
@@ -237,15 +248,19 @@ TEST(BatchTest, ProgressAnswersHaltTheBatch) {
     progress.Answer = [&](uint16_t kind, const std::string& text) {
       return kind == r.Kind && text == answered ? r.Answer : kProgressGoOn;
     };
-    const std::vector<std::string> entries = {dir / "first.gp4", dir / "rock", dir / "second.gp4", dir / "third.gp4"};
+    const std::vector<std::string> entries = {dir / "first.gp4", dir / "rock", dir / "second.gp4",
+                                              dir / "third.gp4"};
     BatchRun run = RunList(entries, dir / "out", &progress);
     bool fileFirst = ListingOrder(dir.Path() / "rock").front() == "a.gp4";
     std::string report;
     if (r.Kind == kProgressFolder) {
-      report = CantOpen(dir / "first.gp4") + (fileFirst ? BadFileType(dir / "rock/a.gp4") : "") + kHalted;
+      report = CantOpen(dir / "first.gp4") + (fileFirst ? BadFileType(dir / "rock/a.gp4") : "") +
+               kHalted;
     } else if (r.Halted) {
-      report = CantOpen(dir / "first.gp4") + (r.Text == "rock/a.svf" ? "" : BadFileType(dir / "rock/a.gp4") +
-                                                                           TreeOk(dir / "rock")) + kHalted;
+      report =
+          CantOpen(dir / "first.gp4") +
+          (r.Text == "rock/a.svf" ? "" : BadFileType(dir / "rock/a.gp4") + TreeOk(dir / "rock")) +
+          kHalted;
     } else {
       report = CantOpen(dir / "first.gp4") + TreeOk(dir / "rock") + CantOpen(dir / "second.gp4") +
                CantOpen(dir / "third.gp4");
@@ -302,15 +317,15 @@ TEST(BatchTest, FailedSavesAreReportedAndTheBatchGoesOn) {
         std::string out;
         for (const char* dest : {"out", "locked", "none"}) {
           BatchRun run = RunList({dir / "rock", dir / "long.gp4", dir / "song.gp4"}, dir / dest);
-          out += std::to_string(run.Tally.Converted) + " " + std::to_string(run.Tally.Failed) + " " +
-                 std::to_string(run.Tally.Refused) + "|" + run.Report + "|";
+          out += std::to_string(run.Tally.Converted) + " " + std::to_string(run.Tally.Failed) +
+                 " " + std::to_string(run.Tally.Refused) + "|" + run.Report + "|";
         }
         return out;
       },
       &text));
-  std::string expected =
-      "1 2 0|Can't create/open " + (dir / "out/rock/a.svf") + "\n" + TreeOk(dir / "rock") + "Write error " +
-      (dir / "out/long.svf") + "\n" + (dir / "out/song.svf") + " OK\r\n|";
+  std::string expected = "1 2 0|Can't create/open " + (dir / "out/rock/a.svf") + "\n" +
+                         TreeOk(dir / "rock") + "Write error " + (dir / "out/long.svf") + "\n" +
+                         (dir / "out/song.svf") + " OK\r\n|";
   // The read-only destination cannot take the tree's mirror folder either.
   expected += "0 2 1|CreateDirectory DDIR error\r\nCan't create/open " + (dir / "locked/long.svf") +
               "\nCan't create/open " + (dir / "locked/song.svf") + "\n|";
@@ -318,7 +333,8 @@ TEST(BatchTest, FailedSavesAreReportedAndTheBatchGoesOn) {
               "\nCan't create/open " + (dir / "none/song.svf") + "\n|";
   EXPECT_EQ(text, expected);
   fs::permissions(dir / "locked", fs::perms::owner_all);
-  EXPECT_EQ(TreeOf(dir / "out"), (std::vector<std::string>{"long.svf", "rock/", "rock/a.svf/", "song.svf"}));
+  EXPECT_EQ(TreeOf(dir / "out"),
+            (std::vector<std::string>{"long.svf", "rock/", "rock/a.svf/", "song.svf"}));
   EXPECT_EQ(ReadFile(dir / "out/long.svf"), oldBytes);
   EXPECT_EQ(ReadFile(dir / "out/song.svf"), Convert(small, 0, (dir / "song.gp4").c_str()).Document);
   EXPECT_EQ(TreeOf(dir / "locked"), std::vector<std::string>{"song.svf"});

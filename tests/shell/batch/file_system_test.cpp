@@ -29,7 +29,7 @@ TEST(FileSystemTest, FullPathRemovesDotsAsTexts) {
       {"/music/./rock", "/music/rock"},
       {"/music/rock/..", "/music"},
       {"/music/rock/../", "/music/"},
-      {"/music/../..", "/"},             // nothing above the root
+      {"/music/../..", "/"},  // nothing above the root
       {"/..", "/"},
       {"/", "/"},
       {"//music///rock", "/music/rock"},
@@ -100,8 +100,9 @@ TEST(FileSystemTest, KindOfFollowsLinks) {
   fs::create_symlink(dir.Path() / "none", dir.Path() / "dangling");
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
   const std::map<std::string, PathKind> kinds = {
-      {"folder", PathKind::Folder}, {"file", PathKind::Other},        {"to-folder", PathKind::Folder},
-      {"to-file", PathKind::Other}, {"dangling", PathKind::Missing},   {"pipe", PathKind::Other},
+      {"folder", PathKind::Folder},    {"file", PathKind::Other},
+      {"to-folder", PathKind::Folder}, {"to-file", PathKind::Other},
+      {"dangling", PathKind::Missing}, {"pipe", PathKind::Other},
       {"none", PathKind::Missing},
   };
   for (const auto& [name, kind] : kinds) {

@@ -16,12 +16,12 @@ TEST(PathTextTest, AddBackslashEndsAFolderWithOneSeparator) {
     const char* After;
   };
   const Row rows[] = {
-      {"", 8, true, ""},            // an empty text stays empty
+      {"", 8, true, ""},  // an empty text stays empty
       {"/music", 8, true, "/music/"},
       {"/music/", 8, true, "/music/"},
       {"/", 8, true, "/"},
-      {"/music", 7, false, "/music"},  // no room for the separator and the terminator
-      {"/music/", 7, true, "/music/"}, // nothing to add needs no room
+      {"/music", 7, false, "/music"},   // no room for the separator and the terminator
+      {"/music/", 7, true, "/music/"},  // nothing to add needs no room
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.Path) + " room " + std::to_string(r.Room));
@@ -44,8 +44,8 @@ TEST(PathTextTest, FilePartTakesTheNameAfterTheLastSeparator) {
       {"song.gp4", true, "song.gp4"},
       {"/music/rock/", true, ""},
       {"/", true, ""},
-      {"/music/" + longest, true, longest},                  // 260 characters: fits
-      {"/music/" + longest + "x", false, "untouched"},        // 261 characters: copies nothing
+      {"/music/" + longest, true, longest},             // 260 characters: fits
+      {"/music/" + longest + "x", false, "untouched"},  // 261 characters: copies nothing
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Path.substr(0, 30));
@@ -70,8 +70,8 @@ TEST(PathTextTest, ReplaceExtChangesWhatFollowsTheLastDot) {
       {"song.", 16, true, "song.svf"},
       {".hidden", 16, true, ".svf"},
       {"", 16, true, ".svf"},
-      {"song", 9, true, "song.svf"},   // exactly the room
-      {"song", 8, false, "song"},      // one short: the name stays as it was
+      {"song", 9, true, "song.svf"},  // exactly the room
+      {"song", 8, false, "song"},     // one short: the name stays as it was
       {"a.gp4", 6, true, "a.svf"},
   };
   for (const Row& r : rows) {
@@ -90,21 +90,21 @@ TEST(PathTextTest, DestInTreeComparesTheTextsAsTheyStand) {
     bool Inside;
   };
   const Row rows[] = {
-      {"/out", "/out", true},              // the folder itself
-      {"/out/", "/out", true},             // one trailing separator aside
+      {"/out", "/out", true},   // the folder itself
+      {"/out/", "/out", true},  // one trailing separator aside
       {"/out", "/out/", true},
       {"/out/", "/out/", true},
-      {"/out/sub/deeper", "/out", true},   // anywhere beneath it
-      {"/outside", "/out", false},         // a longer name is another folder
+      {"/out/sub/deeper", "/out", true},  // anywhere beneath it
+      {"/outside", "/out", false},        // a longer name is another folder
       {"/out", "/outside", false},
-      {"/ou", "/out", false},              // shorter than the folder
-      {"/Out", "/out", false},             // names that differ in case are different folders
+      {"/ou", "/out", false},   // shorter than the folder
+      {"/Out", "/out", false},  // names that differ in case are different folders
       {"/out", "/OUT/", false},
-      {"/music", "/", true},               // everything lies beneath the root
+      {"/music", "/", true},  // everything lies beneath the root
       {"/", "/", true},
-      {"out", "/out", false},              // nothing is expanded
+      {"out", "/out", false},  // nothing is expanded
       {"/music/rock/../pop", "/music/rock", true},
-      {"/music//", "/music", true},        // one separator dropped, the next one still continues
+      {"/music//", "/music", true},  // one separator dropped, the next one still continues
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.Dest) + " in " + r.Folder);

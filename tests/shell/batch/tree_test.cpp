@@ -24,14 +24,15 @@ struct TreeRun {
 };
 
 // Runs ConvertTree and checks that it left the current directory as it found it.
-TreeRun RunTree(const std::string& source, const std::string& dest, ProgressRecorder* recorder = nullptr,
-                bool sameDirAfter = true) {
+TreeRun RunTree(const std::string& source, const std::string& dest,
+                ProgressRecorder* recorder = nullptr, bool sameDirAfter = true) {
   ReportCapture report;
   DiagnosticCapture diagnostics;
   ProgressRecorder none;
   fs::path before = sameDirAfter ? fs::current_path() : fs::path();
   TreeRun run{};
-  run.Result = ConvertTree(source.c_str(), dest.c_str(), "", (recorder ? recorder : &none)->Hook(), &run.Tally);
+  run.Result = ConvertTree(source.c_str(), dest.c_str(), "", (recorder ? recorder : &none)->Hook(),
+                           &run.Tally);
   if (sameDirAfter) {
     EXPECT_EQ(fs::current_path(), before);
   }
@@ -71,16 +72,18 @@ TEST(TreeTest, MirrorsEveryFolderEmptyOnesToo) {
     const char* Dest;
   };
   const Row rows[] = {
-      {"music/rock", "out"},  {"music/rock/", "out"}, {"music/rock", "out/"},
-      {"music/./rock/../rock", "out/."}, {"@rel:music/rock", "@rel:out"},
+      {"music/rock", "out"},           {"music/rock/", "out"},
+      {"music/rock", "out/"},          {"music/./rock/../rock", "out/."},
+      {"@rel:music/rock", "@rel:out"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.Source) + " into " + r.Dest);
     TempDir dir;
     CurrentDirGuard guard;
     fs::current_path(dir.Path());
-    MakeTree(dir.Path(), {"music/rock/sub/deeper/very empty/", "music/rock/empty/", "music/rock/notes.txt",
-                          "music/rock/sub/cover.png", "music/pop/", "out/"});
+    MakeTree(dir.Path(),
+             {"music/rock/sub/deeper/very empty/", "music/rock/empty/", "music/rock/notes.txt",
+              "music/rock/sub/cover.png", "music/pop/", "out/"});
     auto place = [&](const char* text) {
       return std::strncmp(text, "@rel:", 5) == 0 ? std::string(text + 5) : dir / text;
     };
@@ -115,10 +118,10 @@ TEST(TreeTest, ConvertsEveryGuitarProFileIntoItsMirroredPlace) {
   EXPECT_EQ(run.Result, 0);
   // A converted file of a tree adds nothing to the report; only the failure shows.
   EXPECT_EQ(run.Report, BadFileType(dir / "rock/sub/broken.gp4"));
-  EXPECT_EQ(TreeOf(dir.Path() / "out"), (std::vector<std::string>{"rock/", "rock/Song.svf", "rock/sub/",
-                                                                   "rock/sub/b.svf", "rock/sub/deeper/",
-                                                                   "rock/sub/deeper/c d.svf",
-                                                                   "rock/sub/five.svf"}));
+  EXPECT_EQ(TreeOf(dir.Path() / "out"),
+            (std::vector<std::string>{"rock/", "rock/Song.svf", "rock/sub/", "rock/sub/b.svf",
+                                      "rock/sub/deeper/", "rock/sub/deeper/c d.svf",
+                                      "rock/sub/five.svf"}));
   struct Expected {
     const char* Source;
     const char* Output;
@@ -207,9 +210,11 @@ TEST(TreeTest, KeepsNamesWithSpacesAndNonAsciiLetters) {
   ProgressRecorder progress;
   TreeRun run = RunTree(dir / "Chansons d'été", dir / "out", &progress);
   EXPECT_EQ(run.Result, 0);
-  EXPECT_EQ(progress.TextsOf(kProgressFile), std::vector<std::string>{dir / "out/Chansons d'été/Très Bien.svf"});
+  EXPECT_EQ(progress.TextsOf(kProgressFile),
+            std::vector<std::string>{dir / "out/Chansons d'été/Très Bien.svf"});
   EXPECT_EQ(run.Report, BadFileType(dir / "Chansons d'été/Très Bien.GP4"));
-  EXPECT_EQ(TreeOf(dir.Path() / "out"), (std::vector<std::string>{"Chansons d'été/", "Chansons d'été/sous dossier/"}));
+  EXPECT_EQ(TreeOf(dir.Path() / "out"),
+            (std::vector<std::string>{"Chansons d'été/", "Chansons d'été/sous dossier/"}));
 }
 
 TEST(TreeTest, RefusesATreeThatCannotBeSetUp) {
@@ -235,10 +240,13 @@ TEST(TreeTest, RefusesATreeThatCannotBeSetUp) {
       {"source of 261 characters", long261, base + "/out", "Can't expand ODIR\r\n"},
       {"destination of 262 characters", base + "/rock", long262, "Can't expand DDIR\r\n"},
       {"missing destination", base + "/rock", base + "/none", "CreateDirectory DDIR error\r\n"},
-      {"destination is a file", base + "/rock", base + "/leaf.txt", "CreateDirectory DDIR error\r\n"},
+      {"destination is a file", base + "/rock", base + "/leaf.txt",
+       "CreateDirectory DDIR error\r\n"},
       {"mirror folder is a file", base + "/rock", base + "/taken", "Bad DDIR\r\n"},
-      {"mirror folder of 260 characters", base + "/rock", dest255, "Pathname too long : " + dest255 + "/rock\r\n"},
-      {"destination of 261 characters", base + "/rock", dest261, "Pathname too long : " + dest261 + "/rock\r\n"},
+      {"mirror folder of 260 characters", base + "/rock", dest255,
+       "Pathname too long : " + dest255 + "/rock\r\n"},
+      {"destination of 261 characters", base + "/rock", dest261,
+       "Pathname too long : " + dest261 + "/rock\r\n"},
   };
   ASSERT_EQ(long261.size(), 261u);
   ASSERT_EQ(long262.size(), 262u);
@@ -285,14 +293,16 @@ TEST(TreeTest, SkipsEntriesWhoseMirroredPathWouldReach260Characters) {
   // The mirror folder has 252 characters: a separator and a name of 6 make 259, of 7 make 260.
   const std::string dest = FolderOfLength(base + "/d", 252 - 5);
   const std::string mirror = dest + "/rock";
-  MakeTree(dir.Path(), {"rock/ok.gp4", "rock/oks.gp4", "rock/short/", "rock/toolong/", "rock/a-long-name.txt"});
+  MakeTree(dir.Path(),
+           {"rock/ok.gp4", "rock/oks.gp4", "rock/short/", "rock/toolong/", "rock/a-long-name.txt"});
   ProgressRecorder progress;
   TreeRun run = RunTree(dir / "rock", dest, &progress);
   EXPECT_EQ(run.Result, 0);
   EXPECT_EQ(run.Report, BadFileType(dir / "rock/ok.gp4"));
   std::string diagnostics;
   for (const std::string& n : ListingOrder(dir.Path() / "rock")) {
-    if (n == "oks.gp4" || n == "toolong") diagnostics += "Pathname too long : " + mirror + "/" + n + "\n";
+    if (n == "oks.gp4" || n == "toolong")
+      diagnostics += "Pathname too long : " + mirror + "/" + n + "\n";
   }
   EXPECT_EQ(run.Diagnostics, diagnostics);
   EXPECT_EQ(TreeOf(mirror), std::vector<std::string>{"short/"});
@@ -313,7 +323,8 @@ TEST(TreeTest, SkipsEntriesWhoseSourcePathWouldReach260Characters) {
   EXPECT_EQ(run.Report, BadFileType(source + "/ok.gp4"));
   std::string diagnostics;
   for (const std::string& n : ListingOrder(source)) {
-    if (n == "oks.gp4" || n == "toolong") diagnostics += "Pathname too long : " + source + "/" + n + "\n";
+    if (n == "oks.gp4" || n == "toolong")
+      diagnostics += "Pathname too long : " + source + "/" + n + "\n";
   }
   EXPECT_EQ(run.Diagnostics, diagnostics);
 }
@@ -370,7 +381,8 @@ TEST(TreeTest, AFolderGoneBeforeItIsEnteredIsReportedAndTheWalkGoesOn) {
   EXPECT_EQ(run.Result, 0);
   std::string report;
   for (const std::string& n : order) {
-    report += n == "gone" ? std::string("Can't change directory\r\n") : BadFileType(dir / "rock/a.gp4");
+    report +=
+        n == "gone" ? std::string("Can't change directory\r\n") : BadFileType(dir / "rock/a.gp4");
   }
   EXPECT_EQ(run.Report, report);
   EXPECT_EQ(run.Tally.Refused, 1u);
@@ -379,7 +391,7 @@ TEST(TreeTest, AFolderGoneBeforeItIsEnteredIsReportedAndTheWalkGoesOn) {
 TEST(TreeTest, AFolderThatCannotBeReturnedToEndsItsOwnWalk) {
   struct Row {
     const char* Name;
-    const char* Moved;    // renamed when the walk is about to enter the subfolder
+    const char* Moved;  // renamed when the walk is about to enter the subfolder
     uint16_t Result;
     bool TopFileConverted;
   };
@@ -441,8 +453,8 @@ TEST(TreeTest, TheInitialDirectoryMustBeTakenAndRestored) {
 
 TEST(TreeTest, UnreadableFoldersAreReportedAndTheWalkGoesOn) {
   TempDir dir;
-  MakeTree(dir.Path(), {"rock/locked/x.gp4", "rock/blind/y.gp4", "rock/open/a.gp4", "rock/frozen/sub/",
-                        "out/rock/frozen/"});
+  MakeTree(dir.Path(), {"rock/locked/x.gp4", "rock/blind/y.gp4", "rock/open/a.gp4",
+                        "rock/frozen/sub/", "out/rock/frozen/"});
   const std::string rock = dir / "rock";
   const std::string out = dir / "out";
   std::vector<std::string> order = ListingOrder(rock);
@@ -457,15 +469,16 @@ TEST(TreeTest, UnreadableFoldersAreReportedAndTheWalkGoesOn) {
         DiagnosticCapture diagnostics;
         BatchTally tally{};
         uint16_t result = ConvertTree(rock.c_str(), out.c_str(), "", Progress{}, &tally);
-        return std::to_string(result) + "|" + std::to_string(tally.Refused) + "|" + report.Text() + "|" +
-               diagnostics.Text();
+        return std::to_string(result) + "|" + std::to_string(tally.Refused) + "|" + report.Text() +
+               "|" + diagnostics.Text();
       },
       &text));
   std::string report;
   std::string diagnostics;
   for (const std::string& n : order) {
     if (n == "locked") report += "Can't change directory\r\n";
-    if (n == "blind") diagnostics += "Invalid File Handle for \"" + rock + "/blind\" LastError 13\n";
+    if (n == "blind")
+      diagnostics += "Invalid File Handle for \"" + rock + "/blind\" LastError 13\n";
     if (n == "open") report += BadFileType(rock + "/open/a.gp4");
     if (n == "frozen") diagnostics += "CreateDir impossible " + out + "/rock/frozen/sub\n";
   }
@@ -477,8 +490,8 @@ TEST(TreeTest, ProgressAnswersSkipOrHalt) {
   // halt depends on which of a.gp4 and sub the listing gives first.
   struct Row {
     const char* Name;
-    uint16_t Kind;      // the call answered
-    const char* Text;   // under out/
+    uint16_t Kind;     // the call answered
+    const char* Text;  // under out/
     uint16_t Answer;
     uint16_t Result;
     uint32_t FailedIfFileFirst;

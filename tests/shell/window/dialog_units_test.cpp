@@ -15,17 +15,16 @@ TEST(MulDiv, RoundsToTheNearestHalvesAwayFromZero) {
     int Result;
   };
   const Row rows[] = {
-      {1, 6, 4, 2},      // 1.5
-      {1, 5, 4, 1},      // 1.25
-      {3, 5, 4, 4},      // 3.75
-      {4, 13, 8, 7},     // 6.5
-      {1, 13, 8, 2},     // 1.625
-      {3, 13, 8, 5},     // 4.875
-      {308, 6, 4, 462},  // exact
-      {209, 13, 8, 340}, // 339.625
-      {0, 13, 8, 0},
-      {-1, 6, 4, -2},    // -1.5
-      {-1, 5, 4, -1},    // -1.25
+      {1, 6, 4, 2},                       // 1.5
+      {1, 5, 4, 1},                       // 1.25
+      {3, 5, 4, 4},                       // 3.75
+      {4, 13, 8, 7},                      // 6.5
+      {1, 13, 8, 2},                      // 1.625
+      {3, 13, 8, 5},                      // 4.875
+      {308, 6, 4, 462},                   // exact
+      {209, 13, 8, 340},                  // 339.625
+      {0, 13, 8, 0},     {-1, 6, 4, -2},  // -1.5
+      {-1, 5, 4, -1},                     // -1.25
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.A << " * " << row.B << " / " << row.C);
@@ -46,7 +45,8 @@ TEST(MapDialogRect, MapsEachEdgeOnItsOwn) {
       {0, 0, 308, 209, QRect(0, 0, 462, 340)},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.X << "," << row.Y << " " << row.Width << "x" << row.Height);
+    SCOPED_TRACE(testing::Message()
+                 << row.X << "," << row.Y << " " << row.Width << "x" << row.Height);
     EXPECT_EQ(MapDialogRect(units, row.X, row.Y, row.Width, row.Height), row.Pixels);
   }
 }
@@ -56,7 +56,8 @@ TEST(BaseUnitsOf, TakesTheFontsHeightAndItsRoundedAverageLetterWidth) {
     SCOPED_TRACE(points);
     QFont font(QStringLiteral("Helvetica"), points);
     QFontMetrics metrics(font);
-    int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     DialogBaseUnits units = BaseUnitsOf(font);
     EXPECT_EQ(units.Y, metrics.height());
     // Within half a pixel of the exact average.

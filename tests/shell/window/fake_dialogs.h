@@ -36,7 +36,8 @@ class FakeDialogs : public WindowDialogs {
   std::vector<BrowseCall> BrowseCalls;
   std::vector<std::string> ShownFolders;
 
-  bool OpenFiles(QWidget* owner, const OpenFileRequest& request, std::vector<std::string>* result) override {
+  bool OpenFiles(QWidget* owner, const OpenFileRequest& request,
+                 std::vector<std::string>* result) override {
     OpenCalls.push_back({owner, request});
     if (OpenAnswers.empty()) {
       ADD_FAILURE() << "open-file dialog opened with no answer ready";

@@ -55,7 +55,9 @@ Texts ListTexts(MainDialog& window) {
   return texts;
 }
 
-std::string Shown(MainDialog& window, int id) { return TextOf(window.Control(id)); }
+std::string Shown(MainDialog& window, int id) {
+  return TextOf(window.Control(id));
+}
 
 // A report text as the pane shows it: every "\r\n" a line feed.
 std::string WithLineFeeds(const std::string& report) {
@@ -437,11 +439,15 @@ TEST_F(MainDialogTest, AddFilesTakesOneFileOrSeveral) {
     std::string Source;
   };
   const Row rows[] = {
-      {"one file: its folder becomes the source folder", {"/music/rock/song.gp4"}, {"/music/rock/song.gp4"},
+      {"one file: its folder becomes the source folder",
+       {"/music/rock/song.gp4"},
+       {"/music/rock/song.gp4"},
        "/music/rock/"},
       {"one file in the root", {"/song.gtp"}, {"/song.gtp"}, "/"},
-      {"several files: the folder as given", {"/music/rock", "b.gp3", "a.GP4", "c.gtp"},
-       {"/music/rock/b.gp3", "/music/rock/a.GP4", "/music/rock/c.gtp"}, "/music/rock"},
+      {"several files: the folder as given",
+       {"/music/rock", "b.gp3", "a.GP4", "c.gtp"},
+       {"/music/rock/b.gp3", "/music/rock/a.GP4", "/music/rock/c.gtp"},
+       "/music/rock"},
       {"several files in the root", {"/", "a.gp4", "b.gp4"}, {"/a.gp4", "/b.gp4"}, "/"},
   };
   for (const Row& row : rows) {
@@ -465,7 +471,8 @@ TEST_F(MainDialogTest, AddFilesAppendsWithoutSortingOrDroppingDuplicates) {
   AddFiles(*window, {"/music/z.gp4", "/music/a.gp4", "/music/z.gp4"});
   dialogs_.OpenAnswers.push_back(Texts{"/other", "b.gp3", "a.gp3"});
   Click(*window, kIdAddFiles);
-  const Texts list = {"/music/z.gp4", "/music/a.gp4", "/music/z.gp4", "/other/b.gp3", "/other/a.gp3"};
+  const Texts list = {"/music/z.gp4", "/music/a.gp4", "/music/z.gp4", "/other/b.gp3",
+                      "/other/a.gp3"};
   EXPECT_EQ(window->Entries(), list);
   EXPECT_EQ(ListTexts(*window), list);
 }
@@ -527,11 +534,16 @@ TEST_F(MainDialogTest, AddFilesRefusesAPathLongerThanTheWindowKeeps) {
   };
   const Row rows[] = {
       {"one file of 260 characters", {folder + "/" + std::string(9, 'n')}, ""},
-      {"one file of 261", {folder + "/" + std::string(10, 'n')}, folder + "/" + std::string(10, 'n')},
-      {"several files, the longest 260", {folder, "a.gp4", std::string(9, 'n')}, ""},
-      {"several files, one of them 261", {folder, "a.gp4", std::string(10, 'n'), "b.gp4"},
+      {"one file of 261",
+       {folder + "/" + std::string(10, 'n')},
        folder + "/" + std::string(10, 'n')},
-      {"a folder of 261", {"/" + std::string(260, 'f'), "a.gp4", "b.gp4"}, "/" + std::string(260, 'f') + "/a.gp4"},
+      {"several files, the longest 260", {folder, "a.gp4", std::string(9, 'n')}, ""},
+      {"several files, one of them 261",
+       {folder, "a.gp4", std::string(10, 'n'), "b.gp4"},
+       folder + "/" + std::string(10, 'n')},
+      {"a folder of 261",
+       {"/" + std::string(260, 'f'), "a.gp4", "b.gp4"},
+       "/" + std::string(260, 'f') + "/a.gp4"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -556,8 +568,8 @@ TEST_F(MainDialogTest, AddFilesRefusesAPathLongerThanTheWindowKeeps) {
 TEST_F(MainDialogTest, AddTreeAddsTheFolderChosenWithItsSeparator) {
   struct Row {
     const char* Name;
-    std::string Source;              // the source folder saved
-    std::string Offered;             // what the browser is given
+    std::string Source;   // the source folder saved
+    std::string Offered;  // what the browser is given
     std::optional<std::string> Chosen;
     Texts List;
     std::string SourceAfter;
@@ -568,7 +580,12 @@ TEST_F(MainDialogTest, AddTreeAddsTheFolderChosenWithItsSeparator) {
       {"the root, as it is", "/music/", "/music", "/", {"/"}, "/"},
       {"cancelled", "/music/", "/music", std::nullopt, {}, "/music/"},
       {"cancelled on the root", "/", "/", std::nullopt, {}, "/"},
-      {"cancelled: a folder without its separator gets one", "/music", "/music", std::nullopt, {}, "/music/"},
+      {"cancelled: a folder without its separator gets one",
+       "/music",
+       "/music",
+       std::nullopt,
+       {},
+       "/music/"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -738,7 +755,8 @@ TEST_F(ConvertTest, RunsTheBatchOverTheListAndReportsIt) {
     EXPECT_TRUE(Enabled(*window, id));
   }
   EXPECT_EQ(Shown(*window, kIdConvert), "&Convert");
-  EXPECT_EQ(window->Entries(), (Texts{temp_ / "music/a.gp4", temp_ / "music/b.gp3", temp_ / "tree/"}));
+  EXPECT_EQ(window->Entries(),
+            (Texts{temp_ / "music/a.gp4", temp_ / "music/b.gp3", temp_ / "tree/"}));
   EXPECT_FALSE(window->BatchRunning());
 }
 
@@ -764,7 +782,8 @@ TEST_F(ConvertTest, BuildsTheOptionStringFromTheTwoBoxes) {
     bool Sv262;
     const char* Options;
   };
-  const Row rows[] = {{false, false, ""}, {true, false, "d"}, {false, true, "x"}, {true, true, "dx"}};
+  const Row rows[] = {
+      {false, false, ""}, {true, false, "d"}, {false, true, "x"}, {true, true, "dx"}};
   auto window = OpenWithList();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Options);
@@ -856,7 +875,8 @@ TEST_F(ConvertTest, EnterRunsConvert) {
 TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
   auto window = OpenWithList();
   PaintRecorder status(*window, window->Control(kIdStatus));
-  PaintRecorder report(*window, static_cast<QPlainTextEdit*>(window->Control(kIdReport))->viewport());
+  PaintRecorder report(*window,
+                       static_cast<QPlainTextEdit*>(window->Control(kIdReport))->viewport());
   Click(*window, kIdConvert);
 
   const std::string out = temp_ / "out/";
@@ -866,7 +886,8 @@ TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
     EXPECT_TRUE(paint.StopOffered);
     EXPECT_FALSE(paint.OthersEnabled);
   }
-  EXPECT_EQ(statuses, (Texts{" 1\t" + out + "a.svf", " 2\t" + out + "b.svf", " 3\t" + out + "tree/sub/y.svf"}));
+  EXPECT_EQ(statuses, (Texts{" 1\t" + out + "a.svf", " 2\t" + out + "b.svf",
+                             " 3\t" + out + "tree/sub/y.svf"}));
 
   // The report pane was painted with the first file's report alone, and again later
   // with more.
@@ -947,16 +968,18 @@ TEST_F(MainDialogTest, ConvertsFilesAndTreesWithTheOptionsTicked) {
     const char* Source;
     const char* Output;
   };
-  const File files[] = {{"tabs/song.gp3", "out/song.svf"}, {"rock/live/c.gp3", "out/rock/live/c.svf"}};
+  const File files[] = {{"tabs/song.gp3", "out/song.svf"},
+                        {"rock/live/c.gp3", "out/rock/live/c.svf"}};
   struct Row {
     bool DrumsTab;
     bool Sv262;
     uint32_t Options;
     std::vector<std::vector<uint8_t>> Documents;  // each file converted directly
   };
-  std::vector<Row> rows = {
-      {false, false, 0, {}}, {true, false, OptDrumsTab, {}}, {false, true, OptSv262, {}},
-      {true, true, OptDrumsTab | OptSv262, {}}};
+  std::vector<Row> rows = {{false, false, 0, {}},
+                           {true, false, OptDrumsTab, {}},
+                           {false, true, OptSv262, {}},
+                           {true, true, OptDrumsTab | OptSv262, {}}};
   // Converted before the window opens: a direct conversion takes the report for itself.
   for (Row& row : rows) {
     for (const File& file : files) {
@@ -967,7 +990,8 @@ TEST_F(MainDialogTest, ConvertsFilesAndTreesWithTheOptionsTicked) {
   }
   // Each option changes the document, so the test can tell that each reached the conversion.
   for (size_t i = 0; i < rows.size(); ++i) {
-    for (size_t j = i + 1; j < rows.size(); ++j) ASSERT_NE(rows[i].Documents[0], rows[j].Documents[0]) << i << " " << j;
+    for (size_t j = i + 1; j < rows.size(); ++j)
+      ASSERT_NE(rows[i].Documents[0], rows[j].Documents[0]) << i << " " << j;
   }
 
   WriteSettings(SettingsFile(), (temp_ / "out").c_str(), "");
@@ -1249,7 +1273,9 @@ bool Drop(MainDialog& window, const QList<QUrl>& urls, const QString& text = QSt
   return drop.isAccepted();
 }
 
-QUrl LocalUrl(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
+QUrl LocalUrl(const std::string& path) {
+  return QUrl::fromLocalFile(QString::fromStdString(path));
+}
 
 TEST_F(MainDialogTest, DroppedFoldersBecomeTreesAndFilesFiles) {
   fs::create_directories(temp_ / "rock/live");

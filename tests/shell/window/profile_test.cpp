@@ -39,10 +39,11 @@ TEST(ReadProfileString, FindsTheKeyOfTheSection) {
       {"no such section", "[other]\nszDestDir=/out/\n", ""},
       {"section without the key", "[lorvane]\nszSourceDir=/music/\n", ""},
       {"the key", "[lorvane]\nszDestDir=/out/\n", "/out/"},
-      {"among other sections and keys", "[a]\nszDestDir=/a/\n[lorvane]\nx=1\nszDestDir=/out/\n[b]\nszDestDir=/b/\n",
-       "/out/"},
+      {"among other sections and keys",
+       "[a]\nszDestDir=/a/\n[lorvane]\nx=1\nszDestDir=/out/\n[b]\nszDestDir=/b/\n", "/out/"},
       {"names in any case", "[LORVANE]\nSZDESTDIR=/out/\n", "/out/"},
-      {"blanks around the names and the value", "  [ lorvane ]  \n\t szDestDir \t= \t/out/ \t\n", "/out/"},
+      {"blanks around the names and the value", "  [ lorvane ]  \n\t szDestDir \t= \t/out/ \t\n",
+       "/out/"},
       {"lines ending in CR LF", "[lorvane]\r\nszDestDir=/out/\r\n", "/out/"},
       {"last line without its end", "[lorvane]\nszDestDir=/out/", "/out/"},
       {"an empty value", "[lorvane]\nszDestDir=\n", ""},
@@ -52,7 +53,8 @@ TEST(ReadProfileString, FindsTheKeyOfTheSection) {
       {"quotes that do not match are kept", "[lorvane]\nszDestDir=\"/out/'\n", "\"/out/'"},
       {"a lone quote is kept", "[lorvane]\nszDestDir=\"\n", "\""},
       {"the first of two keys", "[lorvane]\nszDestDir=/one/\nszDestDir=/two/\n", "/one/"},
-      {"only the first section of the name", "[lorvane]\nx=1\n[b]\n[lorvane]\nszDestDir=/out/\n", ""},
+      {"only the first section of the name", "[lorvane]\nx=1\n[b]\n[lorvane]\nszDestDir=/out/\n",
+       ""},
       {"a comment is no key", "[lorvane]\n;szDestDir=/out/\n", ""},
       {"a line without an equal sign is no key", "[lorvane]\nszDestDir\n", ""},
       {"a key before any section", "szDestDir=/out/\n[lorvane]\n", ""},
@@ -102,7 +104,8 @@ TEST(WriteProfileString, ChangesOneKeyAndKeepsEveryOtherLine) {
       {"the value replaced in its place",
        "[a]\nx=1\n[lorvane]\nszSourceDir=/s/\nszDestDir=/old/\nz=3\n[b]\ny=2\n", "/out/",
        "[a]\nx=1\n[lorvane]\nszSourceDir=/s/\nszDestDir=/out/\nz=3\n[b]\ny=2\n"},
-      {"a key written in another case", "[LorVane]\n  SZDESTDIR = /old/ \n", "/out/", "[LorVane]\nszDestDir=/out/\n"},
+      {"a key written in another case", "[LorVane]\n  SZDESTDIR = /old/ \n", "/out/",
+       "[LorVane]\nszDestDir=/out/\n"},
       {"the key added after the last line of its section",
        "[lorvane]\nszSourceDir=/s/\n\n[b]\ny=2\n", "/out/",
        "[lorvane]\nszSourceDir=/s/\nszDestDir=/out/\n\n[b]\ny=2\n"},
@@ -110,18 +113,25 @@ TEST(WriteProfileString, ChangesOneKeyAndKeepsEveryOtherLine) {
        "[lorvane]\nszDestDir=/out/\n[b]\ny=2\n"},
       {"the key added to a last line without its end", "[lorvane]\nszSourceDir=/s/", "/out/",
        "[lorvane]\nszSourceDir=/s/\nszDestDir=/out/\n"},
-      {"the section added after a blank line", "[b]\ny=2\n", "/out/", "[b]\ny=2\n\n[lorvane]\nszDestDir=/out/\n"},
+      {"the section added after a blank line", "[b]\ny=2\n", "/out/",
+       "[b]\ny=2\n\n[lorvane]\nszDestDir=/out/\n"},
       {"the section added after a last line without its end", "[b]\ny=2", "/out/",
        "[b]\ny=2\n\n[lorvane]\nszDestDir=/out/\n"},
-      {"no second blank line before the section", "[b]\ny=2\n\n", "/out/", "[b]\ny=2\n\n[lorvane]\nszDestDir=/out/\n"},
+      {"no second blank line before the section", "[b]\ny=2\n\n", "/out/",
+       "[b]\ny=2\n\n[lorvane]\nszDestDir=/out/\n"},
       {"comments kept", "; mine\n[lorvane]\n; where to\nszDestDir=/old/\n", "/out/",
        "; mine\n[lorvane]\n; where to\nszDestDir=/out/\n"},
-      {"lines ending in CR LF keep them", "[b]\r\ny=2\r\n", "/out/", "[b]\r\ny=2\r\n\r\n[lorvane]\r\nszDestDir=/out/\r\n"},
-      {"a value replaced in a CR LF file", "[lorvane]\r\nszDestDir=/old/\r\n", "/out/", "[lorvane]\r\nszDestDir=/out/\r\n"},
+      {"lines ending in CR LF keep them", "[b]\r\ny=2\r\n", "/out/",
+       "[b]\r\ny=2\r\n\r\n[lorvane]\r\nszDestDir=/out/\r\n"},
+      {"a value replaced in a CR LF file", "[lorvane]\r\nszDestDir=/old/\r\n", "/out/",
+       "[lorvane]\r\nszDestDir=/out/\r\n"},
       {"an empty value", "[lorvane]\nszDestDir=/old/\n", "", "[lorvane]\nszDestDir=\n"},
-      {"outer blanks kept by quotes", std::nullopt, " /out/ ", "[lorvane]\nszDestDir=\" /out/ \"\n"},
-      {"enclosing quotes kept by quotes", std::nullopt, "'/out/'", "[lorvane]\nszDestDir=\"'/out/'\"\n"},
-      {"a quote at one end only needs none", std::nullopt, "\"/out/", "[lorvane]\nszDestDir=\"/out/\n"},
+      {"outer blanks kept by quotes", std::nullopt, " /out/ ",
+       "[lorvane]\nszDestDir=\" /out/ \"\n"},
+      {"enclosing quotes kept by quotes", std::nullopt, "'/out/'",
+       "[lorvane]\nszDestDir=\"'/out/'\"\n"},
+      {"a quote at one end only needs none", std::nullopt, "\"/out/",
+       "[lorvane]\nszDestDir=\"/out/\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -132,14 +142,26 @@ TEST(WriteProfileString, ChangesOneKeyAndKeepsEveryOtherLine) {
     EXPECT_EQ(ReadText(path), row.After);
     EXPECT_EQ(Read(path, "lorvane", "szDestDir"), row.Value);
     std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir.Path())) names.push_back(e.path().filename());
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.Path()))
+      names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"lorvane.ini"}) << "no new file left beside it";
   }
 }
 
 TEST(WriteProfileString, ReadsBackEveryValueAsWritten) {
-  const char* values[] = {"/plain/", "", " lead", "trail ", "\tboth\t", "\"q\"", "'q'", "\"half", "half'",
-                          "a=b", "; not a comment", "[not a section]", "\xC3\xA9t\xC3\xA9/"};
+  const char* values[] = {"/plain/",
+                          "",
+                          " lead",
+                          "trail ",
+                          "\tboth\t",
+                          "\"q\"",
+                          "'q'",
+                          "\"half",
+                          "half'",
+                          "a=b",
+                          "; not a comment",
+                          "[not a section]",
+                          "\xC3\xA9t\xC3\xA9/"};
   TempDir dir;
   std::string path = dir / "lorvane.ini";
   for (const char* value : values) {
@@ -183,7 +205,7 @@ TEST(WriteProfileString, ReplacesTheFileALinkLeadsToAndKeepsItsMode) {
   ASSERT_TRUE(WriteProfileString(link, "lorvane", "szDestDir", "/out/"));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadText(target), "[b]\ny=2\n\n[lorvane]\nszDestDir=/out/\n");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }

@@ -47,7 +47,8 @@ Texts Listed(QFileDialog* dialog, const std::string& folder, size_t expected) {
   QModelIndex parent = model->index(QString::fromStdString(folder));
   (void)QTest::qWaitFor([&] { return static_cast<size_t>(model->rowCount(parent)) >= expected; });
   Texts names;
-  for (int i = 0; i < model->rowCount(parent); ++i) names.push_back(model->index(i, 0, parent).data().toString().toStdString());
+  for (int i = 0; i < model->rowCount(parent); ++i)
+    names.push_back(model->index(i, 0, parent).data().toString().toStdString());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -172,7 +173,8 @@ TEST_F(QtDialogsTest, BrowseForFolderStartsOnTheFolderAndListsOnlyFolders) {
   WhenOpen([&](QFileDialog* dialog) {
     title = dialog->windowTitle().toStdString();
     start = dialog->directory().absolutePath().toStdString();
-    folders = dialog->fileMode() == QFileDialog::Directory && dialog->testOption(QFileDialog::ShowDirsOnly);
+    folders = dialog->fileMode() == QFileDialog::Directory &&
+              dialog->testOption(QFileDialog::ShowDirsOnly);
     listed = Listed(dialog, temp_.Path().string(), 1);
     Choose(dialog, QString());
   });

@@ -69,9 +69,11 @@ TEST(ReportPane, KeepsTheTextVerbatimAndShowsItLineByLine) {
   pane.Append("not yet translatable in /m/c.gp4\r");
   pane.Append("\n");
   EXPECT_EQ(pane.Text(),
-            "Bad file type in /m/a.gp4\r\nCan't open /m/b.gp3\nV5.00 not yet translatable in /m/c.gp4\r\n");
-  EXPECT_EQ(edit.toPlainText().toStdString(),
-            "Bad file type in /m/a.gp4\nCan't open /m/b.gp3\nV5.00 not yet translatable in /m/c.gp4\n");
+            "Bad file type in /m/a.gp4\r\nCan't open /m/b.gp3\nV5.00 not yet translatable in "
+            "/m/c.gp4\r\n");
+  EXPECT_EQ(
+      edit.toPlainText().toStdString(),
+      "Bad file type in /m/a.gp4\nCan't open /m/b.gp3\nV5.00 not yet translatable in /m/c.gp4\n");
   EXPECT_EQ(edit.blockCount(), 4);
 }
 

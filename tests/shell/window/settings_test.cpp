@@ -52,7 +52,7 @@ TEST(WriteSettings, WritesBothFoldersAndTheOptionsInOrderAndMakesTheFolder) {
   WriteSettings(path, "/out/", "/music/", {false, true});
   EXPECT_EQ(ReadText(path),
             "[lorvane]\nszDestDir=/out/\nszSourceDir=/music/\nbDrumsTab=0\nbSv262=1\n");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat((dir / "deep").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }

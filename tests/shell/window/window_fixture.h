@@ -58,7 +58,9 @@ class WindowTest : public ::testing::Test {
     return window;
   }
 
-  static void Click(MainDialog& window, int id) { QTest::mouseClick(window.Control(id), Qt::LeftButton); }
+  static void Click(MainDialog& window, int id) {
+    QTest::mouseClick(window.Control(id), Qt::LeftButton);
+  }
 
   static bool Enabled(MainDialog& window, int id) { return window.Control(id)->isEnabled(); }
 
