@@ -133,7 +133,8 @@ class Reader {
         if (at_ >= text_.size() || text_[at_++] != ':') return Fail("no ':'");
         Json member;
         if (!Value(&member)) return false;
-        v->Members.emplace_back(key, member);
+        v->Names.push_back(key);
+        v->Values.push_back(member);
         Space();
         if (at_ >= text_.size()) return Fail("unended object");
         char next = text_[at_++];
@@ -179,24 +180,22 @@ class Reader {
 }  // namespace
 
 bool Json::Has(const std::string& key) const {
-  for (const auto& m : Members) {
-    if (m.first == key) return true;
+  for (const std::string& name : Names) {
+    if (name == key) return true;
   }
   return false;
 }
 
 const Json& Json::operator[](const std::string& key) const {
   static const Json kNull;
-  for (const auto& m : Members) {
-    if (m.first == key) return m.second;
+  for (size_t i = 0; i < Names.size(); ++i) {
+    if (Names[i] == key) return Values[i];
   }
   return kNull;
 }
 
 std::vector<std::string> Json::Keys() const {
-  std::vector<std::string> keys;
-  for (const auto& m : Members) keys.push_back(m.first);
-  return keys;
+  return Names;
 }
 
 bool ParseJson(const std::string& text, Json* value, std::string* error) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace lorvane::test {
@@ -15,7 +14,8 @@ struct Json {
   double Number = 0;
   std::string String;
   std::vector<Json> Items;
-  std::vector<std::pair<std::string, Json>> Members;  // in the order written
+  std::vector<std::string> Names;  // of the members, in the order written
+  std::vector<Json> Values;        // of the members, by name
 
   bool Has(const std::string& key) const;
   // The member `key`; a null value when there is none.

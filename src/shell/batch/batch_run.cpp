@@ -12,31 +12,31 @@ namespace {
 // conversion still going.
 constexpr size_t kStepsPerThread = 32;
 
-ReportSink ReportSinkNow(void** user) {
-  ReportSink sink;
-  GetReportSink(&sink, user);
-  return sink;
-}
-
-ReportSink DiagnosticSinkNow(void** user) {
-  ReportSink sink;
-  GetDiagnosticSink(&sink, user);
-  return sink;
-}
-
 bool IsRelative(const std::string& path) {
   return path.empty() || path[0] != kSeparator;
 }
 
 }  // namespace
 
+BatchRun::Sink BatchRun::ReportSinkNow() {
+  Sink sink;
+  GetReportSink(&sink.Write, &sink.User);
+  return sink;
+}
+
+BatchRun::Sink BatchRun::DiagnosticSinkNow() {
+  Sink sink;
+  GetDiagnosticSink(&sink.Write, &sink.User);
+  return sink;
+}
+
 BatchRun::BatchRun(const char* options, const Progress& progress, unsigned threads,
                    BatchOutput* output)
     : options_(options ? options : ""),
       progress_(progress),
-      reportSink_(ReportSinkNow(&reportUser_)),
-      diagnosticSink_(DiagnosticSinkNow(&diagnosticUser_)),
-      text_(reportSink_, reportUser_, diagnosticSink_, diagnosticUser_),
+      report_(ReportSinkNow()),
+      diagnostics_(DiagnosticSinkNow()),
+      text_(report_.Write, report_.User, diagnostics_.Write, diagnostics_.User),
       output_(output ? output : &text_),
       pool_(threads, kStepsPerThread * (threads > 1 ? threads : 1)) {
   SetReportSink(HoldReport, this);
@@ -138,8 +138,8 @@ BatchTally BatchRun::Finish() {
     finished_ = true;
     HandOnHeldReport();
     pool_.Finish();
-    SetReportSink(reportSink_, reportUser_);
-    SetDiagnosticSink(diagnosticSink_, diagnosticUser_);
+    SetReportSink(report_.Write, report_.User);
+    SetDiagnosticSink(diagnostics_.Write, diagnostics_.User);
   }
   return tally_;
 }

@@ -62,13 +62,18 @@ class BatchRun {
   static void HoldPassedOver(void* user, const char* text);
   void HandOnHeldReport();
 
+  struct Sink {
+    ReportSink Write;
+    void* User;
+  };
+  static Sink ReportSinkNow();
+  static Sink DiagnosticSinkNow();
+
   std::string options_;
   Progress progress_;
   BatchTally tally_{};
-  ReportSink reportSink_;
-  void* reportUser_;
-  ReportSink diagnosticSink_;
-  void* diagnosticUser_;
+  Sink report_;  // the calling thread's, given back at the end
+  Sink diagnostics_;
   TextOutput text_;
   BatchOutput* output_;
   std::string held_;  // report text the calling thread wrote, not yet queued
