@@ -1,4 +1,3 @@
-#include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #ifdef __GLIBC__
@@ -10,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "commands.h"
@@ -166,16 +164,6 @@ constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
-
-// The cores this process may run on.
-unsigned CoreCount() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-    return static_cast<unsigned>(CPU_COUNT(&set));
-  }
-  unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? n : 1;
-}
 
 struct BatchArguments {
   const char* Dest = nullptr;

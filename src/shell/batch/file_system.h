@@ -14,6 +14,9 @@ inline constexpr char kSeparator = '/';
 // directory a batch starts from may be deeper than the paths the batch builds.
 inline constexpr size_t kCurrentDirRoom = PATH_MAX;
 
+// The cores this process may run on (at least 1).
+[[nodiscard]] unsigned CoreCount();
+
 // What a path names, links followed.
 enum class PathKind {
   Missing,  // nothing, or a link that leads nowhere

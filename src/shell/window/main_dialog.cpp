@@ -30,6 +30,7 @@
 #include "core/report.h"
 #include "shell/batch/batch.h"
 #include "shell/batch/diagnostics.h"
+#include "shell/batch/file_system.h"
 #include "shell/batch/path_text.h"
 #include "shell/batch/progress.h"
 #include "shell/batch/summary.h"
@@ -417,8 +418,12 @@ void MainDialog::Convert() {
   HoldControlsForBatch(true);
   QElapsedTimer clock;
   clock.start();
+  // As many files at once as there are cores; the report and the documents are those of
+  // one file after another.
+  BatchSettings settings;
+  settings.Threads = CoreCount();
   BatchTally tally = RunBatch(list.data(), list.size(), szDestDir, options_.c_str(),
-                              Progress{&MainDialog::ProgressCallback, this});
+                              Progress{&MainDialog::ProgressCallback, this}, settings);
   const auto elapsed = static_cast<uint64_t>(clock.elapsed());
   batchRunning_ = false;
   HoldControlsForBatch(false);

@@ -25,11 +25,14 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/job.h"
+#include "examples.h"
 #include "gp_file.h"
+#include "shell/batch/batch.h"
 #include "shell/window/entry_list.h"
 #include "shell/window/settings.h"
 #include "window_fixture.h"
@@ -1169,6 +1172,97 @@ TEST_F(MainDialogTest, StopHaltsATreeAndItGetsNoOkLine) {
       IsSummary(window->StatusText(), "1 file: 1 converted, 0 failed (0 renamed), 0 passed over"));
   EXPECT_EQ(fs::exists(temp_ / "out/rock/live/a.svf") + fs::exists(temp_ / "out/rock/live/b.svf"),
             1);
+}
+
+// Every file under `root` with its bytes, by relative path.
+std::map<std::string, std::vector<uint8_t>> FilesUnder(const fs::path& root) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file())
+      files[fs::relative(e.path(), root).string()] = ReadFile(e.path().string());
+  }
+  return files;
+}
+
+// A batch of one file after another, on the calling thread, halted at the `haltAt`-th
+// file (0: never): its report and the documents it left in `out`.
+struct OneAfterAnother {
+  std::string Report;
+  std::map<std::string, std::vector<uint8_t>> Documents;
+};
+
+OneAfterAnother RunOneAfterAnother(const std::string& entry, const fs::path& out, int haltAt) {
+  fs::remove_all(out);
+  fs::create_directories(out);
+  struct Halt {
+    int At;
+    int Files = 0;
+  } halt{haltAt};
+  auto answer = [](void* user, uint16_t kind, const char*) -> uint16_t {
+    auto* h = static_cast<Halt*>(user);
+    return kind == kProgressFile && ++h->Files == h->At ? ResHalted : kProgressGoOn;
+  };
+  OneAfterAnother run;
+  {
+    ReportCapture capture;
+    const char* list[] = {entry.c_str()};
+    BatchSettings one;
+    one.Threads = 1;
+    (void)RunBatch(list, 1, (out.string() + "/").c_str(), "", Progress{answer, &halt}, one);
+    run.Report = capture.Text();
+  }
+  run.Documents = FilesUnder(out);
+  fs::remove_all(out);
+  fs::create_directories(out);
+  return run;
+}
+
+// The window converts several files at once and shows what a batch of one file after
+// another gives: its report, its documents with their names (two sources of one name:
+// one renamed, and counted so in the status line), and, stopped at a file, every file
+// announced before it converted and none after.
+TEST_F(MainDialogTest, ConvertsSeveralFilesAtOnceAndShowsWhatOneAfterAnotherGives) {
+  const std::vector<Example> examples = BundledExamples();
+  int n = 0;
+  for (const char* folder : {"rock/a", "rock/b", "rock/b/c"}) {
+    fs::create_directories(temp_ / folder);
+    for (int i = 0; i < 12; ++i) {
+      const Example& e = examples[static_cast<size_t>(n) % examples.size()];
+      WriteFile(temp_ / (std::string(folder) + "/" + std::to_string(n++) + ".gp4"),
+                i == 5 ? std::vector<uint8_t>(kNotATab.begin(), kNotATab.end()) : e.Bytes);
+    }
+  }
+  WriteFile(temp_ / "rock/Song.gp3", examples[0].Bytes);
+  WriteFile(temp_ / "rock/Song.gp4", examples[1].Bytes);
+  const fs::path out = temp_.Path() / "out";
+  const std::string entry = temp_ / "rock/";  // as Add Tree gives it
+  // Before the window opens: a batch on this thread takes the report for itself.
+  const OneAfterAnother whole = RunOneAfterAnother(entry, out, 0);
+  const OneAfterAnother halted = RunOneAfterAnother(entry, out, 20);
+  // The 19 files announced before the halt, the bad ones among them aside.
+  ASSERT_GE(halted.Documents.size(), 16u);
+  ASSERT_LT(halted.Documents.size(), whole.Documents.size());
+
+  WriteSettings(SettingsFile(), (out.string() + "/").c_str(), "");
+  auto window = Open();
+  dialogs_.BrowseAnswers.push_back(temp_ / "rock");
+  Click(*window, kIdAddTree);
+  Click(*window, kIdConvert);
+  EXPECT_EQ(window->ReportText(), whole.Report);
+  EXPECT_NE(whole.Report.find("name taken by an earlier file of this batch"), std::string::npos);
+  EXPECT_TRUE(IsSummary(window->StatusText(),
+                        "38 files: 35 converted, 3 failed (1 renamed), 0 passed over"));
+  EXPECT_TRUE(FilesUnder(out) == whole.Documents);
+
+  fs::remove_all(out / "rock");
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  DuringBatch during(*window, " 20\t", [&] { Click(*window, kIdConvert); });
+  Click(*window, kIdConvert);
+  ASSERT_TRUE(during.Done());
+  EXPECT_EQ(window->ReportText(), halted.Report);
+  EXPECT_EQ(halted.Report.substr(halted.Report.size() - 24), "*** Halted by user ***\r\n");
+  EXPECT_TRUE(FilesUnder(out) == halted.Documents);
 }
 
 // The shown lines of the report pane, each with its look.
