@@ -5,9 +5,10 @@
 
 #include "commands.h"
 #include "convert/convert_file.h"
-#include "core/context.h"
 #include "core/report.h"
+#include "core/tally.h"
 #include "option_reader.h"
+#include "shell/batch/conversion_pool.h"
 #include "shell/batch/json_lines.h"
 
 namespace lorvane::cli {
@@ -19,9 +20,6 @@ void WriteToStdout(void*, const char* text) {
 }
 void WriteToStderr(void*, const char* text) {
   std::fputs(text, stderr);
-}
-void KeepText(void* user, const char* text) {
-  *static_cast<std::string*>(user) += text;
 }
 
 void PrintConvertUsage(FILE* out) {
@@ -108,6 +106,22 @@ int ParseConvertArguments(int argc, char** argv, ConvertArguments* a) {
   return -1;
 }
 
+// Converts as the text report does, and writes the one object that says it in its place.
+uint16_t ConvertToJson(const ConvertArguments& a) {
+  std::string report;
+  uint32_t tally[kTallyRows];
+  uint16_t result =
+      ConvertKept(a.Paths[0], a.Paths[1], a.Options, OutputKinds::StreamsToo, &report, tally);
+  std::string document = a.Paths[1] ? a.Paths[1] : "";
+  char derived[kMaxPath + 1];
+  if (!a.Paths[1] && DeriveDestination(a.Paths[0], derived, sizeof derived)) document = derived;
+  std::string source = a.Paths[0];
+  ReportAppend(
+      (FileObject({source, result == 0 ? &document : nullptr, result, false, report, tally}) + "\n")
+          .c_str());
+  return result;
+}
+
 }  // namespace
 
 void ReportToStdout() {
@@ -125,27 +139,9 @@ int RunConvertCommand(int argc, char** argv) {
     ReportToStdout();
   }
   // A name the user gave may be a pipe or a device; a derived one is always a file.
-  if (!a.Json) {
-    uint16_t result = ConvertFile(a.Paths[0], a.Paths[1], a.Options, 0, OutputKinds::StreamsToo);
-    bool reported = StdoutComplete("lorvane-cli convert");
-    return result == 0 && reported ? 0 : 1;
-  }
-  ReportSink out;
-  void* outUser;
-  GetReportSink(&out, &outUser);
-  std::string report;
-  SetReportSink(KeepText, &report);
-  // A conversion that fails before the converter runs has no tally.
-  std::memset(pP->ElementTally, 0, sizeof pP->ElementTally);
-  uint16_t result = ConvertFile(a.Paths[0], a.Paths[1], a.Options, 0, OutputKinds::StreamsToo);
-  std::string document = a.Paths[1] ? a.Paths[1] : "";
-  char derived[kMaxPath + 1];
-  if (!a.Paths[1] && DeriveDestination(a.Paths[0], derived, sizeof derived)) document = derived;
-  std::string source = a.Paths[0];
-  std::string line = FileObject({source, result == 0 ? &document : nullptr, result, false, report,
-                                 pP->ElementTally}) +
-                     "\n";
-  out(outUser, line.c_str());
+  uint16_t result =
+      a.Json ? ConvertToJson(a)
+             : ConvertFile(a.Paths[0], a.Paths[1], a.Options, 0, OutputKinds::StreamsToo);
   bool reported = StdoutComplete("lorvane-cli convert");
   return result == 0 && reported ? 0 : 1;
 }

@@ -15,19 +15,26 @@ void KeepReport(void* user, const char* text) {
   *static_cast<std::string*>(user) += text;
 }
 
+void RunPooledConversion(PooledConversion* c) {
+  c->Result = ConvertKept(c->Source.c_str(), c->Document.c_str(), c->Options.c_str(),
+                          OutputKinds::FilesOnly, &c->Report, c->Tally);
+}
+
 }  // namespace
 
-void RunPooledConversion(PooledConversion* c) {
+uint16_t ConvertKept(const char* source, const char* destination, const char* options,
+                     OutputKinds kinds, std::string* report, uint32_t* tally) {
   ReportSink sink;
   void* user;
   GetReportSink(&sink, &user);
-  SetReportSink(KeepReport, &c->Report);
+  SetReportSink(KeepReport, report);
   // A conversion that fails before the converter runs would otherwise show the tally of
   // the thread's last one.
   std::memset(pP->ElementTally, 0, sizeof pP->ElementTally);
-  c->Result = ConvertFile(c->Source.c_str(), c->Document.c_str(), c->Options.c_str(), 0);
-  std::memcpy(c->Tally, pP->ElementTally, sizeof c->Tally);
+  uint16_t result = ConvertFile(source, destination, options, 0, kinds);
+  std::memcpy(tally, pP->ElementTally, sizeof pP->ElementTally);
   SetReportSink(sink, user);
+  return result;
 }
 
 ConversionPool::ConversionPool(unsigned threads, size_t window) : window_(window > 0 ? window : 1) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "convert/file_io.h"
 #include "core/tally.h"
 #include "shell/batch/termination.h"
 
@@ -90,8 +91,10 @@ class ConversionPool {
   std::vector<std::thread> workers_;
 };
 
-// Runs one conversion on the calling thread as the pool does: the report that it writes
-// and the tally are kept in `c`.
-void RunPooledConversion(PooledConversion* c);
+// Converts as ConvertFile does, on the calling thread, with what the conversion writes to
+// the report kept in `report` rather than sent on, and its element tally in `tally` (all
+// 0 when the converter did not run).
+uint16_t ConvertKept(const char* source, const char* destination, const char* options,
+                     OutputKinds kinds, std::string* report, uint32_t* tally);
 
 }  // namespace lorvane
