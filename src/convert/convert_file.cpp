@@ -14,8 +14,6 @@ namespace lorvane {
 
 namespace {
 
-constexpr const char* kDocumentExt = ".svf";
-
 // A source up to this size is read whole in one read. A larger one is read from its
 // start first, so that a file that is no Guitar Pro file is refused without holding its
 // size in memory; the identification lies well inside the first bytes.
@@ -152,10 +150,10 @@ bool DeriveDestination(const char* source, char* out, size_t outSize) {
   name = name ? name + 1 : source;
   const char* dot = std::strrchr(name, '.');
   size_t keep = dot ? static_cast<size_t>(dot - source) : std::strlen(source);
-  size_t total = keep + std::strlen(kDocumentExt);
+  size_t total = keep + std::strlen(kDocumentExtension);
   if (total > kMaxPath || total + 1 > outSize) return false;
   std::memcpy(out, source, keep);
-  std::memcpy(out + keep, kDocumentExt, std::strlen(kDocumentExt) + 1);
+  std::memcpy(out + keep, kDocumentExtension, std::strlen(kDocumentExtension) + 1);
   return true;
 }
 

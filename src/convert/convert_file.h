@@ -12,6 +12,9 @@ namespace lorvane {
 // The longest path text the system handles.
 inline constexpr size_t kMaxPath = 260;
 
+// What a document's name ends with.
+inline constexpr const char* kDocumentExtension = ".svf";
+
 // With OutputKinds::StreamsToo, this destination is the standard output.
 inline constexpr const char* kStandardOutput = "-";
 

@@ -16,8 +16,6 @@ namespace lorvane {
 
 namespace {
 
-constexpr const char kDocumentExt[] = "svf";
-
 // The longest file name an entry may have; ".svf" may still be appended to it.
 constexpr size_t kNameCapacity = kMaxPath + 1;
 
@@ -43,7 +41,7 @@ bool ConvertEntryFile(const char* entry, const char* dest, BatchRun* run) {
     ++tally->Refused;
     return true;
   }
-  if (!ReplaceExt(name, sizeof name, kDocumentExt)) {
+  if (!ReplaceExt(name, sizeof name, kDocumentExtension + 1)) {
     ++tally->Refused;
     return true;
   }

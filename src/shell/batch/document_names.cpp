@@ -1,12 +1,11 @@
 #include "shell/batch/document_names.h"
 
+#include "convert/convert_file.h"
 #include "shell/batch/file_system.h"
 
 namespace lorvane {
 
 namespace {
-
-constexpr const char* kDocumentExtension = ".svf";
 
 // A path as a key: separators run together ("rock//a.gp4", as a tree given with a
 // trailing separator names its files, is "rock/a.gp4"), and for documents, letters in

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/job.h"
 #include "core/report.h"
@@ -15,7 +16,8 @@ namespace {
 // The extensions the walk takes, matched after lower-casing the last three letters.
 constexpr const char* kTakenExtensions[] = {".gtp", ".gp3", ".gp4", ".gp5"};
 constexpr size_t kExtensionLength = 4;
-constexpr const char kDocumentExt[] = "svf";
+// A document's name takes the place of its source's extension letter for letter.
+static_assert(std::char_traits<char>::length(kDocumentExtension) == kExtensionLength);
 
 uint16_t Refuse(BatchTally* tally, const char* message) {
   ++tally->Refused;
@@ -91,7 +93,7 @@ bool NamesFit(const LevelPaths& level, const char* name, size_t nameLength, Batc
 
 uint16_t ConvertListedFile(const LevelPaths& file, BatchRun* run) {
   // The output keeps the source name's case and gets the document extension.
-  std::memcpy(file.Dest + file.DestLength - (kExtensionLength - 1), kDocumentExt,
+  std::memcpy(file.Dest + file.DestLength - (kExtensionLength - 1), kDocumentExtension + 1,
               kExtensionLength - 1);
   // A name given in its place is held to the walk's own limit.
   return run->ConvertFile(file.Source, file.Dest, kMaxPath - 1, false);
