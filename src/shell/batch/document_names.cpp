@@ -35,14 +35,17 @@ std::string AlternativeDocument(const std::string& source, const std::string& do
   return name + kDocumentExtension;
 }
 
-bool DocumentNames::IsFree(Claimed* claim, const std::string& sourceKey,
-                           const WroteDocument& wrote) {
-  if (claim->Source == sourceKey) return true;
+bool DocumentNames::Wrote(Claimed* claim, const WroteDocument& wrote) {
   if (!claim->Settled) {
     claim->Wrote = wrote(claim->Ticket);
     claim->Settled = true;
   }
-  return !claim->Wrote;
+  return claim->Wrote;
+}
+
+bool DocumentNames::IsFree(Claimed* claim, const std::string& sourceKey,
+                           const WroteDocument& wrote) {
+  return claim->Source == sourceKey || !Wrote(claim, wrote);
 }
 
 bool DocumentNames::Choose(const std::string& source, const std::string& document, size_t maxLength,
@@ -66,11 +69,7 @@ void DocumentNames::Claim(const std::string& source, const std::string& document
   if (!fresh && claim.Source == sourceKey) {
     // The same source again: a document it wrote stays written whatever becomes of this
     // conversion of it.
-    if (!claim.Settled) {
-      claim.Wrote = wrote(claim.Ticket);
-      claim.Settled = true;
-    }
-    if (claim.Wrote) return;
+    if (Wrote(&claim, wrote)) return;
   }
   claim = Claimed{sourceKey, ticket, false, false};
 }

@@ -41,6 +41,8 @@ class DocumentNames {
     bool Settled;  // Wrote is known
     bool Wrote;
   };
+  // Whether the claim's conversion wrote its document, asked once.
+  static bool Wrote(Claimed* claim, const WroteDocument& wrote);
   // False when a conversion of another source wrote the claim's document.
   bool IsFree(Claimed* claim, const std::string& sourceKey, const WroteDocument& wrote);
 
