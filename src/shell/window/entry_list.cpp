@@ -60,13 +60,9 @@ std::vector<int> EntryList::SelectedRowsFromLast() const {
   return rows;
 }
 
+// A drag that enters is taken or turned away as one that moves over the list.
 void EntryList::dragEnterEvent(QDragEnterEvent* event) {
-  if (HasLocalPaths(event->mimeData())) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-  } else {
-    event->ignore();
-  }
+  dragMoveEvent(event);
 }
 
 void EntryList::dragMoveEvent(QDragMoveEvent* event) {
