@@ -103,10 +103,6 @@ BatchCliRun RunBatchOnTerminal(const std::vector<std::string>& args, unsigned sh
       {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(out.begin(), out.end()), shown});
 }
 
-std::string FirstLine(const std::string& text) {
-  return text.substr(0, text.find('\n') + 1);
-}
-
 TEST(BatchCommandTest, HelpAndUsageErrors) {
   struct Row {
     const char* Args;
@@ -207,19 +203,8 @@ TEST(BatchCommandTest, ExitStatusSaysWhetherAnythingFailedOrWasRefused) {
 // A report that cannot be written fails the batch, and the documents are still sound: a
 // closed standard output is not taken by a document opened later.
 TEST(BatchCommandTest, AReportThatCannotBeWrittenFailsTheBatch) {
-  struct Row {
-    const char* Name;
-    const char* Redirection;
-    std::string Err;
-  };
-  const Row rows[] = {
-      {"a full device", ">/dev/full",
-       "lorvane-cli batch: write error on standard output: No space left on device\n"},
-      {"closed", ">&-", "lorvane-cli batch: write error on standard output: Bad file descriptor\n"},
-  };
-  for (const Row& r : rows) {
+  for (const LostOutput& r : LostOutputs("lorvane-cli batch")) {
     SCOPED_TRACE(r.Name);
-    if (std::string(r.Redirection) == ">/dev/full" && access("/dev/full", W_OK) != 0) continue;
     TempDir dir;
     fs::create_directories(dir.Path() / "out");
     const std::vector<uint8_t> song = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -36,6 +37,31 @@ inline CliRun RunCli(const std::string& args, const std::string& cwd = ".",
   int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (exit == 128 + SIGKILL) exit = -1;  // what timeout answers for a command it ended
   return {exit, text(ReadFile(io / "out")), text(ReadFile(io / "err"))};
+}
+
+// The first line of a text, its line end included (the whole text when it has none).
+inline std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n') + 1);
+}
+
+// A standard output that takes nothing, and what `command` says on standard error when
+// it finds out.
+struct LostOutput {
+  const char* Name;
+  const char* Redirection;  // for RunCli
+  std::string Err;
+};
+
+// A full device (where the system has one) and a closed descriptor.
+inline std::vector<LostOutput> LostOutputs(const std::string& command) {
+  std::vector<LostOutput> outputs;
+  if (access("/dev/full", W_OK) == 0) {
+    outputs.push_back({"a full device", ">/dev/full",
+                       command + ": write error on standard output: No space left on device\n"});
+  }
+  outputs.push_back(
+      {"closed", ">&-", command + ": write error on standard output: Bad file descriptor\n"});
+  return outputs;
 }
 
 }  // namespace lorvane::test

@@ -100,14 +100,15 @@ TEST(CliTest, OutputToStreams) {
 // The report of a converted file holds the version line with option r; when it cannot be
 // written, the command fails although the document was written.
 TEST(CliTest, AReportThatCannotBeWrittenFailsTheCommand) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  TempDir dir;
-  WriteFile(dir / "song.gp3", BuildSong(SimpleSong()));
-  CliRun run = RunCli("convert --options r '" + (dir / "song.gp3") + "'", ".", ">/dev/full");
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err,
-            "lorvane-cli convert: write error on standard output: No space left on device\n");
-  EXPECT_TRUE(fs::exists(dir / "song.svf"));
+  for (const LostOutput& r : LostOutputs("lorvane-cli convert")) {
+    SCOPED_TRACE(r.Name);
+    TempDir dir;
+    WriteFile(dir / "song.gp3", BuildSong(SimpleSong()));
+    CliRun run = RunCli("convert --options r '" + (dir / "song.gp3") + "'", ".", r.Redirection);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, r.Err);
+    EXPECT_TRUE(fs::exists(dir / "song.svf"));
+  }
 }
 
 // convert --json: one object for the file, its report lines those of the text report,

@@ -127,10 +127,10 @@ TEST_F(InspectCommandTest, MalformedOrMissingDocumentsFail) {
   WriteFile(bad, bytes);
   CliRun run = RunCli("inspect --json '" + bad + "' '" + none + "' '" + good + "'");
   EXPECT_EQ(run.Status, 1);
-  std::string first = run.Out.substr(0, run.Out.find('\n') + 1);
-  EXPECT_EQ(first, "{\"file\":\"" + bad +
-                       "\",\"part\":\"error\",\"message\":\"the document is 348 bytes, its parts "
-                       "end at 347\"}\n");
+  EXPECT_EQ(FirstLine(run.Out),
+            "{\"file\":\"" + bad +
+                "\",\"part\":\"error\",\"message\":\"the document is 348 bytes, its parts "
+                "end at 347\"}\n");
   EXPECT_NE(run.Out.find("{\"file\":\"" + none +
                          "\",\"part\":\"error\",\"message\":\"cannot be read\"}\n"),
             std::string::npos);
@@ -179,20 +179,8 @@ TEST_F(InspectCommandTest, OutputThatCannotBeWrittenFails) {
   TempDir dir;
   std::string path = dir / "small.svf";
   WriteFile(path, SmallDocument());
-  struct Row {
-    const char* Name;
-    const char* Redirection;
-    std::string Err;
-  };
-  const Row rows[] = {
-      {"a full device", ">/dev/full",
-       "lorvane-cli inspect: write error on standard output: No space left on device\n"},
-      {"closed", ">&-",
-       "lorvane-cli inspect: write error on standard output: Bad file descriptor\n"},
-  };
-  for (const Row& r : rows) {
+  for (const LostOutput& r : LostOutputs("lorvane-cli inspect")) {
     SCOPED_TRACE(r.Name);
-    if (std::string(r.Redirection) == ">/dev/full" && access("/dev/full", W_OK) != 0) continue;
     CliRun run = RunCli("inspect '" + path + "'", ".", r.Redirection);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, r.Err);
@@ -220,8 +208,8 @@ TEST_F(InspectCommandTest, UsageErrors) {
     SCOPED_TRACE(r.Args);
     CliRun run = RunCli(r.Args);
     EXPECT_EQ(run.Status, r.Status);
-    EXPECT_EQ(run.Out.substr(0, run.Out.find('\n') + 1), r.FirstOut);
-    EXPECT_EQ(run.Err.substr(0, run.Err.find('\n') + 1), r.FirstErr);
+    EXPECT_EQ(FirstLine(run.Out), r.FirstOut);
+    EXPECT_EQ(FirstLine(run.Err), r.FirstErr);
     if (r.Status == 2 && std::string(r.FirstErr) != r.FirstOut) {
       EXPECT_NE(run.Err.find("Usage: lorvane-cli inspect [--json] FILE.svf...\n"),
                 std::string::npos);
