@@ -264,6 +264,35 @@ SaveStatus SaveByTemporaryName(const char* destination, const uint8_t* bytes, si
   return status;
 }
 
+// The document as an unnamed file, linked in under its name or put in place of the older
+// one; `looked`, when given, is what stands at the destination. NotOpened, with
+// gNoUnnamedFiles set, when the system turns out to have no unnamed files.
+SaveStatus SaveUnnamed(const char* destination, const uint8_t* bytes, size_t n,
+                       const FileId& source, const Destination* looked) {
+  Destination d = looked ? *looked : Destination{};
+  FileHandle out;
+  std::string folder = FolderOf(looked ? d.FinalPath : std::string(destination));
+  SaveStatus status = WriteUnnamed(folder, bytes, n, &out);
+  if (status != SaveStatus::Saved) return status;
+
+  if (!looked || d.Missing) {
+    if (LinkUnnamed(out, destination)) return SaveStatus::Saved;
+    if (errno != EEXIST) return SaveStatus::NotOpened;
+    status = LookAt(destination, source, &d);
+    if (status != SaveStatus::Saved) return status;
+    if (d.Missing) return SaveStatus::NotOpened;  // there a moment ago, gone now
+  }
+  if (d.Kind != S_IFREG) return SaveStatus::NotOpened;
+  // A link to a file in another folder: the new content is made beside that file, as a
+  // name can only be given to a file on its own file system.
+  std::string finalFolder = FolderOf(d.FinalPath);
+  if (finalFolder != folder) {
+    status = WriteUnnamed(finalFolder, bytes, n, &out);
+    if (status != SaveStatus::Saved) return status;
+  }
+  return ReplaceWithUnnamed(out, d);
+}
+
 }  // namespace
 
 void TerminationSignals(sigset_t* set) {
@@ -317,34 +346,12 @@ SaveStatus SaveDocumentFile(const char* destination, const uint8_t* bytes, size_
     if (!d.Missing && d.Kind != S_IFREG) return SaveStatus::NotOpened;
     looked = true;
   }
-  if (method == SaveMethod::TemporaryName || gNoUnnamedFiles) {
-    return SaveByTemporaryName(destination, bytes, n, source);
+  if (method == SaveMethod::Unnamed && !gNoUnnamedFiles) {
+    SaveStatus status = SaveUnnamed(destination, bytes, n, source, looked ? &d : nullptr);
+    // Whichever step found that the system has no unnamed files, nothing took a name.
+    if (status != SaveStatus::NotOpened || !gNoUnnamedFiles) return status;
   }
-  FileHandle out;
-  std::string folder = FolderOf(looked ? d.FinalPath : std::string(destination));
-  SaveStatus status = WriteUnnamed(folder, bytes, n, &out);
-  if (status == SaveStatus::NotOpened && gNoUnnamedFiles) {
-    return SaveByTemporaryName(destination, bytes, n, source);
-  }
-  if (status != SaveStatus::Saved) return status;
-
-  if (!looked || d.Missing) {
-    if (LinkUnnamed(out, destination)) return SaveStatus::Saved;
-    if (gNoUnnamedFiles) return SaveByTemporaryName(destination, bytes, n, source);
-    if (errno != EEXIST) return SaveStatus::NotOpened;
-    status = LookAt(destination, source, &d);
-    if (status != SaveStatus::Saved) return status;
-    if (d.Missing) return SaveStatus::NotOpened;  // there a moment ago, gone now
-  }
-  if (d.Kind != S_IFREG) return SaveStatus::NotOpened;
-  // A link to a file in another folder: the new content is made beside that file, as a
-  // name can only be given to a file on its own file system.
-  std::string finalFolder = FolderOf(d.FinalPath);
-  if (finalFolder != folder) {
-    status = WriteUnnamed(finalFolder, bytes, n, &out);
-    if (status != SaveStatus::Saved) return status;
-  }
-  return ReplaceWithUnnamed(out, d);
+  return SaveByTemporaryName(destination, bytes, n, source);
 }
 
 SaveStatus WriteDocumentToStdout(const uint8_t* bytes, size_t n, const FileId& source) {

@@ -1,7 +1,9 @@
 #include "convert/file_io.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace lorvane::test {
 namespace {
@@ -330,6 +333,66 @@ TEST(FileIoTest, DestinationsThatAreNoFile) {
   EXPECT_TRUE(fs::is_directory(dir / "folder.svf"));
   EXPECT_TRUE(fs::is_fifo(pipe));
   EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+// In this process only, an empty /proc, through which no unnamed file can be given a
+// name (as in a chroot or a bare container). False where the system allows no such view.
+bool HideProcForThisProcess() {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("none", "/proc", "tmpfs", 0, nullptr) == 0 && access("/proc/self/fd", F_OK) != 0;
+}
+
+// Where an unnamed file cannot be given a name, the first save finds out and takes a
+// temporary name instead, whatever stands at its destination; nothing is left behind.
+TEST(FileIoTest, WithoutProcEverySaveTakesATemporaryName) {
+  const std::vector<uint8_t> document = Document(300);
+  const OutputKinds files = OutputKinds::FilesOnly;
+  const OutputKinds streams = OutputKinds::StreamsToo;
+  struct Row {
+    const char* Name;
+    const char* Destination;  // in the folder "out"
+    OutputKinds Kinds;
+    const char* Target;  // the file that holds the document afterwards
+  };
+  const Row rows[] = {
+      {"a new document", "new.svf", files, "new.svf"},
+      {"a new document the user named", "new.svf", streams, "new.svf"},
+      {"an older document", "song.svf", files, "song.svf"},
+      {"an older document the user named", "song.svf", streams, "song.svf"},
+      {"a link to a file in another folder", "far.svf", files, "../keep/song.svf"},
+      {"a link to a file in another folder, named", "far.svf", streams, "../keep/song.svf"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    TempDir dir;
+    fs::create_directories(dir.Path() / "out");
+    fs::create_directories(dir.Path() / "keep");
+    WriteFile(dir / "out/song.svf", std::string("older"));
+    WriteFile(dir / "keep/song.svf", std::string("older"));
+    fs::create_symlink("../keep/song.svf", dir.Path() / "out/far.svf");
+    std::string destination = dir / (std::string("out/") + r.Destination);
+    std::string target = (dir.Path() / "out" / r.Target).lexically_normal().string();
+    // A child of its own for each row: the first save of a process is the one that finds out.
+    std::string text;
+    ASSERT_TRUE(RunInChild(
+        [&] {
+          if (!HideProcForThisProcess()) return std::string("no view without /proc");
+          SaveStatus status = Save(destination, document, SaveMethod::Unnamed, r.Kinds);
+          return std::to_string(static_cast<int>(status));
+        },
+        &text));
+    if (text == "no view without /proc") GTEST_SKIP() << text;
+    EXPECT_EQ(text, std::to_string(static_cast<int>(SaveStatus::Saved)));
+    EXPECT_EQ(ReadFile(target), document);
+    std::vector<std::string> left = EntriesOf(dir.Path() / "out");
+    if (std::string(r.Destination) == "new.svf") {
+      EXPECT_EQ(left, std::vector<std::string>({"far.svf", "new.svf", "song.svf"}));
+    } else {
+      EXPECT_EQ(left, std::vector<std::string>({"far.svf", "song.svf"}));
+    }
+    EXPECT_EQ(EntriesOf(dir.Path() / "keep"), std::vector<std::string>{"song.svf"});
+  }
 }
 
 }  // namespace
