@@ -44,4 +44,14 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::map<std::string, std::vector<uint8_t>> FilesUnder(const std::filesystem::path& root) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) {
+      files[std::filesystem::relative(e.path(), root).string()] = ReadFile(e.path().string());
+    }
+  }
+  return files;
+}
+
 }  // namespace lorvane::test

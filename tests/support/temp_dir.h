@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,8 @@ class TempDir {
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& text);
 std::vector<uint8_t> ReadFile(const std::string& path);
+
+// Every file under `root` with its bytes, by relative path.
+std::map<std::string, std::vector<uint8_t>> FilesUnder(const std::filesystem::path& root);
 
 }  // namespace lorvane::test

@@ -57,16 +57,6 @@ std::string Renamed(const std::string& source, const std::string& document) {
   return source + ": name taken by an earlier file of this batch, written as " + document + "\r\n";
 }
 
-// Every file under `root` with its bytes, by relative path.
-std::map<std::string, std::vector<uint8_t>> FilesUnder(const fs::path& root) {
-  std::map<std::string, std::vector<uint8_t>> files;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file())
-      files[fs::relative(e.path(), root).string()] = ReadFile(e.path().string());
-  }
-  return files;
-}
-
 TEST(BatchTest, ReportsEachEntryInListOrder) {
   TempDir dir;
   MakeTree(dir.Path(), {"rock/a.gp4", "rock/empty/", "notes.txt", "out/"});

@@ -1174,16 +1174,6 @@ TEST_F(MainDialogTest, StopHaltsATreeAndItGetsNoOkLine) {
             1);
 }
 
-// Every file under `root` with its bytes, by relative path.
-std::map<std::string, std::vector<uint8_t>> FilesUnder(const fs::path& root) {
-  std::map<std::string, std::vector<uint8_t>> files;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file())
-      files[fs::relative(e.path(), root).string()] = ReadFile(e.path().string());
-  }
-  return files;
-}
-
 // A batch of one file after another, on the calling thread, halted at the `haltAt`-th
 // file (0: never): its report and the documents it left in `out`.
 struct OneAfterAnother {
