@@ -1,5 +1,6 @@
 #include "target/writer.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/beat_event.h"
@@ -307,11 +308,16 @@ bool WriteTrackMeasureInOneWalk(TrackState* t, uint32_t m, const MeasureInfo& mi
   FoundSlot found[kSlotsPerEvent][kFoundPerString];
   uint32_t count[kSlotsPerEvent] = {};
   uint32_t disorder = 0;
+  const uint32_t stringBits = (1u << strings) - 1;
   BeatEvent* ev = t->Cursor;
   for (; ev && ev->Measure == m; ev = ev->Next) {
-    for (uint32_t s = 0; s < strings; ++s) {
+    // The slots in use, found without a branch per slot: which strings of a beat have a
+    // note cannot be foreseen.
+    uint32_t used = 0;
+    for (uint32_t s = 0; s < kSlotsPerEvent; ++s) used |= uint32_t{ev->Slots[s].Code != 0} << s;
+    for (used &= stringBits; used; used &= used - 1) {
+      auto s = static_cast<uint32_t>(std::countr_zero(used));
       const NoteSlot& slot = ev->Slots[s];
-      if (!slot.Code) continue;
       uint32_t n = count[s];
       if (n == kFoundPerString) return false;
       uint32_t off = SlotOffset(mi, ev, slot);
