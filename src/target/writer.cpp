@@ -159,8 +159,10 @@ void DropPlannedRecord() {
 // ---- records
 
 // Works out the position of a point, appends what must come before a record there (the
-// held-back measure record, page markers), and stores the low 16 bits in `out`.
-uint32_t EncodePosition(uint8_t* out, uint32_t m, uint32_t s, uint32_t off) {
+// held-back measure record, page markers), and stores the low 16 bits in `out`. Once per
+// record: taken into its callers, which have the thread's context at hand.
+[[gnu::always_inline]] inline uint32_t EncodePosition(uint8_t* out, uint32_t m, uint32_t s,
+                                                      uint32_t off) {
   uint32_t p = (m * pP->Hdr.StringCount + s) * pP->LongestMeas256 + off;
   if (pP->PendingMeasurePos && p >= pP->PendingMeasurePos) {
     if (p > pP->PendingMeasurePos) {
