@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/context.h"
+#include "core/report.h"
 
 namespace lorvane {
 
@@ -34,25 +35,40 @@ uint32_t ReadBytes(void* dst, uint32_t count);
 [[nodiscard]] uint16_t ReadByteAtEnd(uint8_t* value);   // 0, then " EOF"
 [[nodiscard]] uint16_t ReportOutRange();                // " OutRange"
 
+// Whether a long or a byte lies outside [min, max], compared as signed or unsigned; a
+// byte's limits are taken as 8-bit values, so an unsigned maximum of -1 takes every byte.
+inline bool OutsideLong(uint32_t v, bool isSigned, int64_t min, int64_t max) {
+  if (isSigned) {
+    auto signedV = static_cast<int32_t>(v);
+    return signedV < static_cast<int32_t>(min) || signedV > static_cast<int32_t>(max);
+  }
+  return v < static_cast<uint32_t>(min) || v > static_cast<uint32_t>(max);
+}
+
+inline bool OutsideByte(uint8_t v, bool isSigned, int min, int max) {
+  if (isSigned) {
+    auto signedV = static_cast<int8_t>(v);
+    return signedV < static_cast<int8_t>(min) || signedV > static_cast<int8_t>(max);
+  }
+  return v < static_cast<uint8_t>(min) || v > static_cast<uint8_t>(max);
+}
+
+inline uint32_t Little32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
 // A 32-bit little-endian value checked against [min, max], compared as signed or
 // unsigned 32-bit integers. " EOF" / " OutRange" on failure; the value stays stored.
+// With no input attached the size is 0, so the reads of the source need no other test.
 [[nodiscard]] inline uint16_t ReadLong(uint32_t* dst, bool isSigned, int64_t min, int64_t max) {
-  if (pP->InBuf && pP->InSz - pP->InPos >= 4) {
-    const uint8_t* p = pP->InBuf + pP->InPos;
-    *dst = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  if (pP->InSz - pP->InPos >= 4) {
+    *dst = Little32(pP->InBuf + pP->InPos);
     pP->InPos += 4;
   } else if (ReadLongAtEnd(dst)) {
     return 1;
   }
-  bool outside;
-  if (isSigned) {
-    auto v = static_cast<int32_t>(*dst);
-    outside = v < static_cast<int32_t>(min) || v > static_cast<int32_t>(max);
-  } else {
-    outside = *dst < static_cast<uint32_t>(min) || *dst > static_cast<uint32_t>(max);
-  }
-  return outside ? ReportOutRange() : 0;
+  return OutsideLong(*dst, isSigned, min, max) ? ReportOutRange() : 0;
 }
 
 [[nodiscard]] inline uint16_t ReadLong(int32_t* dst, bool isSigned, int64_t min, int64_t max) {
@@ -67,22 +83,14 @@ uint32_t ReadBytes(void* dst, uint32_t count);
   return ReadLong(&scratch, isSigned, min, max);
 }
 
-// The same on one byte; min and max are taken as 8-bit values, so an unsigned
-// maximum of -1 accepts every byte.
+// The same on one byte.
 [[nodiscard]] inline uint16_t ReadByte(uint8_t* dst, bool isSigned, int min, int max) {
-  if (pP->InBuf && pP->InPos < pP->InSz) {
+  if (pP->InPos < pP->InSz) {
     *dst = pP->InBuf[pP->InPos++];
   } else if (ReadByteAtEnd(dst)) {
     return 1;
   }
-  bool outside;
-  if (isSigned) {
-    auto v = static_cast<int8_t>(*dst);
-    outside = v < static_cast<int8_t>(min) || v > static_cast<int8_t>(max);
-  } else {
-    outside = *dst < static_cast<uint8_t>(min) || *dst > static_cast<uint8_t>(max);
-  }
-  return outside ? ReportOutRange() : 0;
+  return OutsideByte(*dst, isSigned, min, max) ? ReportOutRange() : 0;
 }
 
 [[nodiscard]] inline uint16_t ReadByte(int8_t* dst, bool isSigned, int min, int max) {
@@ -106,6 +114,61 @@ uint32_t ReadBytes(void* dst, uint32_t count);
   *dst = static_cast<uint16_t>(low | high << 8);
   return 0;
 }
+
+// A run of checked reads with the read position kept in locals. Through the context,
+// each read waits for the one before: a byte stored anywhere might be the position, so
+// it is stored and loaded again every time. In a run the compiler keeps it in a
+// register. The run hands the position back (Put) before any other read of the source
+// and before any failure is reported, and takes it again (Take) after.
+class ReadRun {
+ public:
+  ReadRun() : in_(pP->InBuf), pos_(pP->InPos), size_(pP->InSz) {}
+  ReadRun(const ReadRun&) = delete;
+  ReadRun& operator=(const ReadRun&) = delete;
+
+  void Put() const { pP->InPos = pos_; }
+  void Take() { pos_ = pP->InPos; }
+
+  // As ReadByte and ReadLong.
+  [[nodiscard]] uint16_t Byte(uint8_t* dst, bool isSigned, int min, int max) {
+    if (pos_ >= size_) {
+      Put();
+      return ReadByteAtEnd(dst);
+    }
+    *dst = in_[pos_++];
+    return OutsideByte(*dst, isSigned, min, max) ? Fail(" OutRange") : 0;
+  }
+  [[nodiscard]] uint16_t Byte(int8_t* dst, bool isSigned, int min, int max) {
+    uint8_t v;
+    uint16_t status = Byte(&v, isSigned, min, max);
+    *dst = static_cast<int8_t>(v);
+    return status;
+  }
+  [[nodiscard]] uint16_t Byte(std::nullptr_t, bool isSigned, int min, int max) {
+    uint8_t scratch;
+    return Byte(&scratch, isSigned, min, max);
+  }
+  [[nodiscard]] uint16_t Long(uint32_t* dst, bool isSigned, int64_t min, int64_t max) {
+    if (size_ - pos_ < 4) {
+      Put();
+      return ReadLongAtEnd(dst);
+    }
+    *dst = Little32(in_ + pos_);
+    pos_ += 4;
+    return OutsideLong(*dst, isSigned, min, max) ? Fail(" OutRange") : 0;
+  }
+
+  // The failure report, at the run's position.
+  [[nodiscard]] uint16_t Fail(const char* message) const {
+    Put();
+    return ReportFailure(message);
+  }
+
+ private:
+  const uint8_t* in_;
+  uint32_t pos_;
+  uint32_t size_;
+};
 
 // Reads `count` longs that take any value: fields that nothing keeps.
 [[nodiscard]] uint16_t ReadAnyLongs(int count);

@@ -104,6 +104,7 @@ constexpr uint8_t kMeasEnding = 0x10;
 constexpr uint8_t kMeasMarker = 0x20;
 constexpr uint8_t kMeasKey = 0x40;
 constexpr uint8_t kMeasDoubleBar = 0x80;
+constexpr uint8_t kMeasSignature = kMeasNumerator | kMeasDenominator;
 constexpr RepeatFlags kRepeatFlags = {kMeasRepeatStart, kMeasRepeatEnd, kMeasEnding};
 
 constexpr uint32_t kMaxMarkerSize = 90;
@@ -130,7 +131,7 @@ uint16_t ReadTripletFeel() {
 // What version 5 adds after the key: the beams of a new signature, the ending mask (or a
 // blank in its place) and the triplet feel.
 uint16_t ReadMeasureTailV5(MeasureInfo* m, uint8_t flags) {
-  if ((flags & (kMeasNumerator | kMeasDenominator))) {
+  if (flags & kMeasSignature) {
     for (int i = 0; i < kBeamBytes; ++i) {
       if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
     }
@@ -147,8 +148,7 @@ uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
   bool v5 = pP->Version >= kVersion500;
   uint8_t flags;
   if (ReadByte(&flags, kUnsigned, 0, 255)) return 1;
-  constexpr uint8_t kSignature = kMeasNumerator | kMeasDenominator;
-  if (!prev && (flags & kSignature) != kSignature) return ReportFailure("Sig V3 no 1rst");
+  if (!prev && (flags & kMeasSignature) != kMeasSignature) return ReportFailure("Sig V3 no 1rst");
   if (flags & kMeasNumerator) {
     if (ReadByte(&m->Num, kUnsigned, 1, kMaxSignaturePart)) return 1;
   } else {

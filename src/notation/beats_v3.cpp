@@ -1,5 +1,6 @@
 #include "notation/beats_v3.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -285,25 +286,31 @@ uint16_t ReadBeat(TrackState* t) {
   BeatEvent* ev;
   if (StartBeat(t, pP->CurBeat == 0, &ev)) return 1;
 
+  ReadRun in;
   uint8_t flags;
-  if (ReadByte(&flags, kUnsigned, 0, kBeatFlagsMax)) return 1;
+  if (in.Byte(&flags, kUnsigned, 0, kBeatFlagsMax)) return 1;
   if (flags & kBeatStatus) {
     pP->EfctFlags |= FxRest;
-    if (ReadByte(&pP->OptSil, kUnsigned, kBeatEmpty, kBeatRest)) return 1;
-    if (pP->OptSil == kStatusRefused) return ReportFailure("OptSil=1");
+    if (in.Byte(&pP->OptSil, kUnsigned, kBeatEmpty, kBeatRest)) return 1;
+    if (pP->OptSil == kStatusRefused) return in.Fail("OptSil=1");
   }
-  if (ReadByte(&pP->BeatDur, kSigned, kMinBeatDur, kMaxBeatDur)) return 1;
+  if (in.Byte(&pP->BeatDur, kSigned, kMinBeatDur, kMaxBeatDur)) return 1;
   if (ev) ev->Length = kWholeNoteTicks >> (pP->BeatDur + 2);
   if (flags & kBeatTuplet) {
     pP->EfctFlags |= FxXlet;
-    if (ReadLong(&pP->Xlet, kUnsigned, kMinXlet, kMaxXlet)) return 1;
-    if (pP->Xlet == 4 || pP->Xlet == 8) return ReportFailure("Val Xlet");
+    if (in.Long(&pP->Xlet, kUnsigned, kMinXlet, kMaxXlet)) return 1;
+    if (pP->Xlet == 4 || pP->Xlet == 8) return in.Fail("Val Xlet");
     if (ev) ApplyTuplet(ev);
   }
-  if ((flags & kBeatChord) && ReadChordDiagram()) return 1;
-  if ((flags & kBeatText) && ReadTextField()) return 1;
-  if ((flags & kBeatEffects) && ReadBeatEffects()) return 1;
-  if ((flags & kBeatMix) && ReadMixTableChange()) return 1;
+  // The beat's optional parts read through the context.
+  if (flags & (kBeatChord | kBeatText | kBeatEffects | kBeatMix)) {
+    in.Put();
+    if ((flags & kBeatChord) && ReadChordDiagram()) return 1;
+    if ((flags & kBeatText) && ReadTextField()) return 1;
+    if ((flags & kBeatEffects) && ReadBeatEffects()) return 1;
+    if ((flags & kBeatMix) && ReadMixTableChange()) return 1;
+    in.Take();
+  }
   if ((flags & kBeatDotted) && ev) {
     ev->Length = 3 * ev->Length / 2;
     // A dotted triplet lasts exactly its plain value and is written as one.
@@ -315,16 +322,20 @@ uint16_t ReadBeat(TrackState* t) {
   }
   pP->DurCode = DurationCode(pP->BeatDur, pP->EfctFlags & FxDot, pP->EfctFlags & FxXlet, pP->Xlet);
 
-  if (ReadByte(&pP->BmpNote, kUnsigned, 0, t->AllStr)) return 1;
-  if (pP->BmpNote & ~t->AllStr) return ReportFailure("BmpNote & ~AllStr");
-  for (pP->CurStr = 0; pP->CurStr < t->Rec.Strings; ++pP->CurStr) {
-    auto bit = static_cast<uint8_t>(1u << (kMaxReadStrings - 1 - pP->CurStr));
-    if (!(pP->BmpNote & bit)) continue;
-    pP->BmpNote &= static_cast<uint8_t>(~bit);
+  if (in.Byte(&pP->BmpNote, kUnsigned, 0, t->AllStr)) return 1;
+  if (pP->BmpNote & ~t->AllStr) return in.Fail("BmpNote & ~AllStr");
+  in.Put();
+  // Only the strings with a note are visited, the first string (bit 6) first; each bit
+  // goes as its note is read. The string field then stands where a walk over every
+  // string of the track would leave it.
+  while (pP->BmpNote) {
+    pP->CurStr = static_cast<uint8_t>(std::countl_zero(pP->BmpNote) - 1);
+    pP->BmpNote &= static_cast<uint8_t>(~(1u << (kMaxReadStrings - 1 - pP->CurStr)));
     if (ReadNote()) return 1;
     if (ev && MapNote(ev, &ev->Slots[pP->CurStr])) return 1;
     if (pP->SecondVoice && (pP->EfctFlags & FxFret)) Tally(TallySecondVoice);
   }
+  pP->CurStr = static_cast<uint8_t>(t->Rec.Strings);
   if (pP->Version >= kVersion500 && ReadBeatDisplay()) return 1;
   return ev ? EndBeat(ev) : 0;
 }

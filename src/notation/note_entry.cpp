@@ -163,7 +163,8 @@ void PlaceGrace(NoteSlot* slot) {
 }
 
 // Duration and dynamic, then the entry is counted and becomes the string's last note.
-void FinishEntry(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
+// Once per note: taken into its callers, which have the thread's context at hand.
+[[gnu::always_inline]] inline void FinishEntry(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
   uint32_t flags = pP->EfctFlags;
   if (!(flags & FxNoteDur)) {
     slot->DurDyn = pP->DurCode;

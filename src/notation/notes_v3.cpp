@@ -293,30 +293,37 @@ uint16_t ReadNoteTailV5(uint8_t flags) {
 uint16_t ReadNote() {
   bool v5 = pP->Version >= kVersion500;
   pP->EfctFlags &= ~kNoteLevelBits;
+  ReadRun in;
   uint8_t flags;
-  if (ReadByte(&flags, kUnsigned, 0, kNoteFlagsMax)) return 1;
-  if ((flags & kNoteTypeAndFret) && ReadByte(&pP->NoteType, kUnsigned, kNoteNormal, kNoteDead))
+  if (in.Byte(&flags, kUnsigned, 0, kNoteFlagsMax)) return 1;
+  if ((flags & kNoteTypeAndFret) && in.Byte(&pP->NoteType, kUnsigned, kNoteNormal, kNoteDead)) {
     return 1;
+  }
   bool dotCounts = true;
-  if ((flags & kNoteOwnDuration) && !v5 && ReadOwnDuration(&dotCounts)) return 1;
+  if ((flags & kNoteOwnDuration) && !v5) {
+    in.Put();
+    if (ReadOwnDuration(&dotCounts)) return 1;
+    in.Take();
+  }
   bool dotted = (flags & kNoteDotted) && !v5 && dotCounts;
   if (dotted && !(pP->EfctFlags & FxNoteXlet)) pP->EfctFlags |= FxNoteDot;
   if (flags & kNoteGhost) pP->EfctFlags |= FxGhost;
   pP->Dynamic = kDefaultDynamic;
   if (flags & kNoteDynamic) {
-    if (ReadByte(&pP->Dynamic, kUnsigned, 0, kMaxDynamic)) return 1;
+    if (in.Byte(&pP->Dynamic, kUnsigned, 0, kMaxDynamic)) return 1;
     if (pP->Dynamic == 0) pP->Dynamic = 1;
   }
   if (flags & kNoteTypeAndFret) {
     pP->EfctFlags |= FxFret;
-    if (ReadByte(&pP->Fret, kUnsigned, 0, kAnyByte)) return 1;
+    if (in.Byte(&pP->Fret, kUnsigned, 0, kAnyByte)) return 1;
     pP->EfctFlags &= ~FxRest;
   }
   if (flags & kNoteFingering) {
-    if (ReadByte(nullptr, kSigned, -1, 4)) return 1;
-    if (ReadByte(nullptr, kSigned, -1, 4)) return 1;
+    if (in.Byte(nullptr, kSigned, -1, 4)) return 1;
+    if (in.Byte(nullptr, kSigned, -1, 4)) return 1;
     TallyNote(TallyFingerInfo);
   }
+  in.Put();
   if (v5 && ReadNoteTailV5(flags)) return 1;
   return (flags & kNoteEffects) ? ReadNoteEffects() : 0;
 }

@@ -1,5 +1,6 @@
 #include "target/writer.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/beat_event.h"
@@ -158,8 +159,10 @@ void DropPlannedRecord() {
 // ---- records
 
 // Works out the position of a point, appends what must come before a record there (the
-// held-back measure record, page markers), and stores the low 16 bits in `out`.
-uint32_t EncodePosition(uint8_t* out, uint32_t m, uint32_t s, uint32_t off) {
+// held-back measure record, page markers), and stores the low 16 bits in `out`. Once per
+// record: taken into its callers, which have the thread's context at hand.
+[[gnu::always_inline]] inline uint32_t EncodePosition(uint8_t* out, uint32_t m, uint32_t s,
+                                                      uint32_t off) {
   uint32_t p = (m * pP->Hdr.StringCount + s) * pP->LongestMeas256 + off;
   if (pP->PendingMeasurePos && p >= pP->PendingMeasurePos) {
     if (p > pP->PendingMeasurePos) {
@@ -209,12 +212,16 @@ uint32_t SlotOffset(const MeasureInfo& mi, const BeatEvent* ev, const NoteSlot& 
   return (pP->LongestMeas - slot.TupletShift - mi.Length + ev->Start) / kTicksPerPosition;
 }
 
-void WriteSlot(uint32_t m, uint32_t docString, const MeasureInfo& mi, const BeatEvent* ev,
-               const NoteSlot& slot) {
-  EncodePosition(pP->SlotStage, m, docString, SlotOffset(mi, ev, slot));
+void WriteSlotAt(uint32_t m, uint32_t docString, uint32_t offset, const NoteSlot& slot) {
+  EncodePosition(pP->SlotStage, m, docString, offset);
   const uint8_t data[4] = {slot.Code, slot.DurDyn, slot.Eff, slot.Xtra};
   std::memcpy(pP->SlotStage + 2, data, sizeof data);
   PutRecord(pP->SlotStage);
+}
+
+void WriteSlot(uint32_t m, uint32_t docString, const MeasureInfo& mi, const BeatEvent* ev,
+               const NoteSlot& slot) {
+  WriteSlotAt(m, docString, SlotOffset(mi, ev, slot), slot);
 }
 
 // The strings on which the track has slots in this measure, and among them those whose
@@ -271,9 +278,74 @@ void WriteStringSorted(const TrackState* t, uint32_t m, uint32_t s, const Measur
   }
 }
 
+// A slot of a track-measure as the one walk over its events finds it.
+struct FoundSlot {
+  const BeatEvent* Ev;
+  uint32_t Offset;
+};
+
+// The slots of one string that one walk keeps; a track-measure with more on a string is
+// written string by string.
+constexpr uint32_t kFoundPerString = 64;
+
+// Slots of one string in order of position, equal positions in the order of their
+// events (as WriteStringSorted picks them): a stable insertion sort, as such strings
+// hold a few slots out of place.
+void SortByPosition(FoundSlot* first, FoundSlot* end) {
+  for (FoundSlot* i = first + 1; i < end; ++i) {
+    FoundSlot moving = *i;
+    FoundSlot* j = i;
+    for (; j > first && (j - 1)->Offset > moving.Offset; --j) *j = *(j - 1);
+    *j = moving;
+  }
+}
+
+// The records of a track-measure from one walk over its events: every slot found with
+// its position, kept by string, then written string by string, each string in order of
+// position. False, with nothing written, when a string holds more slots than the walk
+// keeps.
+bool WriteTrackMeasureInOneWalk(TrackState* t, uint32_t m, const MeasureInfo& mi) {
+  const uint32_t strings = t->Rec.Strings;
+  if (strings > kSlotsPerEvent) return false;
+  FoundSlot found[kSlotsPerEvent][kFoundPerString];
+  uint32_t count[kSlotsPerEvent] = {};
+  uint32_t disorder = 0;
+  const uint32_t stringBits = (1u << strings) - 1;
+  BeatEvent* ev = t->Cursor;
+  for (; ev && ev->Measure == m; ev = ev->Next) {
+    // The slots in use, found without a branch per slot: which strings of a beat have a
+    // note cannot be foreseen.
+    uint32_t used = 0;
+    for (uint32_t s = 0; s < kSlotsPerEvent; ++s) used |= uint32_t{ev->Slots[s].Code != 0} << s;
+    for (used &= stringBits; used; used &= used - 1) {
+      auto s = static_cast<uint32_t>(std::countr_zero(used));
+      const NoteSlot& slot = ev->Slots[s];
+      uint32_t n = count[s];
+      if (n == kFoundPerString) return false;
+      uint32_t off = SlotOffset(mi, ev, slot);
+      if (n && off < found[s][n - 1].Offset) disorder |= 1u << s;
+      found[s][n] = {ev, off};
+      count[s] = n + 1;
+    }
+  }
+  for (uint32_t s = 0; s < strings; ++s) {
+    pP->CurStr = static_cast<uint8_t>(s);
+    FoundSlot* first = found[s];
+    FoundSlot* end = first + count[s];
+    if (disorder >> s & 1) SortByPosition(first, end);
+    for (FoundSlot* f = first; f < end; ++f) {
+      WriteSlotAt(m, t->Rec.FirstString + s, f->Offset, f->Ev->Slots[s]);
+    }
+  }
+  // The walk stopped at the first event of a later measure.
+  t->Cursor = ev;
+  return true;
+}
+
 void WriteTrackMeasure(TrackState* t, uint32_t m, const MeasureInfo& mi) {
   pP->CurMeas = static_cast<uint16_t>(m);
   pP->CurTrk = t->SrcIndex;
+  if (WriteTrackMeasureInOneWalk(t, m, mi)) return;
   StringScan scan = ScanStrings(t, m, mi);
   for (uint32_t s = 0; s < t->Rec.Strings; ++s) {
     pP->CurStr = static_cast<uint8_t>(s);

@@ -231,6 +231,51 @@ TEST_F(CursorTest, ReadSizedStrFillsItsField) {
   EXPECT_EQ(Report().rfind(" OutRange in t.gp4\r\nOfs 0x00000005 ", 0), 0u);
 }
 
+// A run reads as the context's reads do: the same values, the position handed back
+// and taken again around reads through the context, and its failures reported at the
+// same position with the same text.
+TEST_F(CursorTest, ARunReadsAsTheContextDoes) {
+  Attach({7, 0xFE, 1, 2, 3, 4, 9});
+  {
+    ReadRun in;
+    uint8_t b = 0;
+    int8_t s = 0;
+    uint32_t l = 0;
+    ASSERT_EQ(in.Byte(&b, kUnsigned, 0, 7), 0);
+    ASSERT_EQ(in.Byte(&s, kSigned, -2, 0), 0);
+    EXPECT_EQ(pP->InPos, 0u);  // not handed back yet
+    in.Put();
+    EXPECT_EQ(pP->InPos, 2u);
+    ASSERT_EQ(ReadLong(&l, kUnsigned, 0, kAnyLong), 0);
+    in.Take();
+    EXPECT_EQ(in.Byte(nullptr, kUnsigned, 0, 8), 1);  // 9 is out of range
+    EXPECT_EQ(b, 7);
+    EXPECT_EQ(s, -2);
+    EXPECT_EQ(l, 0x04030201u);
+  }
+  const std::string outRange = Report();
+  EXPECT_EQ(outRange, std::string(" OutRange in t.gp4\r\nOfs 0x00000007 M:1 T:1 Nt:1 S:1\r\n") +
+                          kNotTranslated);
+  capture_.Clear();
+  {
+    ReadRun in;
+    EXPECT_EQ(in.Byte(nullptr, kUnsigned, 0, 255), 1);  // nothing left
+  }
+  EXPECT_EQ(Report(),
+            std::string(" EOF in t.gp4\r\nOfs 0x00000007 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+  Attach({1, 2, 3});
+  capture_.Clear();
+  {
+    ReadRun in;
+    uint32_t l = 0;
+    EXPECT_EQ(in.Long(&l, kUnsigned, 0, kAnyLong), 1);  // three bytes left
+    EXPECT_EQ(pP->InPos, 3u);
+    EXPECT_EQ(l, 0x030201u);
+  }
+  EXPECT_EQ(Report(),
+            std::string(" EOF in t.gp4\r\nOfs 0x00000003 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+}
+
 TEST_F(CursorTest, WithoutReportOptionFailuresAreSilent) {
   pP->Options = 0;
   Attach({1});

@@ -717,6 +717,80 @@ TEST_F(SongV3ReaderTest, Version5BlanksAndTrackFlags) {
   EXPECT_EQ(pP->InPos, pP->InSz);
 }
 
+// The fields that version 4 has too keep its ranges where version 5 moves them (the
+// tempo behind the page setup and the tempo's name, the key behind the 5.10 byte that
+// hides the tempo); that byte takes any value.
+TEST_F(SongV3ReaderTest, Version5KeepsTheRangesOfVersion4Fields) {
+  enum Field { Tempo, HideTempo, Key, Minor, Frets, Capo };
+  struct Case {
+    const char* Name;
+    Field At;
+    uint32_t Value;
+    bool Accepted;
+  };
+  const Case cases[] = {
+      {"tempo 65535", Tempo, 65535, true},
+      {"tempo 65536", Tempo, 65536, false},
+      {"tempo hidden: 255", HideTempo, 255, true},
+      {"key -7", Key, static_cast<uint32_t>(-7), true},
+      {"key 7", Key, 7, true},
+      {"key -8", Key, static_cast<uint32_t>(-8), false},
+      {"key 8", Key, 8, false},
+      {"minor 1", Minor, 1, true},
+      {"minor 2", Minor, 2, false},
+      {"1 fret", Frets, 1, true},
+      {"99 frets", Frets, 99, true},
+      {"no fret", Frets, 0, false},
+      {"100 frets", Frets, 100, false},
+      {"capo 12", Capo, 12, true},
+      {"capo 13", Capo, 13, false},
+  };
+  for (const char* ident : {kV500, kV510}) {
+    bool v510 = VersionOf(ident) >= 510;
+    SongSpec song = OneMeasureSong(ident);
+    ByteBuilder settings;
+    PutSongSettings(settings, song);
+    ByteBuilder track;
+    PutTrackHeader(track, song.Tracks[0], VersionOf(ident));
+    ByteBuilder whole;
+    PutSongStructure(whole, song);
+    // The settings end with the tempo, the 5.10 byte, the key and the minor byte; the
+    // track header comes last but for the blank after it.
+    size_t minor = settings.Size() - 1;
+    size_t key = minor - 4;
+    size_t hide = key - 1;
+    size_t tempo = v510 ? hide - 4 : key - 4;
+    size_t frets = whole.Size() - 1 - track.Size() + kTrackHeaderToChannel + 4;
+    struct Place {
+      size_t Offset;
+      size_t Width;
+      int Measure;  // of the position line
+    };
+    const Place places[] = {{tempo, 4, 1}, {hide, 1, 1},  {key, 4, 1},
+                            {minor, 1, 1}, {frets, 4, 2}, {frets + 4, 4, 2}};
+    for (const Case& c : cases) {
+      if (c.At == HideTempo && !v510) continue;
+      SCOPED_TRACE(std::string(ident) + " " + c.Name);
+      const Place& p = places[c.At];
+      ByteBuilder b = whole;
+      if (p.Width == 1) {
+        b.Poke8(p.Offset, static_cast<uint8_t>(c.Value));
+      } else {
+        b.Poke32(p.Offset, c.Value);
+      }
+      EXPECT_EQ(ReadStructure(b.Bytes(), ident), c.Accepted ? 0 : 1);
+      if (c.Accepted) {
+        EXPECT_EQ(Report(), "");
+        EXPECT_EQ(pP->InPos, pP->InSz);
+      } else {
+        EXPECT_EQ(Report(), Failure(" OutRange", static_cast<uint32_t>(p.Offset + p.Width),
+                                    p.Measure, 1, 1, 1));
+      }
+      Reset();
+    }
+  }
+}
+
 // Every prefix of a valid song structure fails, reporting the cut, a skip of padding or
 // lyrics that finds nothing included.
 TEST_F(SongV3ReaderTest, EveryPrefixFails) {

@@ -45,10 +45,6 @@ size_t PutIdentBlock(ByteBuilder& b, std::string_view ident, int skipped) {
   return at;
 }
 
-bool IsVersion4(const SongSpec& song) {
-  return VersionOf(song.Ident) >= kV4;
-}
-
 size_t PutSongInfo(ByteBuilder& b, const SongSpec& song) {
   size_t at = b.Size();
   for (size_t i = 0; i < song.Info.size(); ++i) {

@@ -128,8 +128,6 @@ struct SongSpec {
   }
 };
 
-bool IsVersion4(const SongSpec& song);
-
 size_t PutSongInfo(ByteBuilder& b, const SongSpec& song);
 size_t PutSongSettings(ByteBuilder& b, const SongSpec& song);
 size_t PutMidiTable(ByteBuilder& b, const SongSpec& song);

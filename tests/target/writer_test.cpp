@@ -638,6 +638,39 @@ TEST_F(WriterTest, RecordsOfAStringGoInOrderOfPosition) {
   }
 }
 
+// However many slots a string holds in a measure (a long measure of sixty-fourths, some
+// out of place), its records go in order of position, equal positions in the order of
+// their events, string after string.
+TEST_F(WriterTest, AStringOfManySlotsInAMeasureStillGoesInOrder) {
+  for (uint32_t count : {63u, 64u, 65u, 120u}) {
+    SCOPED_TRACE(std::to_string(count) + " slots");
+    TearDown();
+    SetUp();
+    SetMeasures({{8, 4}});  // 128 sixty-fourths, the longest measure
+    TrackState& t = AddTrack(2, {32, 37});
+    std::vector<Rec> expected;
+    std::vector<Rec> second;
+    for (uint32_t i = 0; i < count; ++i) {
+      // Every tenth event stands three sixty-fourths back, onto the place of an earlier one.
+      uint32_t at = i % 10 == 9 ? i - 3 : i;
+      auto code = static_cast<uint8_t>(1 + i % 25);
+      BeatEvent* ev = AddEvent(t, 0, at * kSixtyFourth, kSixtyFourth);
+      PutNote(t, ev, 0, code, kNoteDurDyn);
+      expected.push_back(Rec{SvfNote, 0, 0, 0, at * 4, code, kNoteDurDyn});
+      if (i % 5 == 0) {
+        PutNote(t, ev, 1, code, kNoteDurDyn);
+        second.push_back(Rec{SvfNote, 0, 0, 1, at * 4, code, kNoteDurDyn});
+      }
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Rec& a, const Rec& b) { return a.Offset < b.Offset; });
+    expected.insert(expected.end(), second.begin(), second.end());
+    Activate({&t});
+    Decoded d = Write();
+    EXPECT_TRUE(SameRecords(expected, d.Places));
+  }
+}
+
 // Songs made at random (with a fixed seed): measures of several signatures, tracks of
 // one to seven strings, events at any tick with slots of every kind and tuplet shifts.
 // Every document must be sound to the inspector and hold exactly the slots of the
