@@ -170,8 +170,9 @@ class ReadRun {
   uint32_t size_;
 };
 
-// Reads `count` longs that take any value: fields that nothing keeps.
+// Reads `count` longs, or bytes, that take any value: fields that nothing keeps.
 [[nodiscard]] uint16_t ReadAnyLongs(int count);
+[[nodiscard]] uint16_t ReadAnyBytes(int count);
 
 // A length byte (0..maximum) and that many characters into dst (room for maximum + 1).
 // With skipPadding the field takes 1 + maximum bytes whatever the length. NULs inside
@@ -181,5 +182,8 @@ class ReadRun {
 // A sized string: a 32-bit field size S (1..256), then a length byte (0..S - 1) and the
 // text, into dst (room for 256 bytes); lengthOut may be null.
 [[nodiscard]] uint16_t ReadSizedStr(char* dst, uint32_t* lengthOut);
+
+// Reads `count` sized strings that nothing keeps, with every check of ReadSizedStr.
+[[nodiscard]] uint16_t ReadDroppedTexts(int count);
 
 }  // namespace lorvane

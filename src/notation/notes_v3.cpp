@@ -213,9 +213,7 @@ uint16_t ReadHarmonic() {
     return 0;
   }
   if (kind >= kHarmonicKindsV5 || kHarmonicsV5[kind].Fx == 0) return ReportFailure("HarmBadArgEf2");
-  for (int i = 0; i < kHarmonicsV5[kind].ExtraBytes; ++i) {
-    if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
-  }
+  if (ReadAnyBytes(kHarmonicsV5[kind].ExtraBytes)) return 1;
   pP->EfctFlags |= kHarmonicsV5[kind].Fx;
   return 0;
 }
