@@ -168,14 +168,12 @@ void PlaceGrace(NoteSlot* slot) {
   uint32_t flags = pP->EfctFlags;
   if (!(flags & FxNoteDur)) {
     slot->DurDyn = pP->DurCode;
-    if (IsTupletCode(pP->DurCode)) {
-      slot->TupletShift = TupletShiftTicks(ev->TupletPos, ev->Length, pP->BeatDur);
-    }
+    if (IsTupletCode(pP->DurCode)) ShiftSlot(ev, slot);
   } else {
     bool dotted = flags & FxNoteDot;
     bool tuplet = !dotted && (flags & FxNoteXlet);
     slot->DurDyn = DurationCode(pP->NoteDur, dotted, tuplet, static_cast<uint32_t>(pP->NoteXlet));
-    if (tuplet) slot->TupletShift = TupletShiftTicks(ev->TupletPos, ev->Length, pP->BeatDur);
+    if (tuplet) ShiftSlot(ev, slot);
   }
   slot->DurDyn |= static_cast<uint8_t>(((8u - pP->Dynamic) & 7u) << 5);
   ++track->NoteCnt;
@@ -273,6 +271,11 @@ void PlaceEffects(NoteSlot* slot) {
 }
 
 }  // namespace
+
+void ShiftSlot(BeatEvent* ev, NoteSlot* slot) {
+  ev->TupletShift = TupletShiftTicks(ev->TupletPos, ev->Length, pP->BeatDur);
+  slot->Taken |= kTakenShifted;
+}
 
 int CopyTiedNote(NoteSlot* newSlot, const NoteSlot* earlier) {
   if (newSlot->Code) return -1;

@@ -18,6 +18,10 @@ inline uint32_t TupletShiftTicks(uint8_t tupletPos, uint32_t length, int8_t beat
   return static_cast<uint32_t>(tupletPos) * (length - (kWholeNoteTicks >> (beatDur + 3)));
 }
 
+// Marks a tuplet entry of the beat being read as shifted. The shift depends only on the
+// event and the beat, so every shifted slot of an event has the same one.
+void ShiftSlot(BeatEvent* ev, NoteSlot* slot);
+
 // Turns the note just read (the note and beat working fields of the context) into
 // the slot of the event. Has no failure.
 [[nodiscard]] uint16_t MapNote(BeatEvent* ev, NoteSlot* slot);

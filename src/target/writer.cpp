@@ -209,7 +209,7 @@ void WriteMeasureRecord(uint32_t m) {
 // Offset of a slot inside its measure's slot of L positions; a short measure's notes lie
 // at its end.
 uint32_t SlotOffset(const MeasureInfo& mi, const BeatEvent* ev, const NoteSlot& slot) {
-  return (pP->LongestMeas - slot.TupletShift - mi.Length + ev->Start) / kTicksPerPosition;
+  return (pP->LongestMeas - ShiftOf(*ev, slot) - mi.Length + ev->Start) / kTicksPerPosition;
 }
 
 void WriteSlotAt(uint32_t m, uint32_t docString, uint32_t offset, const NoteSlot& slot) {

@@ -75,7 +75,7 @@ TEST_F(BeatItemsTest, RestTakesTheMiddleString) {
     EXPECT_EQ(EndBeat(ev), 0);
     EXPECT_EQ(SlotsText(*ev), c.Want);
     EXPECT_EQ(track_->RestCnt, *c.Want ? 1u : 0u);
-    EXPECT_EQ(ev->Slots[3].TupletShift, 0u);
+    EXPECT_EQ(ShiftOf(*ev, ev->Slots[3]), 0u);
   }
 }
 
@@ -86,7 +86,7 @@ TEST_F(BeatItemsTest, TupletRestIsShifted) {
   pP->OptSil = kBeatRest;
   EXPECT_EQ(EndBeat(ev), 0);
   EXPECT_EQ(SlotsText(*ev), "3:26/11/0 ");
-  EXPECT_EQ(ev->Slots[3].TupletShift, kWholeNoteTicks / 48);
+  EXPECT_EQ(ShiftOf(*ev, ev->Slots[3]), kWholeNoteTicks / 48);
 }
 
 TEST_F(BeatItemsTest, UnplacedBrushesAreCounted) {
