@@ -2,6 +2,7 @@
 // they are written, and the codes they hold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace lorvane {
@@ -13,6 +14,9 @@ struct NoteSlot {
   uint8_t Xtra;    // fret extension, grace note, or marks
   uint8_t Taken;   // which parts of Eff and Xtra are used, and kTakenShifted; never written
 };
+// The data bytes come first and in the record's order: the writer copies them at once.
+static_assert(offsetof(NoteSlot, DurDyn) == 1 && offsetof(NoteSlot, Eff) == 2 &&
+              offsetof(NoteSlot, Xtra) == 3);
 
 // Code values.
 inline constexpr uint8_t kCodeDeadOrFret0 = 1;  // fret codes are fret + 1 (1..25)
