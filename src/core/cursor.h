@@ -119,7 +119,8 @@ inline uint32_t Little32(const uint8_t* p) {
 // each read waits for the one before: a byte stored anywhere might be the position, so
 // it is stored and loaded again every time. In a run the compiler keeps it in a
 // register. The run hands the position back (Put) before any other read of the source
-// and before any failure is reported, and takes it again (Take) after.
+// and before any failure is reported, and takes it again (Take) after. Its reads are
+// always taken into their callers: called, the position would live in memory again.
 class ReadRun {
  public:
   ReadRun() : in_(pP->InBuf), pos_(pP->InPos), size_(pP->InSz) {}
@@ -130,7 +131,7 @@ class ReadRun {
   void Take() { pos_ = pP->InPos; }
 
   // As ReadByte and ReadLong.
-  [[nodiscard]] uint16_t Byte(uint8_t* dst, bool isSigned, int min, int max) {
+  [[nodiscard, gnu::always_inline]] uint16_t Byte(uint8_t* dst, bool isSigned, int min, int max) {
     if (pos_ >= size_) {
       Put();
       return ReadByteAtEnd(dst);
@@ -138,17 +139,18 @@ class ReadRun {
     *dst = in_[pos_++];
     return OutsideByte(*dst, isSigned, min, max) ? Fail(" OutRange") : 0;
   }
-  [[nodiscard]] uint16_t Byte(int8_t* dst, bool isSigned, int min, int max) {
+  [[nodiscard, gnu::always_inline]] uint16_t Byte(int8_t* dst, bool isSigned, int min, int max) {
     uint8_t v;
     uint16_t status = Byte(&v, isSigned, min, max);
     *dst = static_cast<int8_t>(v);
     return status;
   }
-  [[nodiscard]] uint16_t Byte(std::nullptr_t, bool isSigned, int min, int max) {
+  [[nodiscard, gnu::always_inline]] uint16_t Byte(std::nullptr_t, bool isSigned, int min, int max) {
     uint8_t scratch;
     return Byte(&scratch, isSigned, min, max);
   }
-  [[nodiscard]] uint16_t Long(uint32_t* dst, bool isSigned, int64_t min, int64_t max) {
+  [[nodiscard, gnu::always_inline]] uint16_t Long(uint32_t* dst, bool isSigned, int64_t min,
+                                                  int64_t max) {
     if (size_ - pos_ < 4) {
       Put();
       return ReadLongAtEnd(dst);

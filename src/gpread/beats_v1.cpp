@@ -257,7 +257,7 @@ uint16_t ReadNotes(TrackState* track, BeatEvent* ev) {
     }
     if (!(pP->BmpNote & bit)) continue;
     if (ReadNoteV1(track, bit)) return 1;
-    if (ev && MapNote(ev, &ev->Slots[pP->CurStr])) return 1;
+    if (ev && MapNote(ev, &ev->Slots[pP->CurStr], track)) return 1;
   }
   return 0;
 }

@@ -317,19 +317,23 @@ uint16_t ReadBeat(TrackState* t) {
   }
   pP->DurCode = DurationCode(pP->BeatDur, pP->EfctFlags & FxDot, pP->EfctFlags & FxXlet, pP->Xlet);
 
-  if (in.Byte(&pP->BmpNote, kUnsigned, 0, t->AllStr)) return 1;
-  if (pP->BmpNote & ~t->AllStr) return in.Fail("BmpNote & ~AllStr");
-  in.Put();
+  uint8_t notes;
+  if (in.Byte(&notes, kUnsigned, 0, t->AllStr)) return 1;
+  if (notes & ~t->AllStr) return in.Fail("BmpNote & ~AllStr");
   // Only the strings with a note are visited, the first string (bit 6) first; each bit
-  // goes as its note is read. The string field then stands where a walk over every
-  // string of the track would leave it.
-  while (pP->BmpNote) {
-    pP->CurStr = static_cast<uint8_t>(std::countl_zero(pP->BmpNote) - 1);
-    pP->BmpNote &= static_cast<uint8_t>(~(1u << (kMaxReadStrings - 1 - pP->CurStr)));
-    if (ReadNote()) return 1;
-    if (ev && MapNote(ev, &ev->Slots[pP->CurStr])) return 1;
+  // goes as its note is read (the walk keeps its own copy of BmpNote). The string field
+  // then stands where a walk over every string of the track would leave it.
+  while (notes) {
+    auto str = static_cast<uint8_t>(std::countl_zero(notes) - 1);
+    notes &= static_cast<uint8_t>(~(1u << (kMaxReadStrings - 1 - str)));
+    pP->CurStr = str;
+    pP->BmpNote = notes;
+    if (ReadNote(in)) return 1;
+    if (ev && MapNote(ev, &ev->Slots[str], t)) return 1;
     if (pP->SecondVoice && (pP->EfctFlags & FxFret)) Tally(TallySecondVoice);
   }
+  in.Put();
+  pP->BmpNote = 0;
   pP->CurStr = static_cast<uint8_t>(t->Rec.Strings);
   if (pP->Version >= kVersion500 && ReadBeatDisplay()) return 1;
   return ev ? EndBeat(ev) : 0;

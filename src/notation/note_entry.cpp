@@ -304,10 +304,9 @@ int CopyTiedNote(NoteSlot* newSlot, const NoteSlot* earlier) {
   return 1;
 }
 
-uint16_t MapNote(BeatEvent* ev, NoteSlot* slot) {
+uint16_t MapNote(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
   if (!(pP->EfctFlags & FxFret)) return 0;
   pP->EfctFlags &= pP->KeptEffects;
-  TrackState* track = &pP->Tracks[pP->CurTrk];
   if (track->PercAsInstr) {
     MapMidiDrum(slot, track);
   } else if (track->Percussion) {

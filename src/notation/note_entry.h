@@ -9,6 +9,7 @@
 namespace lorvane {
 
 struct BeatEvent;
+struct TrackState;
 
 // Ticks that a tuplet entry's record is moved back from its event's Start, so that
 // the k-th beat of a tuplet run sits k steps of half its written value after the
@@ -23,8 +24,8 @@ inline uint32_t TupletShiftTicks(uint8_t tupletPos, uint32_t length, int8_t beat
 void ShiftSlot(BeatEvent* ev, NoteSlot* slot);
 
 // Turns the note just read (the note and beat working fields of the context) into
-// the slot of the event. Has no failure.
-[[nodiscard]] uint16_t MapNote(BeatEvent* ev, NoteSlot* slot);
+// the slot of the event; `track` is the track being read (CurTrk). Has no failure.
+[[nodiscard]] uint16_t MapNote(BeatEvent* ev, NoteSlot* slot, TrackState* track);
 
 // Carries the fret (and a harmonic) of an earlier slot into a tied one.
 // Returns -1 when the new slot is in use, 0 when there is nothing to continue, 1 when copied.

@@ -118,7 +118,7 @@ TEST_F(BeatItemsTest, BrushOnNotesWithoutFretIsCountedOnce) {
   BeatEvent* ev = NewBeat(FxBrushFirst);
   pP->CurStr = 0;
   pP->NoteType = kNoteNormal;  // read without its type and fret: no FxFret
-  EXPECT_EQ(MapNote(ev, &ev->Slots[0]), 0);
+  EXPECT_EQ(MapNote(ev, &ev->Slots[0], track_), 0);
   EXPECT_EQ(EndBeat(ev), 0);
   EXPECT_EQ(pP->ElementTally[TallyBrush], 1u);
   EXPECT_EQ(SlotsText(*ev), "");
