@@ -131,10 +131,12 @@ class ReadRun {
   void Take() { pos_ = pP->InPos; }
 
   // As ReadByte and ReadLong.
+  // Nothing is left when the run's end is met: the value is 0 and the read fails. The
+  // destination is never handed on, so that a local one can stay in a register.
   [[nodiscard, gnu::always_inline]] uint16_t Byte(uint8_t* dst, bool isSigned, int min, int max) {
     if (pos_ >= size_) {
-      Put();
-      return ReadByteAtEnd(dst);
+      *dst = 0;
+      return Fail(" EOF");
     }
     *dst = in_[pos_++];
     return OutsideByte(*dst, isSigned, min, max) ? Fail(" OutRange") : 0;
@@ -153,7 +155,10 @@ class ReadRun {
                                                   int64_t max) {
     if (size_ - pos_ < 4) {
       Put();
-      return ReadLongAtEnd(dst);
+      uint32_t left;
+      uint16_t status = ReadLongAtEnd(&left);
+      *dst = left;
+      return status;
     }
     *dst = Little32(in_ + pos_);
     pos_ += 4;
