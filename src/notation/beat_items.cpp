@@ -39,9 +39,8 @@ void ContinueTiedBeat(BeatEvent* ev, BeatEvent* prev, TrackState* track) {
 
 }  // namespace
 
-uint16_t EndBeat(BeatEvent* ev) {
+uint16_t EndBeatItems(BeatEvent* ev) {
   TrackState* track = &pP->Tracks[pP->CurTrk];
-  pP->EfctFlags &= pP->KeptEffects;
   if (pP->EfctFlags & FxBrushFirst) Tally(TallyBrush);
   if (pP->EfctFlags & FxBrushLast) Tally(TallyBrush);
 
