@@ -23,11 +23,12 @@ inline constexpr int kSlotsPerEvent = 8;
 using EventLink = BeatEvent*;
 
 struct BeatEvent {
-  BeatEvent* Next;   // next event of the track, or none; must stay first
-  EventLink* Prev;   // first field of the previous node: an event's Next, or the track's FirstEvent
-  uint16_t Measure;  // measure index
-  uint32_t Start;    // ticks from the start of the measure
-  uint32_t Length;   // ticks
+  BeatEvent* Next;  // next event of the track, or none; must stay first
+  EventLink* Prev;  // first field of the previous node: an event's Next, or the track's FirstEvent
+  uint32_t Start;   // ticks from the start of the measure
+  uint32_t Length;  // ticks
+  uint32_t TupletShift;            // ticks the slots marked kTakenShifted are moved back from Start
+  uint16_t Measure;                // measure index
   uint8_t TupletPos;               // place in a run of equal tuplet beats
   uint8_t Pending;                 // TextPending | InstrPending | TempoPending
   uint8_t TextIdx;                 // text pool index of the pending text
@@ -35,6 +36,11 @@ struct BeatEvent {
   uint16_t Tempo;                  // pending tempo, 2..500
   NoteSlot Slots[kSlotsPerEvent];  // slot s belongs to string s of the track
 };
+
+// Ticks the record of `slot`, one of the event's, is moved back from the event's Start.
+inline uint32_t ShiftOf(const BeatEvent& ev, const NoteSlot& slot) {
+  return (slot.Taken & kTakenShifted) ? ev.TupletShift : 0;
+}
 
 inline constexpr int kEventsPerBlock = 512;
 

@@ -27,6 +27,13 @@ uint16_t ReadAnyLongs(int count) {
   return 0;
 }
 
+uint16_t ReadAnyBytes(int count) {
+  for (int i = 0; i < count; ++i) {
+    if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
+  }
+  return 0;
+}
+
 uint16_t ReadLongAtEnd(uint32_t* value) {
   uint8_t raw[4] = {0, 0, 0, 0};
   uint32_t got = ReadBytes(raw, 4);
@@ -61,6 +68,14 @@ uint16_t ReadSizedStr(char* dst, uint32_t* lengthOut) {
   uint32_t size;
   if (ReadLong(&size, kUnsigned, 1, 256)) return 1;
   return ReadStr(static_cast<uint8_t>(size - 1), dst, lengthOut, false);
+}
+
+uint16_t ReadDroppedTexts(int count) {
+  char text[256];
+  for (int i = 0; i < count; ++i) {
+    if (ReadSizedStr(text, nullptr)) return 1;
+  }
+  return 0;
 }
 
 }  // namespace lorvane

@@ -119,7 +119,8 @@ inline uint32_t Little32(const uint8_t* p) {
 // each read waits for the one before: a byte stored anywhere might be the position, so
 // it is stored and loaded again every time. In a run the compiler keeps it in a
 // register. The run hands the position back (Put) before any other read of the source
-// and before any failure is reported, and takes it again (Take) after.
+// and before any failure is reported, and takes it again (Take) after. Its reads are
+// always taken into their callers: called, the position would live in memory again.
 class ReadRun {
  public:
   ReadRun() : in_(pP->InBuf), pos_(pP->InPos), size_(pP->InSz) {}
@@ -130,28 +131,34 @@ class ReadRun {
   void Take() { pos_ = pP->InPos; }
 
   // As ReadByte and ReadLong.
-  [[nodiscard]] uint16_t Byte(uint8_t* dst, bool isSigned, int min, int max) {
+  // Nothing is left when the run's end is met: the value is 0 and the read fails. The
+  // destination is never handed on, so that a local one can stay in a register.
+  [[nodiscard, gnu::always_inline]] uint16_t Byte(uint8_t* dst, bool isSigned, int min, int max) {
     if (pos_ >= size_) {
-      Put();
-      return ReadByteAtEnd(dst);
+      *dst = 0;
+      return Fail(" EOF");
     }
     *dst = in_[pos_++];
     return OutsideByte(*dst, isSigned, min, max) ? Fail(" OutRange") : 0;
   }
-  [[nodiscard]] uint16_t Byte(int8_t* dst, bool isSigned, int min, int max) {
+  [[nodiscard, gnu::always_inline]] uint16_t Byte(int8_t* dst, bool isSigned, int min, int max) {
     uint8_t v;
     uint16_t status = Byte(&v, isSigned, min, max);
     *dst = static_cast<int8_t>(v);
     return status;
   }
-  [[nodiscard]] uint16_t Byte(std::nullptr_t, bool isSigned, int min, int max) {
+  [[nodiscard, gnu::always_inline]] uint16_t Byte(std::nullptr_t, bool isSigned, int min, int max) {
     uint8_t scratch;
     return Byte(&scratch, isSigned, min, max);
   }
-  [[nodiscard]] uint16_t Long(uint32_t* dst, bool isSigned, int64_t min, int64_t max) {
+  [[nodiscard, gnu::always_inline]] uint16_t Long(uint32_t* dst, bool isSigned, int64_t min,
+                                                  int64_t max) {
     if (size_ - pos_ < 4) {
       Put();
-      return ReadLongAtEnd(dst);
+      uint32_t left;
+      uint16_t status = ReadLongAtEnd(&left);
+      *dst = left;
+      return status;
     }
     *dst = Little32(in_ + pos_);
     pos_ += 4;
@@ -170,8 +177,9 @@ class ReadRun {
   uint32_t size_;
 };
 
-// Reads `count` longs that take any value: fields that nothing keeps.
+// Reads `count` longs, or bytes, that take any value: fields that nothing keeps.
 [[nodiscard]] uint16_t ReadAnyLongs(int count);
+[[nodiscard]] uint16_t ReadAnyBytes(int count);
 
 // A length byte (0..maximum) and that many characters into dst (room for maximum + 1).
 // With skipPadding the field takes 1 + maximum bytes whatever the length. NULs inside
@@ -181,5 +189,8 @@ class ReadRun {
 // A sized string: a 32-bit field size S (1..256), then a length byte (0..S - 1) and the
 // text, into dst (room for 256 bytes); lengthOut may be null.
 [[nodiscard]] uint16_t ReadSizedStr(char* dst, uint32_t* lengthOut);
+
+// Reads `count` sized strings that nothing keeps, with every check of ReadSizedStr.
+[[nodiscard]] uint16_t ReadDroppedTexts(int count);
 
 }  // namespace lorvane

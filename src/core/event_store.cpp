@@ -12,14 +12,10 @@ namespace lorvane {
 namespace {
 
 // The blocks the thread's earlier conversions gave back, up to kKeptBlockLimit (about
-// 9 MB: the songs of a collection need a few). Taking fresh memory for every conversion
+// 5 MB: the songs of a collection need a few). Taking fresh memory for every conversion
 // costs a small file as much as converting it, and a large one the faults of pages the
-// system took back. The events are cleared as they are handed out, a run at a time (one
-// at a time would cost more than the whole block), so that a small song does not clear
-// a whole block.
+// system took back.
 constexpr uint32_t kKeptBlockLimit = 128;
-constexpr int kClearedRun = 32;
-static_assert(kEventsPerBlock % kClearedRun == 0);
 
 struct KeptBlocks {
   EventBlock* First = nullptr;
@@ -63,7 +59,7 @@ EventBlock* TakeBlock() {
 
 }  // namespace
 
-BeatEvent* AllocEvent(EventLink* after) {
+BeatEvent* AllocEventOfNewRun(EventLink* after) {
   EventBlock* block = pP->LastBlock;
   if (!block || block->Filled == kEventsPerBlock) {
     block = TakeBlock();
@@ -78,15 +74,10 @@ BeatEvent* AllocEvent(EventLink* after) {
     }
     pP->LastBlock = block;
   }
-  if (block->Filled % kClearedRun == 0) {
-    std::memset(static_cast<void*>(&block->Events[block->Filled]), 0,
-                kClearedRun * sizeof(BeatEvent));
-  }
+  std::memset(static_cast<void*>(&block->Events[block->Filled]), 0,
+              kClearedRun * sizeof(BeatEvent));
   BeatEvent* ev = &block->Events[block->Filled++];
-  ev->Next = *after;
-  *after = ev;
-  ev->Prev = after;
-  if (ev->Next) ev->Next->Prev = &ev->Next;
+  LinkEvent(ev, after);
   return ev;
 }
 

@@ -2,18 +2,21 @@
 // they are written, and the codes they hold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace lorvane {
 
 struct NoteSlot {
-  uint8_t Code;          // entry code (below); 0 = slot free
-  uint8_t DurDyn;        // bits 0-4 duration code, bits 5-7 dynamic; a value for special entries
-  uint8_t Eff;           // effect code, or a value of a special entry
-  uint8_t Xtra;          // fret extension, grace note, or marks
-  uint8_t Taken;         // which parts of Eff and Xtra are used (Taken* bits); never written
-  uint32_t TupletShift;  // ticks taken from the event's Start for the record's position
+  uint8_t Code;    // entry code (below); 0 = slot free
+  uint8_t DurDyn;  // bits 0-4 duration code, bits 5-7 dynamic; a value for special entries
+  uint8_t Eff;     // effect code, or a value of a special entry
+  uint8_t Xtra;    // fret extension, grace note, or marks
+  uint8_t Taken;   // which parts of Eff and Xtra are used, and kTakenShifted; never written
 };
+// The data bytes come first and in the record's order: the writer copies them at once.
+static_assert(offsetof(NoteSlot, DurDyn) == 1 && offsetof(NoteSlot, Eff) == 2 &&
+              offsetof(NoteSlot, Xtra) == 3);
 
 // Code values.
 inline constexpr uint8_t kCodeDeadOrFret0 = 1;  // fret codes are fret + 1 (1..25)
@@ -33,6 +36,9 @@ inline constexpr uint8_t kTakenXtraWhole = 0x01;  // fret extension or grace not
 inline constexpr uint8_t kTakenHighMark = 0x02;
 inline constexpr uint8_t kTakenLowMark = 0x04;
 inline constexpr uint8_t kTakenEff = 0x08;
+// The record's position is moved back by its event's TupletShift. Every shifted slot of
+// an event is moved by the same ticks, so the slot keeps only the bit.
+inline constexpr uint8_t kTakenShifted = 0x10;
 
 // Eff codes.
 inline constexpr uint8_t kEffHammer = 1;

@@ -61,7 +61,7 @@ constexpr CountedMix kCountedMix[] = {
     {kMixPan, TallyPanChange},
     {kMixVolume, TallyVolumeChange},
 };
-constexpr uint32_t kCountedMixBytes = 2;
+constexpr int kCountedMixBytes = 2;
 
 // Stroke direction.
 constexpr uint8_t kStrokeDown = 1;
@@ -121,9 +121,7 @@ uint16_t ReadMixChange() {
   }
   for (const CountedMix& mix : kCountedMix) {
     if (!(flags & mix.Flag)) continue;
-    for (uint32_t i = 0; i < kCountedMixBytes; ++i) {
-      if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
-    }
+    if (ReadAnyBytes(kCountedMixBytes)) return 1;
     Tally(mix.Row);
   }
   if (flags & kMixInstrument) {
@@ -259,7 +257,7 @@ uint16_t ReadNotes(TrackState* track, BeatEvent* ev) {
     }
     if (!(pP->BmpNote & bit)) continue;
     if (ReadNoteV1(track, bit)) return 1;
-    if (ev && MapNote(ev, &ev->Slots[pP->CurStr])) return 1;
+    if (ev && MapNote(ev, &ev->Slots[pP->CurStr], track)) return 1;
   }
   return 0;
 }

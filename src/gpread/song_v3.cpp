@@ -40,11 +40,8 @@ uint16_t ReadSongSettings() {
   if (!v5 && ReadByte(&pP->Hdr.TripletFeel, kUnsigned, 0, 1)) return 1;
   if (pP->Version >= kVersion400 && ReadLyrics()) return 1;
   if (v510 && ReadMasterEffect()) return 1;
-  if (v5) {
-    if (ReadPageSetup()) return 1;
-    char tempoName[256];
-    if (ReadSizedStr(tempoName, nullptr)) return 1;
-  }
+  if (v5 && ReadPageSetup()) return 1;
+  if (v5 && ReadDroppedTexts(1)) return 1;  // the tempo's name
   uint32_t tempo;
   if (ReadLong(&tempo, kUnsigned, 0, kMaxSongTempo)) return 1;
   pP->Hdr.Tempo = static_cast<uint16_t>(tempo);
@@ -131,11 +128,7 @@ uint16_t ReadTripletFeel() {
 // What version 5 adds after the key: the beams of a new signature, the ending mask (or a
 // blank in its place) and the triplet feel.
 uint16_t ReadMeasureTailV5(MeasureInfo* m, uint8_t flags) {
-  if (flags & kMeasSignature) {
-    for (int i = 0; i < kBeamBytes; ++i) {
-      if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
-    }
-  }
+  if ((flags & kMeasSignature) && ReadAnyBytes(kBeamBytes)) return 1;
   if (flags & kMeasEnding) {
     if (ReadEndingMask(m, flags, kRepeatFlags)) return 1;
   } else if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) {

@@ -7,26 +7,6 @@
 
 namespace lorvane {
 
-namespace {
-
-uint16_t ReadAnyBytes(int count) {
-  for (int i = 0; i < count; ++i) {
-    if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
-  }
-  return 0;
-}
-
-// Texts that nothing keeps, each a sized string.
-uint16_t ReadDroppedTexts(int count) {
-  char text[256];
-  for (int i = 0; i < count; ++i) {
-    if (ReadSizedStr(text, nullptr)) return 1;
-  }
-  return 0;
-}
-
-}  // namespace
-
 // ---- master effect (5.10)
 
 namespace {

@@ -23,9 +23,7 @@ void PlaceRest(BeatEvent* ev, const TrackState* track) {
   NoteSlot* slot = &ev->Slots[track->Rec.Strings / 2];
   slot->Code = kCodeRest;
   slot->DurDyn = pP->DurCode;
-  if (IsTupletCode(pP->DurCode)) {
-    slot->TupletShift = TupletShiftTicks(ev->TupletPos, ev->Length, pP->BeatDur);
-  }
+  if (IsTupletCode(pP->DurCode)) ShiftSlot(ev, slot);
 }
 
 // Older files tie a whole beat to the one before: every string continues.
@@ -41,9 +39,8 @@ void ContinueTiedBeat(BeatEvent* ev, BeatEvent* prev, TrackState* track) {
 
 }  // namespace
 
-uint16_t EndBeat(BeatEvent* ev) {
+uint16_t EndBeatItems(BeatEvent* ev) {
   TrackState* track = &pP->Tracks[pP->CurTrk];
-  pP->EfctFlags &= pP->KeptEffects;
   if (pP->EfctFlags & FxBrushFirst) Tally(TallyBrush);
   if (pP->EfctFlags & FxBrushLast) Tally(TallyBrush);
 

@@ -5,13 +5,28 @@
 
 #include <cstdint>
 
+#include "core/context.h"
+#include "notation/fields.h"
+
 namespace lorvane {
 
 struct BeatEvent;
 struct TrackState;
 
-// Runs at the end of every beat that has an event. Has no failure.
-[[nodiscard]] uint16_t EndBeat(BeatEvent* ev);
+// The bits of EfctFlags that the end of a beat does something for.
+inline constexpr uint32_t kBeatEndBits =
+    FxBrushFirst | FxBrushLast | FxRest | FxTieBeat | FxTempo | FxMidi | FxText;
+
+// EndBeat for a beat with any of kBeatEndBits.
+[[nodiscard]] uint16_t EndBeatItems(BeatEvent* ev);
+
+// Runs at the end of every beat that has an event. Has no failure. In line: most beats
+// have nothing for it to do.
+[[nodiscard]] inline uint16_t EndBeat(BeatEvent* ev) {
+  uint32_t fx = pP->EfctFlags & pP->KeptEffects;
+  pP->EfctFlags = fx;
+  return (fx & kBeatEndBits) ? EndBeatItems(ev) : 0;
+}
 
 // Moves the event's pending items into its free slots, from the last string down.
 void PlaceBeatEffects(TrackState* track, BeatEvent* ev);

@@ -217,11 +217,6 @@ constexpr TallyRow kMixRows[kMixItems - MixVolume] = {
 constexpr int8_t kMaxMixLevel = 16;
 constexpr int kMixRseLongs = 4;  // version 5: RSE instrument, variation, sound bank, effect
 
-uint16_t ReadDroppedString() {
-  char text[256];
-  return ReadSizedStr(text, nullptr);
-}
-
 // Version 5 adds the RSE instrument, the tempo's name, the 5.10 hidden-tempo byte, the
 // wah-wah and the 5.10 effect texts.
 uint16_t ReadMixTableFields() {
@@ -232,7 +227,7 @@ uint16_t ReadMixTableFields() {
   for (int i = MixVolume; i < kMixItems; ++i) {
     if (ReadByte(&pP->MixVal[i], kSigned, -128, kMaxMixLevel)) return 1;
   }
-  if (v5 && ReadDroppedString()) return 1;  // tempo name
+  if (v5 && ReadDroppedTexts(1)) return 1;  // tempo name
   if (ReadLong(&pP->MixTempo, kSigned, INT32_MIN, INT32_MAX)) return 1;
   for (int i = MixVolume; i < kMixItems; ++i) {
     if (pP->MixVal[i] >= 0 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // transition
@@ -243,8 +238,8 @@ uint16_t ReadMixTableFields() {
   }
   if (pP->Version >= kVersion400 && ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
   if (!v5) return 0;
-  if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;             // wah-wah
-  if (v510 && (ReadDroppedString() || ReadDroppedString())) return 1;  // RSE effect name, category
+  if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // wah-wah
+  if (v510 && ReadDroppedTexts(2)) return 1;                // RSE effect name, category
   return 0;
 }
 
@@ -322,19 +317,23 @@ uint16_t ReadBeat(TrackState* t) {
   }
   pP->DurCode = DurationCode(pP->BeatDur, pP->EfctFlags & FxDot, pP->EfctFlags & FxXlet, pP->Xlet);
 
-  if (in.Byte(&pP->BmpNote, kUnsigned, 0, t->AllStr)) return 1;
-  if (pP->BmpNote & ~t->AllStr) return in.Fail("BmpNote & ~AllStr");
-  in.Put();
+  uint8_t notes;
+  if (in.Byte(&notes, kUnsigned, 0, t->AllStr)) return 1;
+  if (notes & ~t->AllStr) return in.Fail("BmpNote & ~AllStr");
   // Only the strings with a note are visited, the first string (bit 6) first; each bit
-  // goes as its note is read. The string field then stands where a walk over every
-  // string of the track would leave it.
-  while (pP->BmpNote) {
-    pP->CurStr = static_cast<uint8_t>(std::countl_zero(pP->BmpNote) - 1);
-    pP->BmpNote &= static_cast<uint8_t>(~(1u << (kMaxReadStrings - 1 - pP->CurStr)));
-    if (ReadNote()) return 1;
-    if (ev && MapNote(ev, &ev->Slots[pP->CurStr])) return 1;
+  // goes as its note is read (the walk keeps its own copy of BmpNote). The string field
+  // then stands where a walk over every string of the track would leave it.
+  while (notes) {
+    auto str = static_cast<uint8_t>(std::countl_zero(notes) - 1);
+    notes &= static_cast<uint8_t>(~(1u << (kMaxReadStrings - 1 - str)));
+    pP->CurStr = str;
+    pP->BmpNote = notes;
+    if (ReadNote(in)) return 1;
+    if (ev && MapNote(ev, &ev->Slots[str], t)) return 1;
     if (pP->SecondVoice && (pP->EfctFlags & FxFret)) Tally(TallySecondVoice);
   }
+  in.Put();
+  pP->BmpNote = 0;
   pP->CurStr = static_cast<uint8_t>(t->Rec.Strings);
   if (pP->Version >= kVersion500 && ReadBeatDisplay()) return 1;
   return ev ? EndBeat(ev) : 0;
@@ -342,13 +341,18 @@ uint16_t ReadBeat(TrackState* t) {
 
 // ---- voices
 
-uint16_t ReadFirstVoice(TrackState* t) {
-  pP->VoiceOneMix = 0;
-  if (ReadLong(&t->BeatNb, kUnsigned, 0, kMaxBeatsPerMeasure)) return 1;
-  for (pP->CurBeat = 0; pP->CurBeat < t->BeatNb; ++pP->CurBeat) {
+// A voice: its beat count, then its beats.
+uint16_t ReadVoice(TrackState* t, uint32_t* beats) {
+  if (ReadLong(beats, kUnsigned, 0, kMaxBeatsPerMeasure)) return 1;
+  for (pP->CurBeat = 0; pP->CurBeat < *beats; ++pP->CurBeat) {
     if (ReadBeat(t)) return 1;
   }
   return 0;
+}
+
+uint16_t ReadFirstVoice(TrackState* t) {
+  pP->VoiceOneMix = 0;
+  return ReadVoice(t, &t->BeatNb);
 }
 
 // The beat and note working fields, from EfctFlags to AppoDur in the context.
@@ -377,11 +381,7 @@ struct SecondVoiceScope {
 uint16_t ReadSecondVoice(TrackState* t) {
   SecondVoiceScope scope;
   uint32_t beats;
-  if (ReadLong(&beats, kUnsigned, 0, kMaxBeatsPerMeasure)) return 1;
-  for (pP->CurBeat = 0; pP->CurBeat < beats; ++pP->CurBeat) {
-    if (ReadBeat(t)) return 1;
-  }
-  return 0;
+  return ReadVoice(t, &beats);
 }
 
 // ---- the end of the body

@@ -51,13 +51,13 @@ constexpr int kCollectedSlots = kMaxReadStrings;
 struct DrumNote {
   uint8_t Note;
   uint8_t DurDyn;
-  uint32_t TupletShift;
+  uint8_t Shifted;  // kTakenShifted or 0
   bool Placed;
 };
 
 void PlaceOnLine(NoteSlot* slot, DrumNote* d, uint8_t line) {
   slot->DurDyn = d->DurDyn;
-  slot->TupletShift = d->TupletShift;
+  slot->Taken = static_cast<uint8_t>((slot->Taken & ~kTakenShifted) | d->Shifted);
   uint32_t code = d->Note + 1u - kDrumLineBase[line];
   if (code <= kCodeMaxFret) {
     slot->Code = static_cast<uint8_t>(code);
@@ -80,7 +80,7 @@ void MapEvent(BeatEvent* ev, TrackState* track) {
     NoteSlot* slot = &ev->Slots[s];
     if (!slot->Eff) continue;
     notes[count++] = DrumNote{static_cast<uint8_t>(slot->Eff & ~kEffDrumInterim), slot->DurDyn,
-                              slot->TupletShift, false};
+                              static_cast<uint8_t>(slot->Taken & kTakenShifted), false};
     slot->Code = 0;
     slot->DurDyn = 0;
     slot->Eff = 0;
@@ -117,7 +117,7 @@ void MapEvent(BeatEvent* ev, TrackState* track) {
       slot.DurDyn = d->Note;
       // 2 x dynamic - 1, from the dynamic bits (8 - dynamic) of the entry.
       slot.Eff = static_cast<uint8_t>(kMaxVelocityCode - 2 * (d->DurDyn >> 5));
-      slot.TupletShift = d->TupletShift;
+      slot.Taken = static_cast<uint8_t>((slot.Taken & ~kTakenShifted) | d->Shifted);
       d->Placed = true;
       --left;
       break;

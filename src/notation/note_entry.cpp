@@ -84,19 +84,6 @@ uint8_t GraceTransition(uint8_t trans) {
   return trans < sizeof kGraceTransitions ? kGraceTransitions[trans] : kGraceOther;
 }
 
-// A fret code (fret + 1) on the slot; codes beyond 25 go to the fret extension. The
-// code is taken wide so that fret 255, which real files carry, becomes the extended
-// fret 231 instead of wrapping to an entry that is counted but never written.
-void SetFretCode(NoteSlot* slot, uint32_t code) {
-  if (code <= kCodeMaxFret) {
-    slot->Code = static_cast<uint8_t>(code);
-    return;
-  }
-  slot->Code = kCodeExtendedFret;
-  slot->Xtra = static_cast<uint8_t>(code - kExtendedFretBase);
-  slot->Taken |= kTakenXtraWhole;
-}
-
 // Marks share the one mark bit of Code: a note with both a high and a low mark sets it
 // once, so the bit is or-ed rather than added.
 void AddMark(NoteSlot* slot, uint8_t value, uint8_t taken) {
@@ -132,6 +119,9 @@ constexpr uint32_t kEffectCodeBits = BitsOf(kEffectCodes);
 constexpr uint32_t kLowMarkBits = BitsOf(kLowMarks);
 constexpr uint32_t kHighMarkBits = BitsOf(kHighMarks);
 constexpr uint32_t kUnplacedBits = BitsOf(kUnplaced);
+static_assert(kPlacedEffectBits == (FxBrushFirst | FxBrushLast | FxGrace | kEffectCodeBits |
+                                    kLowMarkBits | kHighMarkBits | kUnplacedBits),
+              "a plain note is one that none of the placing below reacts to");
 
 // Places the first bit of `places` (whose bits are `bits`) present in `fx`; returns its
 // value, 0 when none is.
@@ -160,26 +150,6 @@ void PlaceGrace(NoteSlot* slot) {
   slot->Code = static_cast<uint8_t>(slot->Code + kCodeGraceBit);
   slot->Xtra = static_cast<uint8_t>(fret + GraceTransition(pP->AppoTrans));
   slot->Taken |= kTakenXtraWhole;
-}
-
-// Duration and dynamic, then the entry is counted and becomes the string's last note.
-// Once per note: taken into its callers, which have the thread's context at hand.
-[[gnu::always_inline]] inline void FinishEntry(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
-  uint32_t flags = pP->EfctFlags;
-  if (!(flags & FxNoteDur)) {
-    slot->DurDyn = pP->DurCode;
-    if (IsTupletCode(pP->DurCode)) {
-      slot->TupletShift = TupletShiftTicks(ev->TupletPos, ev->Length, pP->BeatDur);
-    }
-  } else {
-    bool dotted = flags & FxNoteDot;
-    bool tuplet = !dotted && (flags & FxNoteXlet);
-    slot->DurDyn = DurationCode(pP->NoteDur, dotted, tuplet, static_cast<uint32_t>(pP->NoteXlet));
-    if (tuplet) slot->TupletShift = TupletShiftTicks(ev->TupletPos, ev->Length, pP->BeatDur);
-  }
-  slot->DurDyn |= static_cast<uint8_t>(((8u - pP->Dynamic) & 7u) << 5);
-  ++track->NoteCnt;
-  track->LastNote[pP->CurStr] = slot;
 }
 
 // A drum track converted as an ordinary track: a MIDI drum entry, with no effect.
@@ -211,12 +181,9 @@ void MapInterimDrum(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
 // note. False when the note makes no entry (a tie with nothing to continue).
 bool SetNoteCode(NoteSlot* slot, const TrackState* track) {
   switch (pP->NoteType) {
-    case kNoteNormal: {
-      uint32_t code = pP->Fret + 1u;
-      pP->Fret = static_cast<uint8_t>(code);
-      SetFretCode(slot, code);
+    case kNoteNormal:
+      SetNormalNoteCode(slot);
       return true;
-    }
     case kNoteTie: {
       pP->Dynamic = 1;
       const NoteSlot* earlier = track->LastNote[pP->CurStr];
@@ -274,6 +241,11 @@ void PlaceEffects(NoteSlot* slot) {
 
 }  // namespace
 
+void ShiftSlot(BeatEvent* ev, NoteSlot* slot) {
+  ev->TupletShift = TupletShiftTicks(ev->TupletPos, ev->Length, pP->BeatDur);
+  slot->Taken |= kTakenShifted;
+}
+
 int CopyTiedNote(NoteSlot* newSlot, const NoteSlot* earlier) {
   if (newSlot->Code) return -1;
   bool harmonicEff = earlier->Eff == kEffNatHarm || earlier->Eff == kEffArtHarm;
@@ -301,10 +273,7 @@ int CopyTiedNote(NoteSlot* newSlot, const NoteSlot* earlier) {
   return 1;
 }
 
-uint16_t MapNote(BeatEvent* ev, NoteSlot* slot) {
-  if (!(pP->EfctFlags & FxFret)) return 0;
-  pP->EfctFlags &= pP->KeptEffects;
-  TrackState* track = &pP->Tracks[pP->CurTrk];
+uint16_t MapOtherNote(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
   if (track->PercAsInstr) {
     MapMidiDrum(slot, track);
   } else if (track->Percussion) {

@@ -213,9 +213,7 @@ uint16_t ReadHarmonic() {
     return 0;
   }
   if (kind >= kHarmonicKindsV5 || kHarmonicsV5[kind].Fx == 0) return ReportFailure("HarmBadArgEf2");
-  for (int i = 0; i < kHarmonicsV5[kind].ExtraBytes; ++i) {
-    if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;
-  }
+  if (ReadAnyBytes(kHarmonicsV5[kind].ExtraBytes)) return 1;
   pP->EfctFlags |= kHarmonicsV5[kind].Fx;
   return 0;
 }
@@ -290,42 +288,54 @@ uint16_t ReadNoteTailV5(uint8_t flags) {
 
 }  // namespace
 
-uint16_t ReadNote() {
+// The effect flags are worked on in a local, and the note's fields stored once read:
+// each change of a field of the context would wait for the one before. The context has
+// them before anything else reads them.
+uint16_t ReadNote(ReadRun& in) {
   bool v5 = pP->Version >= kVersion500;
-  pP->EfctFlags &= ~kNoteLevelBits;
-  ReadRun in;
+  uint32_t fx = pP->EfctFlags & ~kNoteLevelBits;
   uint8_t flags;
   if (in.Byte(&flags, kUnsigned, 0, kNoteFlagsMax)) return 1;
-  if ((flags & kNoteTypeAndFret) && in.Byte(&pP->NoteType, kUnsigned, kNoteNormal, kNoteDead)) {
-    return 1;
+  if (flags & kNoteTypeAndFret) {
+    uint8_t type;
+    if (in.Byte(&type, kUnsigned, kNoteNormal, kNoteDead)) return 1;
+    pP->NoteType = type;
   }
   bool dotCounts = true;
   if ((flags & kNoteOwnDuration) && !v5) {
+    pP->EfctFlags = fx;
     in.Put();
     if (ReadOwnDuration(&dotCounts)) return 1;
     in.Take();
+    fx = pP->EfctFlags;
   }
   bool dotted = (flags & kNoteDotted) && !v5 && dotCounts;
-  if (dotted && !(pP->EfctFlags & FxNoteXlet)) pP->EfctFlags |= FxNoteDot;
-  if (flags & kNoteGhost) pP->EfctFlags |= FxGhost;
-  pP->Dynamic = kDefaultDynamic;
+  if (dotted && !(fx & FxNoteXlet)) fx |= FxNoteDot;
+  if (flags & kNoteGhost) fx |= FxGhost;
+  uint8_t dynamic = kDefaultDynamic;
   if (flags & kNoteDynamic) {
-    if (in.Byte(&pP->Dynamic, kUnsigned, 0, kMaxDynamic)) return 1;
-    if (pP->Dynamic == 0) pP->Dynamic = 1;
+    if (in.Byte(&dynamic, kUnsigned, 0, kMaxDynamic)) return 1;
+    if (dynamic == 0) dynamic = 1;
   }
+  pP->Dynamic = dynamic;
   if (flags & kNoteTypeAndFret) {
-    pP->EfctFlags |= FxFret;
-    if (in.Byte(&pP->Fret, kUnsigned, 0, kAnyByte)) return 1;
-    pP->EfctFlags &= ~FxRest;
+    fx = (fx | FxFret) & ~FxRest;
+    uint8_t fret;
+    if (in.Byte(&fret, kUnsigned, 0, kAnyByte)) return 1;
+    pP->Fret = fret;
   }
+  pP->EfctFlags = fx;
   if (flags & kNoteFingering) {
     if (in.Byte(nullptr, kSigned, -1, 4)) return 1;
     if (in.Byte(nullptr, kSigned, -1, 4)) return 1;
     TallyNote(TallyFingerInfo);
   }
+  if (!v5 && !(flags & kNoteEffects)) return 0;
   in.Put();
   if (v5 && ReadNoteTailV5(flags)) return 1;
-  return (flags & kNoteEffects) ? ReadNoteEffects() : 0;
+  if ((flags & kNoteEffects) && ReadNoteEffects()) return 1;
+  in.Take();
+  return 0;
 }
 
 }  // namespace lorvane

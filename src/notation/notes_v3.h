@@ -6,6 +6,9 @@
 
 namespace lorvane {
 
-[[nodiscard]] uint16_t ReadNote();
+class ReadRun;
+
+// Reads through the caller's run, which holds the position on success.
+[[nodiscard]] uint16_t ReadNote(ReadRun& in);
 
 }  // namespace lorvane

@@ -158,12 +158,14 @@ void DropPlannedRecord() {
 
 // ---- records
 
-// Works out the position of a point, appends what must come before a record there (the
-// held-back measure record, page markers), and stores the low 16 bits in `out`. Once per
-// record: taken into its callers, which have the thread's context at hand.
-[[gnu::always_inline]] inline uint32_t EncodePosition(uint8_t* out, uint32_t m, uint32_t s,
-                                                      uint32_t off) {
-  uint32_t p = (m * pP->Hdr.StringCount + s) * pP->LongestMeas256 + off;
+// The position of offset `off` of string `s` (document-wide) in measure `m`.
+uint32_t PositionOf(uint32_t m, uint32_t s, uint32_t off) {
+  return (m * pP->Hdr.StringCount + s) * pP->LongestMeas256 + off;
+}
+
+// Appends what must come before a record at position p (the held-back measure record,
+// page markers), and stores the low 16 bits of p in `out`.
+void EncodePositionAt(uint8_t* out, uint32_t p) {
   if (pP->PendingMeasurePos && p >= pP->PendingMeasurePos) {
     if (p > pP->PendingMeasurePos) {
       PutRecord(pP->MeasStage);
@@ -186,8 +188,60 @@ void DropPlannedRecord() {
   // page come before it, or it would be read a page too early.
   if ((p & 0xFFFF) == kMarkerLow) pP->MarkerTaken = 1;
   Put16(out, static_cast<uint16_t>(p));
+}
+
+uint32_t EncodePosition(uint8_t* out, uint32_t m, uint32_t s, uint32_t off) {
+  uint32_t p = PositionOf(m, s, off);
+  EncodePositionAt(out, p);
   return p;
 }
+
+// Slot records appended with the write position in locals: through the context, every
+// byte stored into the document might be any field of it, which would then be loaded
+// again. A record that needs more than its six bytes (a page step, the held-back
+// measure record, a record on 0xFFFC, no room left) goes through EncodePositionAt and
+// PutRecord, with the position handed back and taken again around it. The run hands
+// the position back (Put) before anything else appends.
+class RecordRun {
+ public:
+  RecordRun() { Take(); }
+  RecordRun(const RecordRun&) = delete;
+  RecordRun& operator=(const RecordRun&) = delete;
+
+  void Put() const { pP->SvfEnd = end_; }
+
+  void Write(uint32_t p, const uint8_t data[4]) {
+    if (p < quickEnd_ && (p & 0xFFFF) != kMarkerLow && end_ + uint64_t{kRecordSize} <= size_) {
+      uint8_t* to = buf_ + end_;
+      Put16(to, static_cast<uint16_t>(p));
+      std::memcpy(to + 2, data, 4);
+      end_ += kRecordSize;
+      return;
+    }
+    Put();
+    EncodePositionAt(pP->SlotStage, p);
+    std::memcpy(pP->SlotStage + 2, data, 4);
+    PutRecord(pP->SlotStage);
+    Take();
+  }
+
+ private:
+  // The quick way holds below the next page and below a held-back measure record.
+  void Take() {
+    buf_ = pP->SvfBuf;
+    end_ = pP->SvfEnd;
+    size_ = buf_ ? pP->SvfSz : 0;
+    quickEnd_ = (uint64_t{pP->CurPage} + 1) << 16;
+    if (pP->PendingMeasurePos && pP->PendingMeasurePos < quickEnd_) {
+      quickEnd_ = pP->PendingMeasurePos;
+    }
+  }
+
+  uint8_t* buf_;
+  uint32_t end_;
+  uint32_t size_;
+  uint64_t quickEnd_;
+};
 
 void WriteMeasureRecord(uint32_t m) {
   const MeasureInfo& mi = pP->Measures[m];
@@ -209,7 +263,7 @@ void WriteMeasureRecord(uint32_t m) {
 // Offset of a slot inside its measure's slot of L positions; a short measure's notes lie
 // at its end.
 uint32_t SlotOffset(const MeasureInfo& mi, const BeatEvent* ev, const NoteSlot& slot) {
-  return (pP->LongestMeas - slot.TupletShift - mi.Length + ev->Start) / kTicksPerPosition;
+  return (pP->LongestMeas - ShiftOf(*ev, slot) - mi.Length + ev->Start) / kTicksPerPosition;
 }
 
 void WriteSlotAt(uint32_t m, uint32_t docString, uint32_t offset, const NoteSlot& slot) {
@@ -278,10 +332,11 @@ void WriteStringSorted(const TrackState* t, uint32_t m, uint32_t s, const Measur
   }
 }
 
-// A slot of a track-measure as the one walk over its events finds it.
+// A slot of a track-measure as the one walk over its events finds it: its offset and
+// the four data bytes of its record.
 struct FoundSlot {
-  const BeatEvent* Ev;
   uint32_t Offset;
+  uint8_t Data[4];
 };
 
 // The slots of one string that one walk keeps; a track-measure with more on a string is
@@ -311,32 +366,37 @@ bool WriteTrackMeasureInOneWalk(TrackState* t, uint32_t m, const MeasureInfo& mi
   uint32_t count[kSlotsPerEvent] = {};
   uint32_t disorder = 0;
   const uint32_t stringBits = (1u << strings) - 1;
+  // SlotOffset, with the parts that are the same for the whole measure taken once.
+  const uint32_t lead = pP->LongestMeas - mi.Length;
   BeatEvent* ev = t->Cursor;
   for (; ev && ev->Measure == m; ev = ev->Next) {
     // The slots in use, found without a branch per slot: which strings of a beat have a
     // note cannot be foreseen.
     uint32_t used = 0;
     for (uint32_t s = 0; s < kSlotsPerEvent; ++s) used |= uint32_t{ev->Slots[s].Code != 0} << s;
+    const uint32_t start = lead + ev->Start;
     for (used &= stringBits; used; used &= used - 1) {
       auto s = static_cast<uint32_t>(std::countr_zero(used));
       const NoteSlot& slot = ev->Slots[s];
       uint32_t n = count[s];
       if (n == kFoundPerString) return false;
-      uint32_t off = SlotOffset(mi, ev, slot);
+      uint32_t off = (start - ShiftOf(*ev, slot)) / kTicksPerPosition;
       if (n && off < found[s][n - 1].Offset) disorder |= 1u << s;
-      found[s][n] = {ev, off};
+      found[s][n].Offset = off;
+      std::memcpy(found[s][n].Data, &slot.Code, 4);
       count[s] = n + 1;
     }
   }
+  RecordRun run;
   for (uint32_t s = 0; s < strings; ++s) {
     pP->CurStr = static_cast<uint8_t>(s);
     FoundSlot* first = found[s];
     FoundSlot* end = first + count[s];
     if (disorder >> s & 1) SortByPosition(first, end);
-    for (FoundSlot* f = first; f < end; ++f) {
-      WriteSlotAt(m, t->Rec.FirstString + s, f->Offset, f->Ev->Slots[s]);
-    }
+    const uint32_t at = PositionOf(m, t->Rec.FirstString + s, 0);
+    for (FoundSlot* f = first; f < end; ++f) run.Write(at + f->Offset, f->Data);
   }
+  run.Put();
   // The walk stopped at the first event of a later measure.
   t->Cursor = ev;
   return true;

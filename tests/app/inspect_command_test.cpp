@@ -32,7 +32,7 @@ class InspectCommandTest : public ContextTest {
     TrackState& t = AddTrack(2, {32, 37}, "Bass \"B\"");
     BeatEvent* a = AddEvent(t, 0, 0, kQuarter);
     PutNote(t, a, 0, 4, 0x49);
-    a->Slots[1] = NoteSlot{kCodeText, 0, 0, 0, 0, 0};
+    a->Slots[1] = NoteSlot{kCodeText, 0, 0, 0, 0};
     ++t.TextCnt;
     PutRest(t, AddEvent(t, 1, 0, kQuarter), 6);
     Activate({&t});

@@ -59,6 +59,31 @@ TEST_F(CursorTest, AnyLongsPassEveryValueAndStopAtTheEnd) {
   EXPECT_NE(Report().find(" EOF in t.gp4\r\n"), std::string::npos) << Report();
 }
 
+TEST_F(CursorTest, AnyBytesPassEveryValueAndStopAtTheEnd) {
+  Attach({0xFF, 0x00, 0x80});
+  EXPECT_EQ(ReadAnyBytes(0), 0);
+  EXPECT_EQ(ReadAnyBytes(2), 0);
+  EXPECT_EQ(pP->InPos, 2u);
+  EXPECT_EQ(ReadAnyBytes(2), 1);  // one byte left
+  EXPECT_EQ(pP->InPos, 3u);
+  EXPECT_EQ(Report(),
+            std::string(" EOF in t.gp4\r\nOfs 0x00000003 M:1 T:1 Nt:1 S:1\r\n") + kNotTranslated);
+}
+
+// Dropped texts are checked as kept ones are: the failure of the second text is reported
+// where it arises.
+TEST_F(CursorTest, DroppedTextsAreReadWithEveryCheck) {
+  Attach({3, 0, 0, 0, 2, 'a', 'b', 1, 0, 0, 0, 0, 9});
+  EXPECT_EQ(ReadDroppedTexts(0), 0);
+  EXPECT_EQ(ReadDroppedTexts(2), 0);
+  EXPECT_EQ(pP->InPos, 12u);
+  EXPECT_EQ(Report(), "");
+
+  Attach({1, 0, 0, 0, 0, 2, 0, 0, 0, 2, 'a', 'b'});  // the second text overruns its field
+  EXPECT_EQ(ReadDroppedTexts(3), 1);
+  EXPECT_EQ(Report().rfind(" OutRange in t.gp4\r\nOfs 0x0000000a ", 0), 0u) << Report();
+}
+
 TEST_F(CursorTest, ReadsAtTheEndKeepWhatArrived) {
   struct Case {
     std::vector<uint8_t> Left;  // the bytes after the one already read

@@ -88,7 +88,7 @@ TEST_F(EventStoreTest, ReleasedBlocksServeTheNextConversionClear) {
     ASSERT_NE(ev, nullptr);
     ev->Measure = 7;
     ev->Tempo = 120;
-    ev->Slots[kSlotsPerEvent - 1] = NoteSlot{5, 6, 7, 8, 9, 10};
+    ev->Slots[kSlotsPerEvent - 1] = NoteSlot{5, 6, 7, 8, 9};
   }
   ReleaseEvents();
   t = TrackState{};
@@ -100,7 +100,7 @@ TEST_F(EventStoreTest, ReleasedBlocksServeTheNextConversionClear) {
     EXPECT_EQ(ev->Measure, 0);
     EXPECT_EQ(ev->Tempo, 0);
     EXPECT_EQ(ev->Slots[kSlotsPerEvent - 1].Code, 0);
-    EXPECT_EQ(ev->Slots[kSlotsPerEvent - 1].TupletShift, 0u);
+    EXPECT_EQ(ev->Slots[kSlotsPerEvent - 1].Taken, 0);
     EXPECT_EQ(ev->Next, nullptr);
   }
   EXPECT_EQ(pP->FirstBlock->NextBlock, pP->LastBlock);

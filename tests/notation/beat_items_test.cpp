@@ -75,7 +75,7 @@ TEST_F(BeatItemsTest, RestTakesTheMiddleString) {
     EXPECT_EQ(EndBeat(ev), 0);
     EXPECT_EQ(SlotsText(*ev), c.Want);
     EXPECT_EQ(track_->RestCnt, *c.Want ? 1u : 0u);
-    EXPECT_EQ(ev->Slots[3].TupletShift, 0u);
+    EXPECT_EQ(ShiftOf(*ev, ev->Slots[3]), 0u);
   }
 }
 
@@ -86,7 +86,7 @@ TEST_F(BeatItemsTest, TupletRestIsShifted) {
   pP->OptSil = kBeatRest;
   EXPECT_EQ(EndBeat(ev), 0);
   EXPECT_EQ(SlotsText(*ev), "3:26/11/0 ");
-  EXPECT_EQ(ev->Slots[3].TupletShift, kWholeNoteTicks / 48);
+  EXPECT_EQ(ShiftOf(*ev, ev->Slots[3]), kWholeNoteTicks / 48);
 }
 
 TEST_F(BeatItemsTest, UnplacedBrushesAreCounted) {
@@ -118,7 +118,7 @@ TEST_F(BeatItemsTest, BrushOnNotesWithoutFretIsCountedOnce) {
   BeatEvent* ev = NewBeat(FxBrushFirst);
   pP->CurStr = 0;
   pP->NoteType = kNoteNormal;  // read without its type and fret: no FxFret
-  EXPECT_EQ(MapNote(ev, &ev->Slots[0]), 0);
+  EXPECT_EQ(MapNote(ev, &ev->Slots[0], track_), 0);
   EXPECT_EQ(EndBeat(ev), 0);
   EXPECT_EQ(pP->ElementTally[TallyBrush], 1u);
   EXPECT_EQ(SlotsText(*ev), "");

@@ -51,7 +51,10 @@ class DrumsTest : public ContextTest {
                uint32_t shift = 0) {
     ev->Slots[slot].Eff = static_cast<uint8_t>(note + kEffDrumInterim);
     ev->Slots[slot].DurDyn = durDyn;
-    ev->Slots[slot].TupletShift = shift;
+    if (shift) {
+      ev->TupletShift = shift;
+      ev->Slots[slot].Taken |= kTakenShifted;
+    }
     ++track_->NoteCnt;
   }
 
@@ -130,14 +133,16 @@ TEST_F(DrumsTest, MidiDrumVelocityComesFromTheDynamic) {
   }
 }
 
+// A shifted note keeps its shift on its new line, and a note that was not shifted
+// takes none from the slot it lands on.
 TEST_F(DrumsTest, TupletShiftGoesWithTheNote) {
   BeatEvent* ev = NewEvent();
   Interim(ev, 0, 38, 0x4B, 240240);
-  Interim(ev, 1, 27, 0x4B, 240240);
+  Interim(ev, 1, 27, 0x49);
   MapDrums(track_);
   EXPECT_EQ(LinesText(*ev), "0:222/27/11/0 5:2/75/0/0 ");
-  EXPECT_EQ(ev->Slots[5].TupletShift, 240240u);
-  EXPECT_EQ(ev->Slots[0].TupletShift, 240240u);
+  EXPECT_EQ(ShiftOf(*ev, ev->Slots[5]), 240240u);
+  EXPECT_EQ(ShiftOf(*ev, ev->Slots[0]), 0u);
 }
 
 TEST_F(DrumsTest, CollectedSlotsAreCleared) {
@@ -211,7 +216,7 @@ TEST_F(DrumsTest, NoteCountAgreesWithTheEntriesWritten) {
     pP->CurStr = s;
     pP->EfctFlags = FxFret;
     pP->Fret = notes[s];
-    ASSERT_EQ(MapNote(ev, &ev->Slots[s]), 0);
+    ASSERT_EQ(MapNote(ev, &ev->Slots[s], track_), 0);
   }
   EXPECT_EQ(track_->NoteCnt, 7u);
   MapDrums(track_);
@@ -235,7 +240,7 @@ TEST_F(DrumsTest, FretAbove127IsADrumWithNoPlace) {
     pP->CurStr = s;
     pP->EfctFlags = FxFret;
     pP->Fret = frets[s];
-    ASSERT_EQ(MapNote(ev, &ev->Slots[s]), 0);
+    ASSERT_EQ(MapNote(ev, &ev->Slots[s], track_), 0);
   }
   EXPECT_EQ(track_->NoteCnt, 1u);
   EXPECT_EQ(pP->ElementTally[TallyDrum], 2u);

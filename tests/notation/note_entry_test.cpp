@@ -63,7 +63,7 @@ class NoteEntryTest : public ContextTest {
     pP->Fret = fret;
     pP->Dynamic = dynamic;
     NoteSlot* slot = &ev_->Slots[str];
-    EXPECT_EQ(MapNote(ev_, slot), 0);
+    EXPECT_EQ(MapNote(ev_, slot, track_), 0);
     return *slot;
   }
 
@@ -147,7 +147,7 @@ TEST_F(NoteEntryTest, DurationAndDynamic) {
     pP->NoteXlet = c.NoteXlet;
     const NoteSlot& s = Note(0, kNoteNormal, 4, c.NoteFlags, c.Dynamic);
     EXPECT_EQ(s.DurDyn, c.WantDurDyn);
-    EXPECT_EQ(s.TupletShift, c.WantShift);
+    EXPECT_EQ(ShiftOf(*ev_, s), c.WantShift);
   }
 }
 
@@ -357,7 +357,7 @@ TEST_F(NoteEntryTest, NoteWithoutFretMakesNoEntry) {
   pP->KeptEffects = ~FxSlap;
   pP->CurStr = 0;
   pP->NoteType = kNoteNormal;
-  EXPECT_EQ(MapNote(ev_, &ev_->Slots[0]), 0);
+  EXPECT_EQ(MapNote(ev_, &ev_->Slots[0], track_), 0);
   EXPECT_EQ(SlotText(ev_->Slots[0]), SlotText(Slot(0, 0, 0, 0, 0)));
   EXPECT_EQ(pP->EfctFlags, FxSlap | FxBrushFirst);  // not even masked
   EXPECT_EQ(track_->NoteCnt, 0u);
@@ -462,7 +462,7 @@ TEST_F(NoteEntryTest, PercussionAsInstrumentWritesMidiDrums) {
   NewBeat(FxSlap);
   const NoteSlot& s = Note(0, kNoteNormal, 38, FxHammer, 6);
   EXPECT_EQ(SlotText(s), SlotText(Slot(222, 38, 11, 0, 0x08)));
-  EXPECT_EQ(s.TupletShift, 0u);
+  EXPECT_EQ(ShiftOf(*ev_, s), 0u);
   EXPECT_EQ(SlotText(Note(1, kNoteNormal, 36, 0, 8)), SlotText(Slot(222, 36, 15, 0, 0x08)));
   EXPECT_EQ(SlotText(Note(2, kNoteNormal, 42, 0, 1)), SlotText(Slot(222, 42, 1, 0, 0x08)));
   EXPECT_EQ(SlotText(Note(3, kNoteTie, 38)), SlotText(Slot(0, 0, 0, 0, 0)));
@@ -478,8 +478,8 @@ TEST_F(NoteEntryTest, PercussionLeavesInterimEntries) {
   ev_->TupletPos = 1;
   ev_->Length = kWholeNoteTicks / 12;
   const NoteSlot& s = Note(0, kNoteNormal, 38, FxBend | FxHammer, 6);
-  EXPECT_EQ(SlotText(s), SlotText(Slot(0, 0x4B, 0xA6, 0, 0)));
-  EXPECT_EQ(s.TupletShift, kWholeNoteTicks / 48);
+  EXPECT_EQ(SlotText(s), SlotText(Slot(0, 0x4B, 0xA6, 0, kTakenShifted)));
+  EXPECT_EQ(ShiftOf(*ev_, s), kWholeNoteTicks / 48);
   EXPECT_EQ(track_->LastNote[0], &s);
   EXPECT_EQ(pP->EfctFlags & FxBrushFirst, FxBrushFirst);  // not placed on a drum
   EXPECT_EQ(SlotText(Note(1, kNoteTie, 38)), SlotText(Slot(0, 0, 0, 0, 0)));

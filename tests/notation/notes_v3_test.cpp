@@ -1,5 +1,7 @@
 #include "notation/notes_v3.h"
 
+#include "core/cursor.h"
+
 #include "notation/fields.h"
 #include "song_v3_fixture.h"
 
@@ -32,7 +34,10 @@ class NotesV3Test : public SongV3Test {
   uint16_t Read(const std::vector<uint8_t>& bytes, const char* ident = kV4) {
     UseIdent(ident);
     Attach(bytes);
-    return ReadNote();
+    ReadRun in;
+    uint16_t status = ReadNote(in);
+    if (status == 0) in.Put();  // a failure has handed the position back already
+    return status;
   }
   uint16_t Read(const NoteSpec& note, const char* ident = kV4) {
     ByteBuilder b;

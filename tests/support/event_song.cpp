@@ -54,7 +54,10 @@ NoteSlot& PutNote(TrackState& t, BeatEvent* ev, int s, uint8_t code, uint8_t dur
   slot.DurDyn = durDyn;
   slot.Eff = eff;
   slot.Xtra = xtra;
-  slot.TupletShift = tupletShift;
+  if (tupletShift) {
+    ev->TupletShift = tupletShift;
+    slot.Taken |= kTakenShifted;
+  }
   ++t.NoteCnt;
   return slot;
 }

@@ -31,7 +31,8 @@ TrackState& AddTrack(uint16_t strings = 6, std::vector<uint8_t> tuning = {},
 // Appends an event to the track's list.
 BeatEvent* AddEvent(TrackState& t, uint16_t measure, uint32_t start, uint32_t length);
 
-// A note in slot `s` (string s + 1), counted in the track's NoteCnt as the mapping would.
+// A note in slot `s` (string s + 1), counted in the track's NoteCnt as the mapping would;
+// a tuplet shift becomes the event's, which all its shifted slots share.
 NoteSlot& PutNote(TrackState& t, BeatEvent* ev, int s, uint8_t code, uint8_t durDyn = 0x49,
                   uint8_t eff = 0, uint8_t xtra = 0, uint32_t tupletShift = 0);
 

@@ -35,11 +35,11 @@ class InspectTest : public ContextTest {
     PutNote(t, a, 2, 0x40 | 1, 0x49, 0, 0x43);  // open string, grace fret 3 with transition 0x40
     PutNote(t, a, 3, kCodeExtendedFret, 0xE9, 10, 6);  // fret 30, tied, vibrato
     PutNote(t, a, 4, kCodeMidiDrum, 38, 11);           // drum note 38, velocity 11
-    a->Slots[5] = NoteSlot{kCodeText, 0, 0, 0, 0, 0};
+    a->Slots[5] = NoteSlot{kCodeText, 0, 0, 0, 0};
     ++t.TextCnt;
     BeatEvent* b = AddEvent(t, 0, kQuarter, kQuarter);
-    b->Slots[0] = NoteSlot{kCodeTempo, 44, 1, 0, 0, 0};  // 300
-    b->Slots[1] = NoteSlot{kCodeInstrument, 30, 0, 0, 0, 0};
+    b->Slots[0] = NoteSlot{kCodeTempo, 44, 1, 0, 0};  // 300
+    b->Slots[1] = NoteSlot{kCodeInstrument, 30, 0, 0, 0};
     t.TempoCnt = 1;
     t.InstrCnt = 1;
     PutRest(t, AddEvent(t, 1, 0, kQuarter), 6);

@@ -350,7 +350,7 @@ TEST_F(WriterTest, TextsAndNoticeBlock) {
   AddPoolText("");
   AddPoolText("Verse 1");
   BeatEvent* ev = AddEvent(t, 0, 0, kQuarter);
-  ev->Slots[5] = NoteSlot{kCodeText, 2, 0, 0, 0, 0};
+  ev->Slots[5] = NoteSlot{kCodeText, 2, 0, 0, 0};
   ++t.TextCnt;
   Activate({&t});
   NoticeAppend("Translated\r\n\r\n");
@@ -715,11 +715,13 @@ TEST_F(WriterTest, RandomSongsWriteEverySlotInPlace) {
         uint32_t start = pick(3) == 0 ? 0 : pick(mi.Length / 4);
         while (start < mi.Length) {
           BeatEvent* ev = AddEvent(t, m, start, kSixtyFourth);
+          // The slots of an event that are shifted all are by the same ticks.
+          uint32_t eventShift = pick(start + 1);  // never more than the start
           for (uint32_t s = 0; s < t.Rec.Strings; ++s) {
             if (pick(3)) continue;
             uint8_t code = codes[pick(std::size(codes))];
             uint8_t durDyn = code == kCodeText ? 0 : static_cast<uint8_t>(pick(256));
-            uint32_t shift = pick(4) == 0 ? pick(start + 1) : 0;  // never more than the start
+            uint32_t shift = pick(4) == 0 ? eventShift : 0;
             PutNote(t, ev, static_cast<int>(s), code, durDyn, static_cast<uint8_t>(pick(16)),
                     static_cast<uint8_t>(1 + pick(6)), shift);
             uint32_t off = (pP->LongestMeas - shift - mi.Length + start) / kTicks;
