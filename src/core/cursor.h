@@ -165,6 +165,13 @@ class ReadRun {
     return OutsideLong(*dst, isSigned, min, max) ? Fail(" OutRange") : 0;
   }
 
+  // The next `count` bytes, left unread, or null when fewer are left: for a reader that
+  // recognises a common field by its bytes before it takes it. Skip then takes them.
+  [[nodiscard]] const uint8_t* Peek(uint32_t count) const {
+    return size_ - pos_ >= count ? in_ + pos_ : nullptr;
+  }
+  void Skip(uint32_t count) { pos_ += count; }
+
   // The failure report, at the run's position.
   [[nodiscard]] uint16_t Fail(const char* message) const {
     Put();

@@ -328,6 +328,7 @@ uint16_t ReadBeat(TrackState* t) {
     notes &= static_cast<uint8_t>(~(1u << (kMaxReadStrings - 1 - str)));
     pP->CurStr = str;
     pP->BmpNote = notes;
+    if (ev && TakePlainNote(in, ev, &ev->Slots[str], t)) continue;
     if (ReadNote(in)) return 1;
     if (ev && MapNote(ev, &ev->Slots[str], t)) return 1;
     if (pP->SecondVoice && (pP->EfctFlags & FxFret)) Tally(TallySecondVoice);

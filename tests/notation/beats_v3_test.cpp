@@ -191,6 +191,56 @@ TEST_F(BeatsV3Test, NotesGoToTheSlotsOfTheirStrings) {
   EXPECT_EQ(pP->Tracks[0].NoteCnt, 2u);
 }
 
+// A note that gives only its type and fret is taken by a way of its own when nothing
+// else of the note or its beat asks for more: the same note with its dynamic given (at
+// the default) goes the general way. Both must end in the same document and report, the
+// next beat's tie continuing from it.
+TEST_F(BeatsV3Test, PlainNotesEndAsTheSameNotesReadTheGeneralWay) {
+  auto notes = [](uint8_t flags, std::vector<uint8_t> frets) {
+    std::vector<NoteSpec> out;
+    int string = 1;
+    for (uint8_t fret : frets)
+      out.push_back(NoteSpec{.String = string++, .Flags = flags, .Fret = fret});
+    return out;
+  };
+  struct Case {
+    const char* Name;
+    BeatSpec Beat;  // its notes are given below
+    std::vector<uint8_t> Frets;
+    uint8_t TrackFlags;
+    uint32_t EffMask;
+  };
+  const BeatSpec fadeIn{.Flags = 0x08, .Duration = 0, .Effects = {0x10, 0x00}};
+  const Case cases[] = {
+      {"quarter", Beat(0), {3}, 0, 0},
+      {"chord with extended frets", Beat(1), {0, 24, 25, 30, 255}, 0, 0},
+      {"eighth triplet", Tuplet(1, 3), {5, 7}, 0, 0},
+      {"dotted eighth", Tuplet(1, 3, 0x01), {5}, 0, 0},
+      {"rest status", BeatSpec{.Flags = 0x40, .Duration = 0}, {2}, 0, 0},
+      {"beat effect", fadeIn, {4}, 0, 0},
+      {"beat effect masked", fadeIn, {4}, 0, FxFadeIn},
+      {"drum track", Beat(0), {36, 38}, 0x01, 0},
+  };
+  for (const char* ident : {kV3, kV4, kV510}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(ident) + ", " + c.Name);
+      Conversion converted[2];
+      for (int general = 0; general < 2; ++general) {
+        BeatSpec beat = c.Beat;
+        beat.Notes = notes(general ? 0x30 : 0x20, c.Frets);
+        if (ident == kV3 && beat.Effects.size() == 2) beat.Effects.pop_back();
+        BeatSpec tie = Beat(0, {NoteSpec{.String = 1, .Type = 2}});
+        SongSpec song = OneTrack({beat, tie, Beat(0)}, ident);
+        song.Tracks[0].Flags = c.TrackFlags;
+        converted[general] = Convert(BuildSong(song), 0, "song.gp3", c.EffMask);
+      }
+      EXPECT_EQ(converted[0].Result, 0);
+      EXPECT_EQ(converted[0].Report, converted[1].Report);
+      EXPECT_EQ(converted[0].Document, converted[1].Document);
+    }
+  }
+}
+
 TEST_F(BeatsV3Test, NoteBitmapMustNameStringsOfTheTrack) {
   struct Case {
     int32_t Strings;
