@@ -85,18 +85,18 @@ std::string Quoted(const char* text, bool json) {
   return Quoted(text, std::strlen(text), json);
 }
 
-// One line of output: text "name: a b, c d" or JSON {"file":..,"part":name,"a":b,...}.
+// One line of output: text "name: a b, c d" or JSON {"file":..,"section":name,"a":b,...}.
 class Line {
  public:
-  Line(bool json, const std::string& file, const char* part) : json_(json) {
+  Line(bool json, const std::string& file, const char* section) : json_(json) {
     if (json_) {
       text_ = "{\"file\":";
       text_ += Quoted(file.c_str(), true);
-      text_ += ",\"part\":\"";
-      text_ += part;
+      text_ += ",\"section\":\"";
+      text_ += section;
       text_ += '"';
     } else {
-      text_ = part;
+      text_ = section;
       text_ += ":";
     }
   }

@@ -107,7 +107,7 @@ void DecodeHeader(SvfDocument* d) {
   return 0;
 }
 
-// The parts behind the header, in document order. Each step checks its part where it
+// The sections behind the header, in document order. Each step checks its section where it
 // lies, from `*at`, and moves `*at` behind it.
 
 [[nodiscard]] uint16_t LocateRecords(SvfDocument* d, uint32_t* at, char* message) {
@@ -239,11 +239,11 @@ void DecodeTrack(const uint8_t* r, SvfTrackInfo* t) {
   return 0;
 }
 
-// The parts must end exactly at the document's end, and the format level must be the one
+// The sections must end exactly at the document's end, and the format level must be the one
 // its track and pair counts call for.
 [[nodiscard]] uint16_t CheckWhole(const SvfDocument& d, uint32_t end, char* message) {
   if (end != d.Size) {
-    return Fault(message, "the document is %u bytes, its parts end at %u", d.Size, end);
+    return Fault(message, "the document is %u bytes, its sections end at %u", d.Size, end);
   }
   bool large = d.TrackCount > kFormatTracks || d.RepPairs > kFormatPairs;
   if (d.FormatLevel != (large ? 5 : 3)) {
@@ -253,8 +253,8 @@ void DecodeTrack(const uint8_t* r, SvfTrackInfo* t) {
   return 0;
 }
 
-// Finds every part behind the header and checks it.
-[[nodiscard]] uint16_t LocateParts(SvfDocument* d, char* message) {
+// Finds every section behind the header and checks it.
+[[nodiscard]] uint16_t LocateSections(SvfDocument* d, char* message) {
   uint32_t at = kHeaderBlock;
   if (LocateRecords(d, &at, message)) return 1;
   if (LocatePlayOrder(d, &at, message)) return 1;
@@ -389,7 +389,7 @@ uint16_t InspectDocument(const uint8_t* bytes, uint32_t size, SvfDocument* doc, 
   }
   DecodeHeader(doc);
   if (CheckHeader(doc, message)) return 1;
-  if (LocateParts(doc, message)) return 1;
+  if (LocateSections(doc, message)) return 1;
   return CheckRecords(doc, message);
 }
 

@@ -1,6 +1,6 @@
 // The document inspector: decodes a Scrivane document in place (header, track records,
 // notice, playing order, texts and every record with its measure, track, string and
-// offset) and checks that its parts fit together. It allocates nothing and never
+// offset) and checks that its sections fit together. It allocates nothing and never
 // touches the conversion context, so it can look at any document, written now or not.
 #pragma once
 
@@ -64,7 +64,7 @@ struct SvfDocument {
   bool PerMeasureKeys;
   bool Minor;
 
-  // where the parts lie
+  // where the sections lie
   uint32_t RecordsAt;
   uint32_t PlayOrderAt;
   uint32_t TextsAt;

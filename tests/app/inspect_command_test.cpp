@@ -44,7 +44,7 @@ class InspectCommandTest : public ContextTest {
   }
 };
 
-TEST_F(InspectCommandTest, PrintsEveryPart) {
+TEST_F(InspectCommandTest, PrintsEverySection) {
   TempDir dir;
   std::string path = dir / "small.svf";
   WriteFile(path, SmallDocument());
@@ -86,34 +86,30 @@ TEST_F(InspectCommandTest, JsonLines) {
   EXPECT_EQ(
       run.Out,
       f +
-          "\"part\":\"header\",\"bytes\":347,\"measures\":2,\"signature_num\":4,\"signature_den\":"
-          "4,"
-          "\"positions_per_measure\":256,\"format\":3,\"key\":0,\"minor\":0,\"per_measure_keys\":0,"
+          "\"section\":\"header\",\"bytes\":347,\"measures\":2,\"signature_num\":4,"
+          "\"signature_den\":4,\"positions_per_measure\":256,\"format\":3,\"key\":0,\"minor\":0,"
+          "\"per_measure_keys\":0,"
           "\"tempo\":90,\"triplet_feel\":0,\"chorus\":0,\"reverb\":0,\"strings\":2,\"tracks\":1,"
           "\"records\":4,\"page_steps\":0,\"pairs\":0,\"texts\":1,\"notice\":1}\n" +
-          f + "\"part\":\"info\",\"number\":1,\"text\":\"\"}\n" + f +
-          "\"part\":\"info\",\"number\":2,\"text\":\"\"}\n" + f +
-          "\"part\":\"info\",\"number\":3,\"text\":\"\"}\n" + f +
-          "\"part\":\"track\",\"number\":1,\"strings\":2,\"first_string\":1,\"instrument\":0,"
+          f + "\"section\":\"info\",\"number\":1,\"text\":\"\"}\n" + f +
+          "\"section\":\"info\",\"number\":2,\"text\":\"\"}\n" + f +
+          "\"section\":\"info\",\"number\":3,\"text\":\"\"}\n" + f +
+          "\"section\":\"track\",\"number\":1,\"strings\":2,\"first_string\":1,\"instrument\":0,"
           "\"drum_tab\":0,\"capo\":0,\"pan\":0,\"volume\":0,\"flags\":0,\"tuning\":[32,37],"
           "\"name\":\"Bass \\\"B\\\"\"}\n" +
-          f + "\"part\":\"text\",\"number\":1,\"text\":\"Go\"}\n" + f +
-          "\"part\":\"notice\",\"text\":\"Hello\\r\\n\"}\n" + f +
-          "\"part\":\"record\",\"number\":1,\"kind\":\"note\",\"measure\":1,\"track\":1,\"string\":"
-          "1,"
-          "\"offset\":0,\"fret\":3,\"duration\":9,\"dynamic\":2,\"effect\":0}\n" +
+          f + "\"section\":\"text\",\"number\":1,\"text\":\"Go\"}\n" + f +
+          "\"section\":\"notice\",\"text\":\"Hello\\r\\n\"}\n" + f +
+          "\"section\":\"record\",\"number\":1,\"kind\":\"note\",\"measure\":1,\"track\":1,"
+          "\"string\":1,\"offset\":0,\"fret\":3,\"duration\":9,\"dynamic\":2,\"effect\":0}\n" +
           f +
-          "\"part\":\"record\",\"number\":2,\"kind\":\"text\",\"measure\":1,\"track\":1,\"string\":"
-          "2,"
-          "\"offset\":0,\"text\":1}\n" +
+          "\"section\":\"record\",\"number\":2,\"kind\":\"text\",\"measure\":1,\"track\":1,"
+          "\"string\":2,\"offset\":0,\"text\":1}\n" +
           f +
-          "\"part\":\"record\",\"number\":3,\"kind\":\"measure\",\"measure\":2,\"track\":1,"
-          "\"string\":1,"
-          "\"offset\":0,\"denominator\":4,\"sixty_fourths_short\":16}\n" +
+          "\"section\":\"record\",\"number\":3,\"kind\":\"measure\",\"measure\":2,\"track\":1,"
+          "\"string\":1,\"offset\":0,\"denominator\":4,\"sixty_fourths_short\":16}\n" +
           f +
-          "\"part\":\"record\",\"number\":4,\"kind\":\"rest\",\"measure\":2,\"track\":1,\"string\":"
-          "2,"
-          "\"offset\":64,\"duration\":6}\n");
+          "\"section\":\"record\",\"number\":4,\"kind\":\"rest\",\"measure\":2,\"track\":1,"
+          "\"string\":2,\"offset\":64,\"duration\":6}\n");
 }
 
 TEST_F(InspectCommandTest, MalformedOrMissingDocumentsFail) {
@@ -129,17 +125,17 @@ TEST_F(InspectCommandTest, MalformedOrMissingDocumentsFail) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(FirstLine(run.Out),
             "{\"file\":\"" + bad +
-                "\",\"part\":\"error\",\"message\":\"the document is 348 bytes, its parts "
+                "\",\"section\":\"error\",\"message\":\"the document is 348 bytes, its sections "
                 "end at 347\"}\n");
   EXPECT_NE(run.Out.find("{\"file\":\"" + none +
-                         "\",\"part\":\"error\",\"message\":\"cannot be read\"}\n"),
+                         "\",\"section\":\"error\",\"message\":\"cannot be read\"}\n"),
             std::string::npos);
-  EXPECT_NE(run.Out.find("{\"file\":\"" + good + "\",\"part\":\"header\""), std::string::npos);
+  EXPECT_NE(run.Out.find("{\"file\":\"" + good + "\",\"section\":\"header\""), std::string::npos);
 
   CliRun text = RunCli("inspect '" + bad + "'");
   EXPECT_EQ(text.Status, 1);
   EXPECT_EQ(text.Out,
-            bad + "\nerror: message \"the document is 348 bytes, its parts end at 347\"\n");
+            bad + "\nerror: message \"the document is 348 bytes, its sections end at 347\"\n");
 }
 
 // Only a regular file is read, and never more than a document can hold: a pipe would
@@ -170,7 +166,7 @@ TEST_F(InspectCommandTest, ReadsRegularFilesOfADocumentsSizeOnly) {
     SCOPED_TRACE(r.Name);
     CliRun run = RunCli("inspect --json '" + r.Path + "'");
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, "{\"file\":\"" + r.Path + "\",\"part\":\"error\",\"message\":\"" +
+    EXPECT_EQ(run.Out, "{\"file\":\"" + r.Path + "\",\"section\":\"error\",\"message\":\"" +
                            r.Message + "\"}\n");
   }
 }

@@ -52,7 +52,7 @@ class InspectTest : public ContextTest {
   }
 };
 
-TEST_F(InspectTest, DecodesEveryPart) {
+TEST_F(InspectTest, DecodesEverySection) {
   std::vector<uint8_t> bytes = SampleDocument();
   Decoded d = Decode(bytes);
   ASSERT_TRUE(d.Sound) << d.Fault;
@@ -114,15 +114,15 @@ TEST_F(InspectTest, DecodesEveryPart) {
 
 TEST_F(InspectTest, NamesTheFirstFault) {
   const std::vector<uint8_t> good = SampleDocument();
-  SvfDocument parts;
+  SvfDocument sections;
   char message[kInspectMessageSize];
-  ASSERT_EQ(InspectDocument(good.data(), static_cast<uint32_t>(good.size()), &parts, message), 0)
+  ASSERT_EQ(InspectDocument(good.data(), static_cast<uint32_t>(good.size()), &sections, message), 0)
       << message;
-  const uint32_t pairs = parts.PlayOrderAt;
-  const uint32_t texts = parts.TextsAt;
-  const uint32_t notice = parts.NoticeAt;
-  const uint32_t tracks = parts.TracksAt;
-  const uint32_t keys = parts.KeysAt;
+  const uint32_t pairs = sections.PlayOrderAt;
+  const uint32_t texts = sections.TextsAt;
+  const uint32_t notice = sections.NoticeAt;
+  const uint32_t tracks = sections.TracksAt;
+  const uint32_t keys = sections.KeysAt;
   const uint32_t size = static_cast<uint32_t>(good.size());
   const uint32_t rec3 = 258 + 3 * 6;  // the instrument change on string 2
 
@@ -159,7 +159,7 @@ TEST_F(InspectTest, NamesTheFirstFault) {
        "track 1 ends at string 6, beyond the header's 5"},
       {"key", [keys](auto& b) { b[keys + 1] = 8; }, "measure 2 has key 8"},
       {"trailing byte", [](auto& b) { b.push_back(0); },
-       "the document is " + std::to_string(size + 1) + " bytes, its parts end at " +
+       "the document is " + std::to_string(size + 1) + " bytes, its sections end at " +
            std::to_string(size)},
       {"format level", [](auto& b) { b[205] = 5; }, "format level 5 with 1 tracks and 2 pairs"},
       {"position order",
