@@ -108,53 +108,37 @@ TEST(FileIoTest, OpenRegularFileDecidesOnTheOpenedFile) {
   }
 }
 
-// A run ended by a file-size limit in the middle of writing (SIGXFSZ, as it comes by
-// default) leaves no partial document under the name and no temporary file: a new
-// document is not there at all, an older one is as it was.
+// A run stopped by a file-size limit in the middle of writing leaves no partial document
+// under the name and no temporary file: a new document is not there at all, an older one
+// is as it was. With the limit's signal as it comes by default (SIGXFSZ) the run dies;
+// with it ignored the write fails instead, and is reported as such.
 TEST(FileIoTest, ADocumentAppearsOnlyWhenComplete) {
   const std::vector<uint8_t> document = Document(4096);
-  for (SaveMethod method : kMethods) {
-    for (bool older : {false, true}) {
-      SCOPED_TRACE(std::string(NameOf(method)) +
-                   (older ? ", over an older document" : ", a new document"));
-      TempDir dir;
-      std::string out = dir / "song.svf";
-      if (older) WriteFile(out, std::string("older"));
-      int status = InChild([&] {
-        signal(SIGXFSZ, SIG_DFL);
-        rlimit limit{100, 100};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        (void)Save(out, document, method);
-      });
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-      EXPECT_EQ(EntriesOf(dir.Path()),
-                older ? std::vector<std::string>{"song.svf"} : std::vector<std::string>{});
-      if (older) {
-        EXPECT_EQ(ReadFile(out), std::vector<uint8_t>({'o', 'l', 'd', 'e', 'r'}));
+  for (bool ignored : {false, true}) {
+    for (SaveMethod method : kMethods) {
+      for (bool older : {false, true}) {
+        SCOPED_TRACE(std::string(ignored ? "SIGXFSZ ignored, " : "SIGXFSZ, ") + NameOf(method) +
+                     (older ? ", over an older document" : ", a new document"));
+        TempDir dir;
+        std::string out = dir / "song.svf";
+        if (older) WriteFile(out, std::string("older"));
+        int status = InChild([&] {
+          signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
+          rlimit limit{100, 100};
+          setrlimit(RLIMIT_FSIZE, &limit);
+          _exit(Save(out, document, method) == SaveStatus::WriteFailed ? 0 : 1);
+        });
+        if (ignored) {
+          EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        } else {
+          EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        }
+        EXPECT_EQ(EntriesOf(dir.Path()),
+                  older ? std::vector<std::string>{"song.svf"} : std::vector<std::string>{});
+        if (older) {
+          EXPECT_EQ(ReadFile(out), std::vector<uint8_t>({'o', 'l', 'd', 'e', 'r'}));
+        }
       }
-    }
-  }
-}
-
-// With the limit's signal ignored the write fails instead, and is reported as such.
-TEST(FileIoTest, AFailedWriteLeavesNothingNew) {
-  const std::vector<uint8_t> document = Document(4096);
-  for (SaveMethod method : kMethods) {
-    for (bool older : {false, true}) {
-      SCOPED_TRACE(std::string(NameOf(method)) +
-                   (older ? ", over an older document" : ", a new document"));
-      TempDir dir;
-      std::string out = dir / "song.svf";
-      if (older) WriteFile(out, std::string("older"));
-      int status = InChild([&] {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{100, 100};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(Save(out, document, method) == SaveStatus::WriteFailed ? 0 : 1);
-      });
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-      EXPECT_EQ(EntriesOf(dir.Path()),
-                older ? std::vector<std::string>{"song.svf"} : std::vector<std::string>{});
     }
   }
 }
