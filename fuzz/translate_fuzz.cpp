@@ -14,7 +14,7 @@
 #include "core/job.h"
 #include "core/memory.h"
 #include "core/report.h"
-#include "target/inspector.h"
+#include "svf/inspector.h"
 
 namespace {
 

@@ -1,15 +1,17 @@
 # Checks that every folder of src includes only itself and the folders below it:
-#   core < notation < gpread, target < convert < shell
-# (gpread and target stand side by side and use neither each other nor convert).
+#   core < notation < gpread, gpif, svf < convert < shell
+# (the readers gpread and gpif and the document side svf stand side by side and use
+# neither each other nor convert).
 # Run as: cmake -DSOURCE_DIR=<repository> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(allowed_core core)
 set(allowed_notation core notation)
 set(allowed_gpread core notation gpread)
-set(allowed_target core notation target)
-set(allowed_convert core notation gpread target convert)
-set(allowed_shell core notation gpread target convert shell)
+set(allowed_gpif core notation gpif)
+set(allowed_svf core notation svf)
+set(allowed_convert core notation gpread gpif svf convert)
+set(allowed_shell core notation gpread gpif svf convert shell)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 set(faults "")

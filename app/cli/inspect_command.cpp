@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "convert/file_io.h"
 #include "option_reader.h"
-#include "target/inspector.h"
+#include "svf/inspector.h"
 
 namespace lorvane::cli {
 

@@ -8,9 +8,9 @@
 #include "gpread/song_v1.h"
 #include "gpread/song_v3.h"
 #include "notation/beats_v3.h"
-#include "target/arrange.h"
-#include "target/notice.h"
-#include "target/writer.h"
+#include "svf/arrange.h"
+#include "svf/notice.h"
+#include "svf/writer.h"
 
 namespace lorvane {
 

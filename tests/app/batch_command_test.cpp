@@ -20,7 +20,7 @@
 #include "examples.h"
 #include "gp_file.h"
 #include "json.h"
-#include "target/inspector.h"
+#include "svf/inspector.h"
 #include "temp_dir.h"
 
 namespace lorvane::test {

@@ -13,7 +13,7 @@
 #include "core/note_slot.h"
 #include "core/notice_text.h"
 #include "event_song.h"
-#include "target/writer.h"
+#include "svf/writer.h"
 #include "temp_dir.h"
 
 namespace lorvane::test {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "target/inspector.h"
+#include "svf/inspector.h"
 
 namespace lorvane::test {
 

@@ -1,4 +1,4 @@
-#include "target/inspector.h"
+#include "svf/inspector.h"
 
 #include <functional>
 #include <string>
@@ -11,7 +11,7 @@
 #include "document.h"
 #include "event_song.h"
 #include "gpread/repeat_marks.h"
-#include "target/writer.h"
+#include "svf/writer.h"
 
 namespace lorvane::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "target/writer.h"
+#include "svf/writer.h"
 
 #include <algorithm>
 #include <cstring>

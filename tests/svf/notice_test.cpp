@@ -1,4 +1,4 @@
-#include "target/notice.h"
+#include "svf/notice.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "target/play_order.h"
+#include "svf/play_order.h"
 
 #include "core/context.h"
 #include "core/encoders.h"

@@ -1,4 +1,4 @@
-#include "target/inspector.h"
+#include "svf/inspector.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "target/arrange.h"
+#include "svf/arrange.h"
 
 #include <string>
 #include <vector>
@@ -11,8 +11,8 @@
 #include "document.h"
 #include "event_song.h"
 #include "gp_file.h"
-#include "target/notice.h"
-#include "target/writer.h"
+#include "svf/notice.h"
+#include "svf/writer.h"
 
 namespace lorvane::test {
 namespace {

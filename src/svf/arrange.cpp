@@ -1,4 +1,4 @@
-#include "target/arrange.h"
+#include "svf/arrange.h"
 
 #include "core/context.h"
 #include "core/event_store.h"

@@ -1,4 +1,4 @@
-#include "target/play_order.h"
+#include "svf/play_order.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "target/writer.h"
+#include "svf/writer.h"
 
 #include <bit>
 #include <cstring>
@@ -18,7 +18,7 @@
 #include "core/ticks.h"
 #include "core/track_rec.h"
 #include "notation/fields.h"
-#include "target/play_order.h"
+#include "svf/play_order.h"
 
 namespace lorvane {
 
