@@ -17,10 +17,10 @@
 #include "core/report.h"
 #include "core/version.h"
 #include "gpread/ident.h"
-#include "gpread/song.h"
+#include "notation/song_structure.h"
 #include "gpread/song_v1.h"
 #include "gpread/song_v3.h"
-#include "notation/beats_v3.h"
+#include "gpread/beats_v3.h"
 
 namespace lorvane {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/version.h"
 #include "notation/beat_items.h"
 #include "notation/beat_start.h"
-#include "notation/beat_text.h"
+#include "gpread/text_field.h"
 #include "notation/durations.h"
 #include "notation/fields.h"
 #include "notation/note_entry.h"
@@ -257,7 +257,7 @@ uint16_t ReadNotes(TrackState* track, BeatEvent* ev) {
     }
     if (!(pP->BmpNote & bit)) continue;
     if (ReadNoteV1(track, bit)) return 1;
-    if (ev && MapNote(ev, &ev->Slots[pP->CurStr], track)) return 1;
+    if (ev) MapNote(ev, &ev->Slots[pP->CurStr], track);
   }
   return 0;
 }
@@ -287,7 +287,7 @@ uint16_t ReadBeat(TrackState* track, uint32_t beatIndex) {
   if ((flags1 & kFlagChord) && ReadChordDiagram()) return 1;
   if ((flags1 & kFlagText) && ReadBeatText()) return 1;
   if (!(pP->EfctFlags & (FxRest | FxTieBeat)) && ReadNotes(track, ev)) return 1;
-  if (ev && EndBeat(ev)) return 1;
+  if (ev) EndBeat(ev);
   return 0;
 }
 

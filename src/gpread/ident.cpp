@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "core/report.h"
 #include "core/version.h"
+#include "notation/song_info.h"
 
 namespace lorvane {
 
@@ -21,8 +22,6 @@ constexpr size_t kIdentPrefixLen = 20;
 constexpr uint8_t kFileTypeMax = 25;
 // "FICHIER GUITARE PRO v1": a version written as one digit.
 constexpr uint32_t kSingleDigitIdentLen = 22;
-
-constexpr const char* kNoticeHeading = "Original notice:\r\n";
 
 uint16_t ReadFileType(uint32_t* digitPos) {
   uint32_t len = 0;
@@ -38,14 +37,6 @@ uint16_t ReadFileType(uint32_t* digitPos) {
   }
   pP->ResultCode = 0;
   return 0;
-}
-
-void StartNotice() {
-  if (pP->Options & OptNoStamp) return;
-  char line[sizeof pP->FileType + 64];
-  std::snprintf(line, sizeof line, "Translated from %.*s by LVN %s\r\n\r\n",
-                static_cast<int>(sizeof pP->FileType - 8), pP->FileType + 8, kConverterVersion);
-  NoticeAppend(line);
 }
 
 bool IsTranslatable(uint16_t version) {
@@ -64,34 +55,8 @@ uint16_t DeriveVersion(uint32_t d) {
     if (pP->Options & OptReport) ReportPrintf("V%d.%02d ", pP->VerMaj, pP->VerMin);
     return ReportFailure("not yet translatable");
   }
-  if ((pP->Options & OptVerLine) && (pP->Options & OptReport)) {
-    ReportPrintf("V%d.%02d %s\r\n", pP->VerMaj, pP->VerMin, pP->SrcName);
-  }
+  ReportVersionLine();
   return 0;
-}
-
-void Notice2Append(const char* text, size_t n) {
-  std::memcpy(pP->Notice2 + pP->Notice2Len, text, n);
-  pP->Notice2Len += static_cast<uint32_t>(n);
-  pP->Notice2[pP->Notice2Len] = '\0';
-}
-
-// The author record takes the words, the music when there are no words, and both when
-// they differ.
-void JoinAuthor(const IdentRec& music) {
-  IdentRec& author = pP->Ident[IdentAuthor];
-  if (music.Len == 0) return;
-  if (author.Len == 0) {
-    std::memcpy(author.Text, music.Text, music.Len + 1);
-    author.Len = music.Len;
-    return;
-  }
-  if (author.Len == music.Len && std::memcmp(author.Text, music.Text, music.Len) == 0) return;
-  char joined[sizeof author.Text];
-  int n = std::snprintf(joined, sizeof joined, "%s / %s", author.Text, music.Text);
-  auto length = static_cast<uint32_t>(n);
-  author.Len = length < sizeof joined ? length : sizeof joined - 1;
-  std::memcpy(author.Text, joined, author.Len + 1);
 }
 
 // Version 5 has nine texts: the words and the music in place of the one author.
@@ -114,27 +79,21 @@ uint16_t ReadSongInformation() {
   int32_t lines;
   if (ReadLong(&lines, kSigned, 0, 2147483647)) return 1;
   if (lines == 0) return 0;
-  // Heading, up to 255 characters and "\r\n" per line, a closing "\r\n" and the NUL.
-  constexpr size_t kFixed = 18 + 2 + 1;
-  constexpr size_t kPerLine = 257;
+  constexpr size_t kMaxLineText = 255;
   // Room for no more lines than the rest of the input holds, a line taking at least its
   // field size and length byte: a count beyond that fails with " EOF" where the input
   // ends, and never asks the heap for lines that cannot come.
   constexpr uint32_t kMinLineBytes = 5;
   uint32_t fit = (pP->InSz - pP->InPos) / kMinLineBytes;
   size_t room = static_cast<uint32_t>(lines) < fit ? static_cast<uint32_t>(lines) : fit;
-  if (room > (SIZE_MAX - kFixed) / kPerLine) return ReportFailure("Malloc pP->Notice2");
-  pP->Notice2 = static_cast<char*>(AllocMem(kFixed + kPerLine * room));
-  if (!pP->Notice2) return ReportFailure("Malloc pP->Notice2");
-  pP->Notice2Len = 0;
-  Notice2Append(kNoticeHeading, std::strlen(kNoticeHeading));
+  if (room > SIZE_MAX / kMaxLineText) return ReportFailure("Malloc pP->Notice2");
+  if (StartNoticeLines(room, kMaxLineText * room)) return 1;
   for (int32_t i = 0; i < lines; ++i) {
     uint32_t len;
     if (ReadSizedStr(pP->Notice, &len)) return 1;
-    Notice2Append(pP->Notice, len);
-    Notice2Append("\r\n", 2);
+    AppendNoticeLine(pP->Notice, len);
   }
-  Notice2Append("\r\n", 2);
+  EndNoticeLines();
   return 0;
 }
 

@@ -7,7 +7,9 @@
 #include "gpread/beats_v1.h"
 #include "gpread/repeat_marks.h"
 #include "gpread/song.h"
-#include "gpread/track_setup.h"
+#include "gpread/track_name.h"
+#include "notation/song_structure.h"
+#include "notation/track_setup.h"
 
 namespace lorvane {
 

@@ -8,7 +8,9 @@
 #include "gpread/repeat_marks.h"
 #include "gpread/song.h"
 #include "gpread/song_v5.h"
-#include "gpread/track_setup.h"
+#include "gpread/track_name.h"
+#include "notation/song_structure.h"
+#include "notation/track_setup.h"
 
 namespace lorvane {
 
@@ -68,7 +70,6 @@ constexpr uint32_t kChannelVolume = 4;
 constexpr uint32_t kChannelPan = 5;
 constexpr uint32_t kChannelChorus = 6;
 constexpr uint32_t kChannelReverb = 7;  // bytes 8-11: phaser, tremolo, two blanks
-constexpr uint8_t kChannelMaxLevel = 16;
 
 uint16_t ReadMidiTable() {
   pP->MidiTable = pP->InBuf + pP->InPos;
@@ -106,22 +107,13 @@ constexpr RepeatFlags kRepeatFlags = {kMeasRepeatStart, kMeasRepeatEnd, kMeasEnd
 
 constexpr uint32_t kMaxMarkerSize = 90;
 constexpr uint32_t kMarkerColourSize = 4;
-constexpr int kBeamBytes = 4;        // version 5, with a new signature
-constexpr uint8_t kEighthsFeel = 1;  // version 5: 0 none, 1 eighths, 2 sixteenths
-constexpr uint8_t kSixteenthsFeel = 2;
+constexpr int kBeamBytes = 4;            // version 5, with a new signature
+constexpr uint8_t kMaxTripletFeel = 2;  // version 5: 0 none, 1 eighths, 2 sixteenths
 
-// Version 5 gives the triplet feel of every measure; the song's is the first measure's
-// eighths, and the target has nothing for any other.
 uint16_t ReadTripletFeel() {
   uint8_t feel;
-  if (ReadByte(&feel, kUnsigned, 0, kSixteenthsFeel)) return 1;
-  if (pP->CurMeas == 0) {
-    pP->FirstTripletFeel = feel;
-    pP->Hdr.TripletFeel = feel == kEighthsFeel ? 1 : 0;
-    if (feel == kSixteenthsFeel) Tally(TallyTripletFeel);
-  } else if (feel != pP->FirstTripletFeel) {
-    Tally(TallyTripletFeel);
-  }
+  if (ReadByte(&feel, kUnsigned, 0, kMaxTripletFeel)) return 1;
+  TakeTripletFeel(feel);
   return 0;
 }
 
@@ -159,14 +151,13 @@ uint16_t ReadMeasureHeader(MeasureInfo* m, const MeasureInfo* prev) {
     if (ReadLong(&size, kUnsigned, 0, kMaxMarkerSize)) return 1;
     if (SkipBytes(size + kMarkerColourSize)) return 1;
   }
+  int8_t key = 0;
+  uint8_t minor = 0;
   if (flags & kMeasKey) {
-    if (ReadByte(&m->Key, kSigned, kMinKey, kMaxKey)) return 1;
-    if (ReadByte(&m->Minor, kUnsigned, 0, 1)) return 1;
-    if (m->Minor == 1) ++pP->MinorNb;
-    if (m->Key != pP->Hdr.KeySig) pP->KeyChange = 1;
-  } else {
-    m->Key = static_cast<int8_t>(pP->Hdr.KeySig);
+    if (ReadByte(&key, kSigned, kMinKey, kMaxKey)) return 1;
+    if (ReadByte(&minor, kUnsigned, 0, 1)) return 1;
   }
+  TakeMeasureKey(m, flags & kMeasKey, key, minor);
   if (v5 && ReadMeasureTailV5(m, flags)) return 1;
   if (flags & kMeasDoubleBar) Tally(TallyDoubleBar);
   return SettleTimeSignature(m);
@@ -187,46 +178,11 @@ constexpr uint8_t kTrackFlagsMaxV5 = 0xFF;
 constexpr uint32_t kMinFrets = 1;
 constexpr uint32_t kMaxFrets = 99;
 
-uint32_t ChannelLong(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-// 0..16 from the channel to 15..0 in the track record; 9 and 10 both give 6.
-uint8_t TrackVolume(uint8_t v) {
-  uint8_t level = static_cast<uint8_t>(kChannelMaxLevel - v);
-  return level >= 7 ? static_cast<uint8_t>(level - 1) : level;
-}
-
-// 0..16 to 0..15, the centre 8 giving 7.
-uint8_t TrackPan(uint8_t p) {
-  return p < 7 ? p : static_cast<uint8_t>(p - 1);
-}
-
-// 0..16 to 0..127.
-uint8_t SongEffectLevel(uint8_t v) {
-  return v == 0 ? 0 : static_cast<uint8_t>(v * 8 - 1);
-}
-
-uint16_t ApplyChannel(TrackState* t, uint32_t channel) {
+// The entry of the channel a track header names, in the table read before the headers.
+ChannelEntry ChannelOf(uint32_t channel) {
   const uint8_t* entry = pP->MidiTable + (channel - 1) * kChannelEntrySize;
-  uint8_t volume = entry[kChannelVolume];
-  if (volume > kChannelMaxLevel) return ReportFailure("V3 volume");
-  t->Rec.Volume = TrackVolume(volume);
-  uint8_t pan = entry[kChannelPan];
-  if (pan > kChannelMaxLevel) return ReportFailure("V3 panoramic");
-  t->Rec.Pan = TrackPan(pan);
-  // Reverb and chorus are song-level: the last track's channel decides.
-  uint8_t reverb = entry[kChannelReverb];
-  if (reverb > kChannelMaxLevel) return ReportFailure("V3 reverb");
-  pP->Hdr.Reverb = SongEffectLevel(reverb);
-  uint8_t chorus = entry[kChannelChorus];
-  if (chorus > kChannelMaxLevel) return ReportFailure("V3 chorus");
-  pP->Hdr.Chorus = SongEffectLevel(chorus);
-  uint32_t program = ChannelLong(entry + kChannelProgram);
-  if (!t->Percussion && program > kMaxProgram) return ReportFailure("MIDI V3");
-  t->Rec.Instrument = t->PercAsInstr ? kPercAsInstrProgram : static_cast<uint8_t>(program);
-  return 0;
+  return ChannelEntry{Little32(entry + kChannelProgram), entry[kChannelVolume], entry[kChannelPan],
+                      entry[kChannelChorus], entry[kChannelReverb]};
 }
 
 uint16_t ReadTrackHeader(TrackState* t) {
@@ -251,7 +207,7 @@ uint16_t ReadTrackHeader(TrackState* t) {
   if (ReadLong(nullptr, kUnsigned, 1, 4)) return 1;  // MIDI port
   uint32_t channel;
   if (ReadLong(&channel, kUnsigned, 1, kChannelCount)) return 1;
-  if (ApplyChannel(t, channel)) return 1;
+  if (ApplyChannel(t, ChannelOf(channel))) return 1;
   if (ReadLong(nullptr, kUnsigned, 1, kChannelCount)) return 1;  // effect channel
   if (ReadLong(&t->FretNb, kUnsigned, kMinFrets, kMaxFrets)) return 1;
   uint32_t capo;

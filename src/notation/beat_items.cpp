@@ -39,7 +39,7 @@ void ContinueTiedBeat(BeatEvent* ev, BeatEvent* prev, TrackState* track) {
 
 }  // namespace
 
-uint16_t EndBeatItems(BeatEvent* ev) {
+void EndBeatItems(BeatEvent* ev) {
   TrackState* track = &pP->Tracks[pP->CurTrk];
   if (pP->EfctFlags & FxBrushFirst) Tally(TallyBrush);
   if (pP->EfctFlags & FxBrushLast) Tally(TallyBrush);
@@ -73,7 +73,6 @@ uint16_t EndBeatItems(BeatEvent* ev) {
     ev->TextIdx = static_cast<uint8_t>(pP->CurText);
     ++track->TextCnt;
   }
-  return 0;
 }
 
 void PlaceBeatEffects(TrackState* track, BeatEvent* ev) {

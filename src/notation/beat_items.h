@@ -18,14 +18,14 @@ inline constexpr uint32_t kBeatEndBits =
     FxBrushFirst | FxBrushLast | FxRest | FxTieBeat | FxTempo | FxMidi | FxText;
 
 // EndBeat for a beat with any of kBeatEndBits.
-[[nodiscard]] uint16_t EndBeatItems(BeatEvent* ev);
+void EndBeatItems(BeatEvent* ev);
 
-// Runs at the end of every beat that has an event. Has no failure. In line: most beats
-// have nothing for it to do.
-[[nodiscard]] inline uint16_t EndBeat(BeatEvent* ev) {
+// Runs at the end of every beat that has an event. In line: most beats have nothing for
+// it to do.
+inline void EndBeat(BeatEvent* ev) {
   uint32_t fx = pP->EfctFlags & pP->KeptEffects;
   pP->EfctFlags = fx;
-  return (fx & kBeatEndBits) ? EndBeatItems(ev) : 0;
+  if (fx & kBeatEndBits) EndBeatItems(ev);
 }
 
 // Moves the event's pending items into its free slots, from the last string down.

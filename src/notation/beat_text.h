@@ -1,14 +1,14 @@
-// The text of a beat, the same in every generation once its field is reached: a length
-// byte and the characters, kept once in the text pool.
+// The text of a beat, the same in every generation once it is read: kept once in the
+// text pool, and the beat marked as having it.
 #pragma once
 
 #include <cstdint>
 
 namespace lorvane {
 
-// Reads the text into the pool and marks the beat as having it (FxText, CurText); a new
-// text that finds the pool full is counted and dropped, and so is every text of the
-// second voice of a version 5 file. "AddText" when it is cut short.
-[[nodiscard]] uint16_t ReadBeatText();
+// Pools the text (`length` characters and a NUL) and marks the beat (FxText, CurText); a
+// new text that finds the pool full is counted and dropped, and so is every text of a
+// voice that is not converted.
+void TakeBeatText(const char* text, uint32_t length);
 
 }  // namespace lorvane

@@ -1,9 +1,58 @@
 #include "notation/durations.h"
 
+#include "core/beat_event.h"
+#include "core/context.h"
+#include "core/event_store.h"
+#include "core/ticks.h"
+#include "notation/fields.h"
+
 namespace lorvane {
 
 namespace {
+
 constexpr int8_t kWhole = -2;
+constexpr uint32_t kTriplet = 3;
+
+// How a tuplet scales its beat (Length x Num / NotatedAs) and for which duration
+// values it keeps its notation; outside them it is written as a plain duration.
+struct TupletRule {
+  uint8_t NotatedAs;  // 6 and 12 are written as triplets
+  uint8_t Num;
+  int8_t KeepMin;  // KeepMin > KeepMax: never kept
+  int8_t KeepMax;
+};
+
+// Indexed by Xlet; 4 and 8 are refused before the table is used, 0 to 2 are out of range.
+constexpr TupletRule kTupletRules[kMaxTupletXlet + 1] = {
+    {},
+    {},
+    {},
+    {3, 2, 0, 3},  // 3: quarter to thirty-second
+    {},
+    {5, 4, 2, 2},  // 5: sixteenth
+    {3, 2, 0, 3},  // 6
+    {7, 4, 2, 2},  // 7: sixteenth
+    {},
+    {9, 8, 3, 3},   // 9: thirty-second
+    {10, 8, 3, 3},  // 10: thirty-second
+    {11, 8, 1, 0},  // 11: never
+    {3, 2, 0, 3},   // 12
+    {13, 8, 1, 0},  // 13: never
+};
+
+void ApplyTuplet(BeatEvent* ev) {
+  const TupletRule& rule = kTupletRules[pP->Xlet];
+  pP->Xlet = rule.NotatedAs;
+  ev->Length = ev->Length * rule.Num / rule.NotatedAs;
+  if (pP->BeatDur < rule.KeepMin || pP->BeatDur > rule.KeepMax) pP->EfctFlags &= ~FxXlet;
+  if (!(pP->EfctFlags & FxXlet)) return;
+  // A run of equal tuplet beats is numbered 0, 1, 2, 0, ... within its measure.
+  const BeatEvent* prev = PrevEvent(ev);
+  if (prev && prev->Measure == ev->Measure && prev->Length == ev->Length) {
+    ev->TupletPos = static_cast<uint8_t>((prev->TupletPos + 1) % pP->Xlet);
+  }
+}
+
 }  // namespace
 
 uint8_t DurationCode(int8_t value, bool dotted, bool tuplet, uint32_t xlet) {
@@ -24,6 +73,22 @@ uint8_t DurationCode(int8_t value, bool dotted, bool tuplet, uint32_t xlet) {
     default:
       return static_cast<uint8_t>(plain + 2);
   }
+}
+
+void SettleBeatDuration(BeatEvent* ev, bool dotted) {
+  if (ev) {
+    ev->Length = kWholeNoteTicks >> (pP->BeatDur + 2);
+    if (pP->EfctFlags & FxXlet) ApplyTuplet(ev);
+    if (dotted) {
+      ev->Length = 3 * ev->Length / 2;
+      if ((pP->EfctFlags & FxXlet) && pP->Xlet == kTriplet) {
+        pP->EfctFlags &= ~FxXlet;
+      } else {
+        pP->EfctFlags |= FxDot;
+      }
+    }
+  }
+  pP->DurCode = DurationCode(pP->BeatDur, pP->EfctFlags & FxDot, pP->EfctFlags & FxXlet, pP->Xlet);
 }
 
 }  // namespace lorvane

@@ -273,7 +273,7 @@ int CopyTiedNote(NoteSlot* newSlot, const NoteSlot* earlier) {
   return 1;
 }
 
-uint16_t MapOtherNote(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
+void MapOtherNote(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
   if (track->PercAsInstr) {
     MapMidiDrum(slot, track);
   } else if (track->Percussion) {
@@ -283,7 +283,6 @@ uint16_t MapOtherNote(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
     PlaceEffects(slot);
     FinishEntry(ev, slot, track);
   }
-  return 0;
 }
 
 }  // namespace lorvane

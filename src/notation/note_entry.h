@@ -71,24 +71,23 @@ inline void FinishEntry(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
 }
 
 // Every note that is not plain: drum tracks, ties and dead notes, effects.
-[[nodiscard]] uint16_t MapOtherNote(BeatEvent* ev, NoteSlot* slot, TrackState* track);
+void MapOtherNote(BeatEvent* ev, NoteSlot* slot, TrackState* track);
 
 // Turns the note just read (the note and beat working fields of the context) into
-// the slot of the event; `track` is the track being read (CurTrk). Has no failure.
-// Taken into the note readers: most notes are plain, and their mapping is a few
-// stores.
-[[nodiscard]] inline uint16_t MapNote(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
+// the slot of the event; `track` is the track being read (CurTrk). Taken into the note
+// readers: most notes are plain, and their mapping is a few stores.
+inline void MapNote(BeatEvent* ev, NoteSlot* slot, TrackState* track) {
   uint32_t fx = pP->EfctFlags;
-  if (!(fx & FxFret)) return 0;
+  if (!(fx & FxFret)) return;
   fx &= pP->KeptEffects;
   pP->EfctFlags = fx;
   if ((track->PercAsInstr | track->Percussion) || pP->NoteType != kNoteNormal ||
       (fx & kPlacedEffectBits)) {
-    return MapOtherNote(ev, slot, track);
+    MapOtherNote(ev, slot, track);
+    return;
   }
   SetNormalNoteCode(slot);
   FinishEntry(ev, slot, track);
-  return 0;
 }
 
 // Carries the fret (and a harmonic) of an earlier slot into a tied one.

@@ -3,62 +3,25 @@
 #include <cstring>
 
 #include "core/context.h"
-#include "core/cursor.h"
-#include "core/job.h"
-#include "core/report.h"
-#include "core/version.h"
 
 namespace lorvane {
 
 namespace {
-constexpr uint8_t kMaxTextLength = 50;
 constexpr uint8_t kMaxTexts = 255;
-constexpr uint8_t kMaxInnerLength = 49;
-
-// Reads a text into the area behind the pool; nullptr after a failure.
-char* ReadText(uint32_t* length) {
-  char* text = pP->TextPool + pP->TextPoolUsed;
-  uint32_t n = 0;
-  if (ReadStr(kMaxTextLength, text, &n, false)) return nullptr;
-
-  if (pP->Version < kVersion104) {
-    // These files put the text's real length in its first character.
-    auto inner = static_cast<uint8_t>(text[0]);
-    // An inner length beyond the characters that follow would take bytes that are not
-    // the text into the pool and put it out of step with its count: refused alike.
-    if (inner > kMaxInnerLength || (n > 0 && inner > n - 1)) {
-      if (pP->Options & OptReport) ReportPrintf("txtsz:%ld V < 104\r\n", static_cast<long>(inner));
-      return nullptr;
-    }
-    std::memmove(text, text + 1, inner);
-    text[inner] = '\0';
-    n = inner;
-  }
-  *length = n;
-  return text;
-}
-
 }  // namespace
 
-const char* AddText(int16_t* index) {
-  uint32_t n;
-  char* text = ReadText(&n);
-  if (!text) return nullptr;
-  int16_t found = FindText(text);
-  if (found >= 0) {
-    *index = found;
-  } else if (pP->Hdr.TextCount < kMaxTexts) {
-    *index = pP->Hdr.TextCount++;
-    pP->TextPoolUsed = static_cast<uint16_t>(pP->TextPoolUsed + n + 1);
-  } else {
-    *index = -1;
-  }
-  return text;
+char* TextPoolEnd() {
+  return pP->TextPool + pP->TextPoolUsed;
 }
 
-const char* ReadUnpooledText() {
-  uint32_t n;
-  return ReadText(&n);
+int16_t PoolText(const char* text, uint32_t length) {
+  int16_t found = FindText(text);
+  if (found >= 0) return found;
+  if (pP->Hdr.TextCount >= kMaxTexts) return -1;
+  char* end = TextPoolEnd();
+  if (text != end) std::memmove(end, text, length + 1);
+  pP->TextPoolUsed = static_cast<uint16_t>(pP->TextPoolUsed + length + 1);
+  return pP->Hdr.TextCount++;
 }
 
 int16_t FindText(const char* text) {

@@ -5,13 +5,17 @@
 
 namespace lorvane {
 
-// Reads one text from the input and gives it an index (-1 when it is new and the pool
-// is full). Returns the text, or nullptr after a failure.
-const char* AddText(int16_t* index);
+// The longest text the pool holds.
+inline constexpr uint8_t kMaxTextLength = 50;
 
-// Reads one text as AddText does but leaves the pool as it is. Returns the text (valid
-// until the next read), or nullptr after a failure.
-const char* ReadUnpooledText();
+// The room behind the pooled texts (kMaxTextLength + 1 bytes at least), where a reader
+// may put a text before it hands it to PoolText, so that a new text is kept without a
+// copy.
+char* TextPoolEnd();
+
+// Gives `text` (`length` characters and a NUL) its index: that of an equal pooled text,
+// a new one while the pool has room, else -1.
+int16_t PoolText(const char* text, uint32_t length);
 
 // Index of the first pooled text equal to `text`, or -1.
 int16_t FindText(const char* text);

@@ -1,4 +1,5 @@
 #include "gpread/repeat_marks.h"
+#include "notation/repeats.h"
 
 #include <string>
 #include <vector>

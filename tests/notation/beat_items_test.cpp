@@ -72,7 +72,7 @@ TEST_F(BeatItemsTest, RestTakesTheMiddleString) {
     track_->Rec.Strings = c.Strings;
     BeatEvent* ev = NewBeat(c.Flags);
     pP->OptSil = c.OptSil;
-    EXPECT_EQ(EndBeat(ev), 0);
+    EndBeat(ev);
     EXPECT_EQ(SlotsText(*ev), c.Want);
     EXPECT_EQ(track_->RestCnt, *c.Want ? 1u : 0u);
     EXPECT_EQ(ShiftOf(*ev, ev->Slots[3]), 0u);
@@ -84,7 +84,7 @@ TEST_F(BeatItemsTest, TupletRestIsShifted) {
   ev->TupletPos = 1;
   ev->Length = kWholeNoteTicks / 12;
   pP->OptSil = kBeatRest;
-  EXPECT_EQ(EndBeat(ev), 0);
+  EndBeat(ev);
   EXPECT_EQ(SlotsText(*ev), "3:26/11/0 ");
   EXPECT_EQ(ShiftOf(*ev, ev->Slots[3]), kWholeNoteTicks / 48);
 }
@@ -108,7 +108,7 @@ TEST_F(BeatItemsTest, UnplacedBrushesAreCounted) {
     pP->ElementTally[TallyBrush] = 0;
     pP->KeptEffects = c.Kept;
     BeatEvent* ev = NewBeat(c.Flags);
-    EXPECT_EQ(EndBeat(ev), 0);
+    EndBeat(ev);
     EXPECT_EQ(pP->ElementTally[TallyBrush], c.Want);
     EXPECT_EQ(SlotsText(*ev), "");
   }
@@ -118,15 +118,15 @@ TEST_F(BeatItemsTest, BrushOnNotesWithoutFretIsCountedOnce) {
   BeatEvent* ev = NewBeat(FxBrushFirst);
   pP->CurStr = 0;
   pP->NoteType = kNoteNormal;  // read without its type and fret: no FxFret
-  EXPECT_EQ(MapNote(ev, &ev->Slots[0], track_), 0);
-  EXPECT_EQ(EndBeat(ev), 0);
+  MapNote(ev, &ev->Slots[0], track_);
+  EndBeat(ev);
   EXPECT_EQ(pP->ElementTally[TallyBrush], 1u);
   EXPECT_EQ(SlotsText(*ev), "");
 }
 
 TEST_F(BeatItemsTest, WholeBeatTieContinuesEveryStringThatHasANote) {
   BeatEvent* first = NewBeat();
-  EXPECT_EQ(EndBeat(first), 0);
+  EndBeat(first);
   auto set = [](NoteSlot& s, uint8_t code, uint8_t durDyn, uint8_t eff, uint8_t xtra) {
     s.Code = code;
     s.DurDyn = durDyn;
@@ -142,7 +142,7 @@ TEST_F(BeatItemsTest, WholeBeatTieContinuesEveryStringThatHasANote) {
   first->Slots[5].Taken = kTakenXtraWhole | kTakenEff;
 
   BeatEvent* tied = NewBeat(FxTieBeat, 12);
-  EXPECT_EQ(EndBeat(tied), 0);
+  EndBeat(tied);
   EXPECT_EQ(SlotsText(*tied), "2:6/236/6 5:185/236/7 ");
   EXPECT_EQ(tied->Slots[5].Xtra, 4);
   EXPECT_EQ(track_->NoteCnt, 2u);
@@ -154,13 +154,13 @@ TEST_F(BeatItemsTest, WholeBeatTieContinuesEveryStringThatHasANote) {
 
 TEST_F(BeatItemsTest, WholeBeatTieNeedsAnEarlierEventAndNoRest) {
   BeatEvent* first = NewBeat(FxTieBeat);
-  EXPECT_EQ(EndBeat(first), 0);
+  EndBeat(first);
   EXPECT_EQ(SlotsText(*first), "");
   first->Slots[1].Code = 4;
 
   BeatEvent* rest = NewBeat(FxTieBeat | FxRest);
   pP->OptSil = kBeatRest;
-  EXPECT_EQ(EndBeat(rest), 0);
+  EndBeat(rest);
   EXPECT_EQ(SlotsText(*rest), "3:26/9/0 ");
   EXPECT_EQ(track_->NoteCnt, 0u);
 }
@@ -187,7 +187,7 @@ TEST_F(BeatItemsTest, TempoIsParkedWithinItsRange) {
     SCOPED_TRACE(c.Name);
     BeatEvent* ev = NewBeat(FxTempo);
     pP->MixTempo = c.MixTempo;
-    EXPECT_EQ(EndBeat(ev), 0);
+    EndBeat(ev);
     EXPECT_EQ(ev->Pending, TempoPending);
     EXPECT_EQ(ev->Tempo, c.Want);
     EXPECT_EQ(track_->TempoCnt, ++n);
@@ -199,7 +199,7 @@ TEST_F(BeatItemsTest, InstrumentAndTextAreParked) {
   BeatEvent* ev = NewBeat(FxMidi | FxText);
   pP->MixVal[0] = 30;
   pP->CurText = 200;
-  EXPECT_EQ(EndBeat(ev), 0);
+  EndBeat(ev);
   EXPECT_EQ(ev->Pending, InstrPending | TextPending);
   EXPECT_EQ(ev->Instrument, 30);
   EXPECT_EQ(ev->TextIdx, 200);
@@ -212,7 +212,7 @@ TEST_F(BeatItemsTest, InstrumentAndTextAreParked) {
   // Masked off, an item is not parked.
   pP->KeptEffects = ~FxMidi;
   BeatEvent* masked = NewBeat(FxMidi);
-  EXPECT_EQ(EndBeat(masked), 0);
+  EndBeat(masked);
   EXPECT_EQ(masked->Pending, 0);
   EXPECT_EQ(track_->InstrCnt, 1u);
 }
@@ -262,7 +262,7 @@ TEST_F(BeatItemsTest, RestBeatWithTextKeepsItsRest) {
   BeatEvent* ev = NewBeat(FxRest | FxText);
   pP->OptSil = kBeatRest;
   pP->CurText = 0;
-  EXPECT_EQ(EndBeat(ev), 0);
+  EndBeat(ev);
   EXPECT_EQ(SlotsText(*ev), "3:26/9/0 ");
   PlaceBeatEffects(track_, ev);
   EXPECT_EQ(SlotsText(*ev), "3:26/9/0 5:29/0/0 ");
@@ -273,7 +273,7 @@ TEST_F(BeatItemsTest, RestBeatWithTextKeepsItsRest) {
 TEST_F(BeatItemsTest, TempoChangeIsWrittenLowByteFirst) {
   BeatEvent* ev = NewBeat(FxTempo);
   pP->MixTempo = 120;
-  EXPECT_EQ(EndBeat(ev), 0);
+  EndBeat(ev);
   PlaceBeatEffects(track_, ev);
   EXPECT_EQ(SlotsText(*ev), "5:254/120/0 ");
 }

@@ -1,76 +1,48 @@
 #include "notation/beat_text.h"
 
-#include <string>
+#include <cstring>
 
-#include "byte_builder.h"
 #include "context_fixture.h"
 #include "notation/fields.h"
+#include "notation/text_pool.h"
 
 namespace lorvane::test {
 namespace {
 
 class BeatTextTest : public ContextTest {
  protected:
-  void SetUp() override {
-    ContextTest::SetUp();
-    pP->Version = 406;
-  }
+  void Take(const char* text) { TakeBeatText(text, static_cast<uint32_t>(std::strlen(text))); }
 };
 
-TEST_F(BeatTextTest, TextGoesToThePoolAndMarksTheBeat) {
-  ByteBuilder b;
-  b.ByteStr("Chorus");
-  b.ByteStr("Chorus");
-  Attach(b.Bytes());
-  ASSERT_EQ(ReadBeatText(), 0);
+TEST_F(BeatTextTest, ATextIsPooledOnceAndMarksEveryBeatThatHasIt) {
+  Take("Chorus");
   EXPECT_EQ(pP->CurText, 0);
   EXPECT_EQ(pP->EfctFlags, FxText);
   pP->EfctFlags = 0;
-  ASSERT_EQ(ReadBeatText(), 0);  // the same text again: the same entry
+  Take("Bridge");
+  Take("Chorus");
   EXPECT_EQ(pP->CurText, 0);
   EXPECT_EQ(pP->EfctFlags, FxText);
-  EXPECT_EQ(pP->Hdr.TextCount, 1);
+  EXPECT_EQ(pP->Hdr.TextCount, 2);
   EXPECT_EQ(pP->ElementTally[TallyText], 0u);
 }
 
-TEST_F(BeatTextTest, ANewTextFindingThePoolFullIsCounted) {
+TEST_F(BeatTextTest, ATextThatFindsNoPlaceIsCountedAndLeavesTheBeatUnmarked) {
   pP->Hdr.TextCount = 255;  // 255 empty texts
   pP->TextPoolUsed = 255;
-  ByteBuilder b;
-  b.ByteStr("Bridge");
-  Attach(b.Bytes());
-  ASSERT_EQ(ReadBeatText(), 0);
+  Take("Bridge");
   EXPECT_EQ(pP->CurText, -1);
   EXPECT_EQ(pP->EfctFlags, 0u);
   EXPECT_EQ(pP->ElementTally[TallyText], 1u);
-}
 
-TEST_F(BeatTextTest, ATextCutShortFails) {
-  Attach({5, 'a', 'b'});
-  EXPECT_EQ(ReadBeatText(), 1);
-  EXPECT_NE(Report().find("AddText in t.gp4\r\n"), std::string::npos) << Report();
-}
-
-// A text of the second voice has no place: counted, and the pool stays as it is even
-// for a text it holds.
-TEST_F(BeatTextTest, ASecondVoiceTextIsCountedAndNotPooled) {
-  ByteBuilder b;
-  b.ByteStr("Chorus");
-  b.ByteStr("Chorus");
-  b.ByteStr("Bridge");
-  Attach(b.Bytes());
-  ASSERT_EQ(ReadBeatText(), 0);
-  pP->EfctFlags = 0;
-  pP->CurText = 7;
+  Reset();
   pP->SecondVoice = 1;
-  ASSERT_EQ(ReadBeatText(), 0);
-  ASSERT_EQ(ReadBeatText(), 0);
-  EXPECT_EQ(pP->Hdr.TextCount, 1);
-  EXPECT_EQ(pP->TextPoolUsed, 7);
-  EXPECT_EQ(pP->CurText, 7);
+  pP->CurText = 3;
+  Take("Chorus");
+  EXPECT_EQ(pP->Hdr.TextCount, 0);
+  EXPECT_EQ(pP->CurText, 3);
   EXPECT_EQ(pP->EfctFlags, 0u);
-  EXPECT_EQ(pP->ElementTally[TallyText], 2u);
-  EXPECT_EQ(pP->InPos, pP->InSz);
+  EXPECT_EQ(pP->ElementTally[TallyText], 1u);
 }
 
 }  // namespace

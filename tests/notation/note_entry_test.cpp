@@ -63,7 +63,7 @@ class NoteEntryTest : public ContextTest {
     pP->Fret = fret;
     pP->Dynamic = dynamic;
     NoteSlot* slot = &ev_->Slots[str];
-    EXPECT_EQ(MapNote(ev_, slot, track_), 0);
+    MapNote(ev_, slot, track_);
     return *slot;
   }
 
@@ -357,7 +357,7 @@ TEST_F(NoteEntryTest, NoteWithoutFretMakesNoEntry) {
   pP->KeptEffects = ~FxSlap;
   pP->CurStr = 0;
   pP->NoteType = kNoteNormal;
-  EXPECT_EQ(MapNote(ev_, &ev_->Slots[0], track_), 0);
+  MapNote(ev_, &ev_->Slots[0], track_);
   EXPECT_EQ(SlotText(ev_->Slots[0]), SlotText(Slot(0, 0, 0, 0, 0)));
   EXPECT_EQ(pP->EfctFlags, FxSlap | FxBrushFirst);  // not even masked
   EXPECT_EQ(track_->NoteCnt, 0u);

@@ -10,7 +10,7 @@
 #include "core/context.h"
 #include "core/event_store.h"
 #include "core/job.h"
-#include "gpread/song.h"
+#include "notation/song_structure.h"
 
 namespace lorvane::test {
 

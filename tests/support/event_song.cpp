@@ -6,7 +6,7 @@
 #include "core/event_store.h"
 #include "core/memory.h"
 #include "core/note_slot.h"
-#include "gpread/song.h"
+#include "notation/song_structure.h"
 
 namespace lorvane::test {
 

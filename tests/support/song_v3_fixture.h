@@ -11,7 +11,7 @@
 #include "core/beat_event.h"
 #include "gp_file.h"
 #include "gpread/song_v3.h"
-#include "notation/beats_v3.h"
+#include "gpread/beats_v3.h"
 
 namespace lorvane::test {
 

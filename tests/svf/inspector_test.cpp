@@ -10,7 +10,7 @@
 #include "core/notice_text.h"
 #include "document.h"
 #include "event_song.h"
-#include "gpread/repeat_marks.h"
+#include "notation/repeats.h"
 #include "svf/writer.h"
 
 namespace lorvane::test {

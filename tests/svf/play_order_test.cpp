@@ -6,7 +6,7 @@
 #include "context_fixture.h"
 #include "core/memory.h"
 #include "core/tally.h"
-#include "gpread/repeat_marks.h"
+#include "notation/repeats.h"
 
 namespace lorvane::test {
 namespace {

@@ -17,7 +17,7 @@
 #include "document.h"
 #include "event_song.h"
 #include "gp_file.h"
-#include "gpread/repeat_marks.h"
+#include "notation/repeats.h"
 
 namespace lorvane::test {
 namespace {

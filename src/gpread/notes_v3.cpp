@@ -1,12 +1,13 @@
-#include "notation/notes_v3.h"
+#include "gpread/notes_v3.h"
 
 #include "core/context.h"
 #include "core/cursor.h"
 #include "core/report.h"
 #include "core/tally.h"
 #include "core/version.h"
-#include "notation/bend_points.h"
+#include "gpread/bend_points.h"
 #include "notation/fields.h"
+#include "notation/note_effects.h"
 
 namespace lorvane {
 
@@ -131,7 +132,6 @@ constexpr uint8_t kNoteEf2Vibrato = 0x40;
 constexpr uint8_t kNoteEf2Refused = 0x80;
 
 constexpr uint8_t kMaxGraceTransition = 3;
-constexpr uint8_t kTrillTransition = 128;
 // Version 5 grace note flags; "on the beat" is read, not used.
 constexpr uint8_t kGraceDead = 0x01;
 constexpr uint8_t kGraceOnBeat = 0x02;
@@ -144,12 +144,6 @@ constexpr uint8_t kMaxSlide = 4;
 constexpr uint8_t kSlideFromBelow = 254;
 constexpr uint8_t kSlideFromAbove = 255;
 
-// Version 5 slide bits: shift and legato slides to the next note and slides out of it
-// downwards or upwards are slides; slides into the note from below or above are not.
-constexpr uint8_t kSlideBitsTo = 0x0F;
-constexpr uint8_t kSlideInFromBelow = 0x10;
-constexpr uint8_t kSlideInFromAbove = 0x20;
-constexpr uint8_t kMaxSlideBits = 0x3F;
 
 // Harmonic kinds, indexed by the harmonic byte: 0 refused.
 constexpr uint32_t kHarmonicFx[] = {
@@ -158,16 +152,9 @@ constexpr uint32_t kHarmonicFx[] = {
 };
 constexpr uint8_t kHarmonicKinds = sizeof kHarmonicFx / sizeof kHarmonicFx[0];
 
-// Version 5 harmonic kinds: natural, artificial, tapped, pinch and semi; the artificial
-// harmonic gives its pitch and the tapped one its right-hand fret.
-struct HarmonicKindV5 {
-  uint32_t Fx;  // 0: refused
-  int ExtraBytes;
-};
-constexpr HarmonicKindV5 kHarmonicsV5[] = {
-    {0, 0}, {FxNatHarm, 0}, {FxArtHarm, 3}, {FxArtHarm, 1}, {FxArtHarm, 0}, {FxArtHarm, 0},
-};
-constexpr uint8_t kHarmonicKindsV5 = sizeof kHarmonicsV5 / sizeof kHarmonicsV5[0];
+// Version 5: the artificial harmonic gives its pitch and the tapped one its right-hand
+// fret, after the kind; indexed by the kind.
+constexpr int kHarmonicExtraBytesV5[kMaxHarmonicKind + 1] = {0, 0, 3, 1, 0, 0};
 
 uint16_t ReadGraceNote() {
   const TrackState& t = pP->Tracks[pP->CurTrk];
@@ -191,9 +178,7 @@ uint16_t ReadSlide() {
   if (ReadByte(&slide, kUnsigned, 0, kAnyByte)) return 1;
   if (pP->Version >= kVersion500) {
     if (slide == 0 || slide > kMaxSlideBits) return ReportFailure("SlidBadArgEf2");
-    if (slide & kSlideBitsTo) pP->EfctFlags |= FxSlide;
-    if (slide & kSlideInFromBelow) TallyNote(TallySlideFrom);
-    if (slide & kSlideInFromAbove) TallyNote(TallySlideFrom);
+    TakeSlideBits(slide);
   } else if (slide >= 1 && slide <= kMaxSlide) {
     pP->EfctFlags |= FxSlide;
   } else if (slide == kSlideFromBelow || slide == kSlideFromAbove) {
@@ -212,9 +197,9 @@ uint16_t ReadHarmonic() {
     pP->EfctFlags |= kHarmonicFx[kind];
     return 0;
   }
-  if (kind >= kHarmonicKindsV5 || kHarmonicsV5[kind].Fx == 0) return ReportFailure("HarmBadArgEf2");
-  if (ReadAnyBytes(kHarmonicsV5[kind].ExtraBytes)) return 1;
-  pP->EfctFlags |= kHarmonicsV5[kind].Fx;
+  if (kind == 0 || kind > kMaxHarmonicKind) return ReportFailure("HarmBadArgEf2");
+  if (ReadAnyBytes(kHarmonicExtraBytesV5[kind])) return 1;
+  TakeHarmonicKind(kind);
   return 0;
 }
 
@@ -231,14 +216,7 @@ uint16_t ReadNoteEf2Items(uint8_t ef2) {
     int8_t fret;
     if (ReadByte(&fret, kSigned, -128, 127)) return 1;
     if (ReadByte(nullptr, kUnsigned, 0, kAnyByte)) return 1;  // period
-    // A trill is carried as a grace note, unless the note already has one.
-    if (pP->EfctFlags & FxGrace) {
-      TallyNote(TallyTrill);
-    } else {
-      pP->EfctFlags |= FxGrace;
-      pP->AppoFret = fret;
-      pP->AppoTrans = kTrillTransition;
-    }
+    TakeTrill(fret);
   }
   if (ef2 & kNoteEf2Vibrato) pP->EfctFlags |= FxVibrato;
   if (ef2 & kNoteEf2Refused) return ReportFailure("NoteEf2&80");

@@ -1,4 +1,4 @@
-#include "notation/bend_points.h"
+#include "gpread/bend_points.h"
 
 #include "byte_builder.h"
 #include "context_fixture.h"

@@ -1,4 +1,4 @@
-#include "gpread/song.h"
+#include "notation/song_structure.h"
 
 #include "context_fixture.h"
 

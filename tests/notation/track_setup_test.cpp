@@ -1,8 +1,7 @@
-#include "gpread/track_setup.h"
+#include "notation/track_setup.h"
 
 #include <cstring>
 
-#include "byte_builder.h"
 #include "context_fixture.h"
 
 namespace lorvane::test {
@@ -28,27 +27,6 @@ TEST_F(TrackSetupTest, ADrumTrackIsAnInstrumentTrackWithoutTheDrumsOption) {
   SetStringTuning(&d, 6, 0x1FF);  // only the low byte is kept
   EXPECT_EQ(d.Rec.Tuning[0], 35);
   EXPECT_EQ(d.Rec.Tuning[6], 0xFF);
-}
-
-TEST_F(TrackSetupTest, TheRecordKeepsSeventeenCharactersOfTheName) {
-  struct Case {
-    const char* Name;
-    const char* Kept;
-  };
-  const Case cases[] = {{"Distortion Guitar 2", "Distortion Guitar"}, {"Bass", "Bass"}, {"", ""}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    ByteBuilder b;
-    b.FixedStr(c.Name, 40);
-    b.U8(0xEE);  // the next field
-    Attach(b.Bytes());
-    TrackState& t = pP->Tracks[1];
-    ASSERT_EQ(ReadTrackName(&t), 0);
-    EXPECT_STREQ(pP->TrkNme, c.Name);
-    EXPECT_STREQ(t.Rec.Name, c.Kept);
-    EXPECT_EQ(pP->InPos, 41u);
-    Reset();
-  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "notation/notes_v3.h"
+#include "gpread/notes_v3.h"
 
 #include "core/cursor.h"
 

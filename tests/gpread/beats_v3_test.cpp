@@ -1,4 +1,4 @@
-#include "notation/beats_v3.h"
+#include "gpread/beats_v3.h"
 
 #include "conversion.h"
 #include "core/beat_event.h"

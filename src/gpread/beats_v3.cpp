@@ -1,4 +1,4 @@
-#include "notation/beats_v3.h"
+#include "gpread/beats_v3.h"
 
 #include <bit>
 #include <cstddef>
@@ -10,14 +10,14 @@
 #include "core/report.h"
 #include "core/tally.h"
 #include "core/version.h"
+#include "gpread/bend_points.h"
+#include "gpread/notes_v3.h"
+#include "gpread/text_field.h"
 #include "notation/beat_items.h"
 #include "notation/beat_start.h"
-#include "notation/beat_text.h"
-#include "notation/bend_points.h"
 #include "notation/durations.h"
 #include "notation/fields.h"
 #include "notation/note_entry.h"
-#include "notation/notes_v3.h"
 
 namespace lorvane {
 
@@ -40,50 +40,10 @@ constexpr uint8_t kBeatFlagsMax = 0x7F;
 
 constexpr uint8_t kStatusRefused = 1;  // neither empty nor rest
 
-// ---- tuplets
+// ---- tuplets: 3 to 13; 4 and 8 have no notation
 
 constexpr uint32_t kMinXlet = 3;
-constexpr uint32_t kMaxXlet = 13;
-
-// How a tuplet scales its beat (Length x Num / NotatedAs) and for which duration
-// values it keeps its notation; outside them it is written as a plain duration.
-struct TupletRule {
-  uint8_t NotatedAs;  // 6 and 12 are written as triplets
-  uint8_t Num;
-  int8_t KeepMin;  // KeepMin > KeepMax: never kept
-  int8_t KeepMax;
-};
-
-// Indexed by Xlet; 4 and 8 are refused before the table is used, 0 to 2 are out of range.
-constexpr TupletRule kTupletRules[kMaxXlet + 1] = {
-    {},
-    {},
-    {},
-    {3, 2, 0, 3},  // 3: quarter to thirty-second
-    {},
-    {5, 4, 2, 2},  // 5: sixteenth
-    {3, 2, 0, 3},  // 6
-    {7, 4, 2, 2},  // 7: sixteenth
-    {},
-    {9, 8, 3, 3},   // 9: thirty-second
-    {10, 8, 3, 3},  // 10: thirty-second
-    {11, 8, 1, 0},  // 11: never
-    {3, 2, 0, 3},   // 12
-    {13, 8, 1, 0},  // 13: never
-};
-
-void ApplyTuplet(BeatEvent* ev) {
-  const TupletRule& rule = kTupletRules[pP->Xlet];
-  pP->Xlet = rule.NotatedAs;
-  ev->Length = ev->Length * rule.Num / rule.NotatedAs;
-  if (pP->BeatDur < rule.KeepMin || pP->BeatDur > rule.KeepMax) pP->EfctFlags &= ~FxXlet;
-  if (!(pP->EfctFlags & FxXlet)) return;
-  // A run of equal tuplet beats is numbered 0, 1, 2, 0, ... within its measure.
-  const BeatEvent* prev = PrevEvent(ev);
-  if (prev && prev->Measure == ev->Measure && prev->Length == ev->Length) {
-    ev->TupletPos = static_cast<uint8_t>((prev->TupletPos + 1) % pP->Xlet);
-  }
-}
+constexpr uint32_t kMaxXlet = kMaxTupletXlet;
 
 // ---- chord diagram: read whole and dropped
 
@@ -290,12 +250,10 @@ uint16_t ReadBeat(TrackState* t) {
     if (pP->OptSil == kStatusRefused) return in.Fail("OptSil=1");
   }
   if (in.Byte(&pP->BeatDur, kSigned, kMinBeatDur, kMaxBeatDur)) return 1;
-  if (ev) ev->Length = kWholeNoteTicks >> (pP->BeatDur + 2);
   if (flags & kBeatTuplet) {
     pP->EfctFlags |= FxXlet;
     if (in.Long(&pP->Xlet, kUnsigned, kMinXlet, kMaxXlet)) return 1;
     if (pP->Xlet == 4 || pP->Xlet == 8) return in.Fail("Val Xlet");
-    if (ev) ApplyTuplet(ev);
   }
   // The beat's optional parts read through the context.
   if (flags & (kBeatChord | kBeatText | kBeatEffects | kBeatMix)) {
@@ -306,16 +264,7 @@ uint16_t ReadBeat(TrackState* t) {
     if ((flags & kBeatMix) && ReadMixTableChange()) return 1;
     in.Take();
   }
-  if ((flags & kBeatDotted) && ev) {
-    ev->Length = 3 * ev->Length / 2;
-    // A dotted triplet lasts exactly its plain value and is written as one.
-    if ((pP->EfctFlags & FxXlet) && pP->Xlet == 3) {
-      pP->EfctFlags &= ~FxXlet;
-    } else {
-      pP->EfctFlags |= FxDot;
-    }
-  }
-  pP->DurCode = DurationCode(pP->BeatDur, pP->EfctFlags & FxDot, pP->EfctFlags & FxXlet, pP->Xlet);
+  SettleBeatDuration(ev, flags & kBeatDotted);
 
   uint8_t notes;
   if (in.Byte(&notes, kUnsigned, 0, t->AllStr)) return 1;
@@ -330,14 +279,15 @@ uint16_t ReadBeat(TrackState* t) {
     pP->BmpNote = notes;
     if (ev && TakePlainNote(in, ev, &ev->Slots[str], t)) continue;
     if (ReadNote(in)) return 1;
-    if (ev && MapNote(ev, &ev->Slots[str], t)) return 1;
+    if (ev) MapNote(ev, &ev->Slots[str], t);
     if (pP->SecondVoice && (pP->EfctFlags & FxFret)) Tally(TallySecondVoice);
   }
   in.Put();
   pP->BmpNote = 0;
   pP->CurStr = static_cast<uint8_t>(t->Rec.Strings);
   if (pP->Version >= kVersion500 && ReadBeatDisplay()) return 1;
-  return ev ? EndBeat(ev) : 0;
+  if (ev) EndBeat(ev);
+  return 0;
 }
 
 // ---- voices

@@ -1,4 +1,4 @@
-#include "notation/bend_points.h"
+#include "gpread/bend_points.h"
 
 #include "core/cursor.h"
 #include "core/report.h"
