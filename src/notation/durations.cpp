@@ -40,10 +40,14 @@ constexpr TupletRule kTupletRules[kMaxTupletXlet + 1] = {
     {13, 8, 1, 0},  // 13: never
 };
 
+uint32_t DottedLength(uint32_t length) {
+  return 3 * length / 2;
+}
+
+// The event is scaled already; the notation of its tuplet is settled here.
 void ApplyTuplet(BeatEvent* ev) {
   const TupletRule& rule = kTupletRules[pP->Xlet];
   pP->Xlet = rule.NotatedAs;
-  ev->Length = ev->Length * rule.Num / rule.NotatedAs;
   if (pP->BeatDur < rule.KeepMin || pP->BeatDur > rule.KeepMax) pP->EfctFlags &= ~FxXlet;
   if (!(pP->EfctFlags & FxXlet)) return;
   // A run of equal tuplet beats is numbered 0, 1, 2, 0, ... within its measure.
@@ -75,12 +79,19 @@ uint8_t DurationCode(int8_t value, bool dotted, bool tuplet, uint32_t xlet) {
   }
 }
 
+uint32_t BeatLength(int8_t value, uint32_t xlet, bool dotted) {
+  uint32_t length = kWholeNoteTicks >> (value + 2);
+  if (xlet) length = length * kTupletRules[xlet].Num / kTupletRules[xlet].NotatedAs;
+  return dotted ? DottedLength(length) : length;
+}
+
 void SettleBeatDuration(BeatEvent* ev, bool dotted) {
   if (ev) {
-    ev->Length = kWholeNoteTicks >> (pP->BeatDur + 2);
-    if (pP->EfctFlags & FxXlet) ApplyTuplet(ev);
+    bool tuplet = pP->EfctFlags & FxXlet;
+    ev->Length = BeatLength(pP->BeatDur, tuplet ? pP->Xlet : 0, false);
+    if (tuplet) ApplyTuplet(ev);
     if (dotted) {
-      ev->Length = 3 * ev->Length / 2;
+      ev->Length = DottedLength(ev->Length);
       if ((pP->EfctFlags & FxXlet) && pP->Xlet == kTriplet) {
         pP->EfctFlags &= ~FxXlet;
       } else {

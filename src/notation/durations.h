@@ -22,6 +22,10 @@ uint8_t DurationCode(int8_t value, bool dotted, bool tuplet, uint32_t xlet);
 // without an event (`ev` null) keeps its tuplet as read.
 void SettleBeatDuration(BeatEvent* ev, bool dotted);
 
+// The ticks of a beat of value `value` with tuplet `xlet` (0 none, else 3..13 but 4 and 8)
+// and its dot, as SettleBeatDuration gives them to its event.
+uint32_t BeatLength(int8_t value, uint32_t xlet, bool dotted);
+
 // A code of the form 3k + 2 is a tuplet code.
 inline bool IsTupletCode(uint8_t code) {
   return code % 3 == 2;
