@@ -177,7 +177,9 @@ TEST_F(ContainerTest, RefusedMemoryAtEachAllocation) {
 // the containers' lines.
 class ContainerSweepTest : public ContainerTest {
  protected:
-  void Sweep(const std::vector<uint8_t>& file, ContainerKind kind) {
+  // `cutExtracts`: some prefixes still hold the whole score (a cut BCFZ stream); a cut zip
+  // has lost its end record.
+  void Sweep(const std::vector<uint8_t>& file, ContainerKind kind, bool cutExtracts) {
     const std::set<std::string> lines = {Failure("Bad GPX container"), Failure("Bad GP container"),
                                          Failure("No score in container")};
     size_t extracted = 0;
@@ -204,19 +206,19 @@ class ContainerSweepTest : public ContainerTest {
         }
       }
     }
-    RecordProperty("prefixes_extracted", static_cast<int>(extracted));
+    EXPECT_EQ(extracted > 0, cutExtracts);
   }
 };
 
 TEST_F(ContainerSweepTest, SmallGpx) {
-  Sweep(CompressBcfz(BcfsImage({{"score.gpif", kScore}, {"misc.xml", "<m/>"}})),
-        ContainerKind::Gpx);
+  Sweep(CompressBcfz(BcfsImage({{"score.gpif", kScore}, {"misc.xml", "<m/>"}})), ContainerKind::Gpx,
+        true);
 }
 
 TEST_F(ContainerSweepTest, SmallGp) {
   Sweep(ZipArchive({{"VERSION", "7.0", true, -1, kZipDescriptor},
                     {"Content/score.gpif", kScore, true, -1, kZipDescriptor}}),
-        ContainerKind::Gp);
+        ContainerKind::Gp, false);
 }
 
 }  // namespace
