@@ -57,7 +57,6 @@ struct Entry {
   const uint8_t* Name;
   uint32_t Size;
   const uint8_t* List;  // the data sector numbers
-  uint32_t ListCount;
 };
 
 // The entry's fixed fields, which must lie in its sector.
@@ -68,7 +67,6 @@ uint16_t ReadEntryHead(const Image& im, uint32_t s, Entry* e) {
   e->Name = p + kNameOffset;
   e->Size = Little32(p + kSizeOffset);
   e->List = p + kListOffset;
-  e->ListCount = 0;
   return 0;
 }
 
@@ -88,7 +86,6 @@ uint16_t ReadDataList(const Image& im, uint32_t s, Entry* e) {
     if (sector >= im.Count) return ReportFailure(kBadGpx);
     ++count;
   }
-  e->ListCount = count;
   if (e->Size > uint64_t{count} * kSectorSize) return ReportFailure(kBadGpx);
   // Only the last sector of the image may be short, and it may sit anywhere in a list.
   for (uint32_t at = 0; at < e->Size; at += kSectorSize) {
