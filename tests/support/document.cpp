@@ -1,5 +1,6 @@
 #include "document.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace lorvane::test {
@@ -75,6 +76,81 @@ std::string Describe(const Rec& r) {
     return failure;
   }
   return ::testing::AssertionSuccess();
+}
+
+namespace {
+
+std::string TrackText(const SvfTrackInfo& t) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "\"%s\": strings %u, first %u, instrument %u, drum tab %u, capo %u, pan %u, "
+                "volume %u, flags %u, tuning",
+                t.Name, t.Strings, t.FirstString, t.Instrument, t.DrumTab, t.Capo, t.Pan, t.Volume,
+                t.Flags);
+  std::string out = text;
+  for (uint8_t tune : t.Tuning) out += " " + std::to_string(tune);
+  return out;
+}
+
+template <typename T>
+::testing::AssertionResult Differ(const char* what, const T& expected, const T& actual) {
+  return ::testing::AssertionFailure()
+         << what << " differ: expected " << ::testing::PrintToString(expected) << ", written "
+         << ::testing::PrintToString(actual);
+}
+
+// The sections in turn, the notice when asked; rest records only when asked.
+::testing::AssertionResult SameSections(const std::vector<uint8_t>& expected,
+                                        const std::vector<uint8_t>& actual, bool notice,
+                                        bool rests) {
+  Decoded e = Decode(expected);
+  Decoded a = Decode(actual);
+  if (!e.Sound) return ::testing::AssertionFailure() << "the expected document: " << e.Fault;
+  if (!a.Sound) return ::testing::AssertionFailure() << "the document written: " << a.Fault;
+  // The record count follows the header; without the rests it may differ.
+  size_t header = std::min({expected.size(), actual.size(), rests ? size_t{258} : size_t{256}});
+  for (size_t i = 0; i < header; ++i) {
+    if (expected[i] != actual[i]) {
+      return ::testing::AssertionFailure() << "header byte " << i << " differs: expected "
+                                           << int{expected[i]} << ", written " << int{actual[i]};
+    }
+  }
+  if (e.Doc->TrackCount != a.Doc->TrackCount)
+    return Differ("track counts", e.Doc->TrackCount, a.Doc->TrackCount);
+  for (uint32_t t = 0; t < e.Doc->TrackCount; ++t) {
+    std::string et = TrackText(e.Doc->Tracks[t]), at = TrackText(a.Doc->Tracks[t]);
+    if (et != at) return Differ(("track records " + std::to_string(t)).c_str(), et, at);
+  }
+  auto kept = [rests](std::vector<Rec> places) {
+    if (!rests) std::erase_if(places, [](const Rec& r) { return r.Kind == SvfRest; });
+    return places;
+  };
+  if (::testing::AssertionResult records = SameRecords(kept(e.Places), kept(a.Places)); !records)
+    return records;
+  if (e.Pairs != a.Pairs) return Differ("playing orders", e.Pairs, a.Pairs);
+  if (e.Texts != a.Texts) return Differ("texts", e.Texts, a.Texts);
+  if (notice && e.Notice != a.Notice) return Differ("notices", e.Notice, a.Notice);
+  if (e.Keys != a.Keys) return Differ("keys", e.Keys, a.Keys);
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult SameDocuments(const std::vector<uint8_t>& expected,
+                                         const std::vector<uint8_t>& actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  if (::testing::AssertionResult sections = SameSections(expected, actual, true, true); !sections)
+    return sections;
+  size_t n = std::min(expected.size(), actual.size());
+  size_t i = 0;
+  while (i < n && expected[i] == actual[i]) ++i;
+  return ::testing::AssertionFailure() << "documents of " << expected.size() << " and "
+                                       << actual.size() << " bytes differ at byte " << i;
+}
+
+::testing::AssertionResult SameButNotice(const std::vector<uint8_t>& expected,
+                                         const std::vector<uint8_t>& actual, bool rests) {
+  return SameSections(expected, actual, false, rests);
 }
 
 std::vector<Rec> TrackRecords(const Decoded& d, uint32_t track) {

@@ -54,6 +54,17 @@ std::string Describe(const Rec& r);
 ::testing::AssertionResult SameRecords(const std::vector<Rec>& expected,
                                        const std::vector<Rec>& actual);
 
+// Equal documents byte for byte, or the first section that differs (the header's first
+// byte, a track record's field, the first record, the playing order, a text, the notice,
+// the keys) with both sides.
+::testing::AssertionResult SameDocuments(const std::vector<uint8_t>& expected,
+                                         const std::vector<uint8_t>& actual);
+
+// The same sections but for the notice (which may list other counts); without `rests`, the
+// rest records and the record count are left out too.
+::testing::AssertionResult SameButNotice(const std::vector<uint8_t>& expected,
+                                         const std::vector<uint8_t>& actual, bool rests = true);
+
 // The records of one track, page markers and measure records left out.
 std::vector<Rec> TrackRecords(const Decoded& d, uint32_t track);
 
