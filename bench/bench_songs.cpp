@@ -1,7 +1,10 @@
 #include "bench_songs.h"
 
+#include "container_builder.h"
 #include "examples.h"
 #include "gp_file.h"
+#include "gpif_builder.h"
+#include "gpif_song.h"
 
 namespace lorvane::bench {
 
@@ -11,8 +14,10 @@ using test::NoteSpec;
 using test::SongSpec;
 using test::TrackSpec;
 
-Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t chord,
-                const char* ident) {
+namespace {
+
+SongSpec SongOf(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t chord,
+                const char* ident, uint64_t* notes) {
   SongSpec song;
   song.Ident = ident;
   song.Info[0] = "Benchmark";
@@ -25,7 +30,7 @@ Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t cho
     track.EffectChannel = track.Channel;
     song.Tracks.push_back(track);
   }
-  Source out{{}, 0};
+  *notes = 0;
   int8_t duration = beats == 8 ? 1 : 0;
   song.Beats.resize(measures);
   for (uint32_t m = 0; m < measures; ++m) {
@@ -38,12 +43,31 @@ Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t cho
           beat.Notes.push_back(NoteSpec{.String = static_cast<int>(n + 1),
                                         .Fret = static_cast<uint8_t>((m + i + n) % 20)});
         }
-        out.Notes += chord;
+        *notes += chord;
         song.Beats[m][t].push_back(beat);
       }
     }
   }
-  out.Bytes = test::BuildSong(song);
+  return song;
+}
+
+// The long song's score in the container of its flavour.
+Source LongGpif(test::gpif::Flavour kind) {
+  Source out{{}, 0};
+  SongSpec song = SongOf(2000, 2, 8, 2, "FICHIER GUITAR PRO v5.10", &out.Notes);
+  bool gp6 = kind == test::gpif::Flavour::Gp6;
+  std::string score =
+      test::gpif::ScoreXml(test::GpifFromSong(song, {.Kind = kind, .ShareIdentical = gp6}));
+  out.Bytes = gp6 ? test::GpxFile(score) : test::GpFile(score);
+  return out;
+}
+
+}  // namespace
+
+Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t chord,
+                const char* ident) {
+  Source out{{}, 0};
+  out.Bytes = test::BuildSong(SongOf(measures, tracks, beats, chord, ident, &out.Notes));
   return out;
 }
 
@@ -62,16 +86,25 @@ const Source& LongSongV5() {
   return s;
 }
 
+const Source& LongSongGp() {
+  static const Source s = LongGpif(test::gpif::Flavour::Gp7);
+  return s;
+}
+
+const Source& LongSongGpx() {
+  static const Source s = LongGpif(test::gpif::Flavour::Gp6);
+  return s;
+}
+
 const Source& WideSong() {
   static const Source s = MakeSong(150, 64, 4, 2);
   return s;
 }
 
 std::vector<NamedSource> BenchmarkSongs() {
-  return {{"small.gp4", SmallSong().Bytes},
-          {"long.gp4", LongSong().Bytes},
-          {"long.gp5", LongSongV5().Bytes},
-          {"wide.gp4", WideSong().Bytes}};
+  return {{"small.gp4", SmallSong().Bytes},  {"long.gp4", LongSong().Bytes},
+          {"long.gp5", LongSongV5().Bytes},  {"long.gp", LongSongGp().Bytes},
+          {"long.gpx", LongSongGpx().Bytes}, {"wide.gp4", WideSong().Bytes}};
 }
 
 std::vector<NamedSource> TreeSongs() {

@@ -18,17 +18,20 @@ struct Source {
 Source MakeSong(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t chord,
                 const char* ident = "FICHIER GUITAR PRO v4.06");
 
-const Source& SmallSong();   // 16 measures, 1 track
-const Source& LongSong();    // 2000 measures, 2 tracks
-const Source& LongSongV5();  // the same as a version 5.10 file
-const Source& WideSong();    // 150 measures, 64 tracks
+const Source& SmallSong();    // 16 measures, 1 track
+const Source& LongSong();     // 2000 measures, 2 tracks
+const Source& LongSongV5();   // the same as a version 5.10 file
+const Source& LongSongGp();   // the same as a GPIF score in a .gp (Guitar Pro 7)
+const Source& LongSongGpx();  // and in a .gpx (Guitar Pro 6, identical beats and notes shared)
+const Source& WideSong();     // 150 measures, 64 tracks
 
 struct NamedSource {
   std::string Name;
   std::vector<uint8_t> Bytes;
 };
 
-// The songs above as files: "small.gp4", "long.gp4", "long.gp5", "wide.gp4".
+// The songs above as files: "small.gp4", "long.gp4", "long.gp5", "long.gp", "long.gpx",
+// "wide.gp4".
 std::vector<NamedSource> BenchmarkSongs();
 
 // The files of a batch tree, in turn: songs of a few kilobytes to some tens (1 to 4

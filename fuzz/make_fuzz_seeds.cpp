@@ -1,17 +1,20 @@
 // Writes the fuzz target's seed corpus into a folder: the bundled examples and songs
 // composed with the byte builder (every version layout, effects of every kind, drums,
-// repeats, texts, many tracks, two event blocks, both voices of version 5), each behind
-// an option byte.
+// repeats, texts, many tracks, two event blocks, both voices of version 5) and GPIF scores
+// in .gpx and .gp containers, each behind an option byte.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "container_builder.h"
 #include "core/job.h"
 #include "examples.h"
 #include "gp_file.h"
 #include "gp_file_v1.h"
+#include "gpif_builder.h"
+#include "gpif_song.h"
 #include "version_songs.h"
 
 namespace lorvane::test {
@@ -224,6 +227,89 @@ V1SongSpec RichV1(const std::string& ident) {
   return song;
 }
 
+// A 5.10 song that a GPIF score can hold: a guitar and a drum kit, grace notes, note and
+// beat effects, a tuplet, a text, a tempo change, a repeat with an ending, a key change.
+SongSpec GpifSong() {
+  constexpr uint16_t k510 = 510;
+  SongSpec song;
+  song.Ident = "FICHIER GUITAR PRO v5.10";
+  song.Info = {"Rich", "seed", "lorvane", "", "words", "", "", ""};
+  song.Music = "music";
+  song.Notice = {"first line", "second line"};
+  song.Measures = {MeasureSpec{.Flags = 0x47, .Key = -1},
+                   MeasureSpec{.Flags = 0x38, .RepCount = 1, .Ending = 1, .Marker = "Out"},
+                   MeasureSpec{.Flags = 0x81, .Num = 3}};
+  song.Tracks = {TrackSpec{.Name = "Lead"},
+                 TrackSpec{.Flags = 0x01, .Name = "Kit", .Channel = 10, .EffectChannel = 10}};
+  song.Channels[9].Program = 0;
+  auto with = [&](int string, uint8_t fret, const NoteEffectsSpec& fx) {
+    return NoteSpec{
+        .String = string, .Flags = 0x28, .Fret = fret, .Effects = test::NoteEffects(fx, k510)};
+  };
+  BeatSpec effects{.Flags = 0x1C,
+                   .Duration = 1,
+                   .Text = "go",
+                   .Effects = test::BeatEffects({.FadeIn = true, .StrokeUp = 2}, k510),
+                   .Mix = MixTableChange({.Tempo = 150}, k510),
+                   .Notes = {with(1, 5, {.Grace = GraceSpec{.Fret = 3, .Transition = 1}}),
+                             with(2, 7, {.Bend = true, .Vibrato = true}),
+                             with(3, 7, {.Slide = 2, .Harmonic = 1})}};
+  BeatSpec triplet = Beat(1, {with(2, 5, {.Hammer = true, .TrillFret = 7})});
+  triplet.Flags = 0x20;
+  BeatSpec dead = Beat(0, {NoteSpec{.String = 4, .Flags = 0x34, .Type = 3, .Dynamic = 3}});
+  BeatSpec rest{.Flags = 0x40, .Status = 2, .Duration = 0};
+  std::vector<BeatSpec> lead = {effects, triplet, triplet, triplet, dead, rest};
+  std::vector<BeatSpec> kit = {Beat(0, {On(1, 36), On(2, 42)}), Beat(0, {On(1, 38)}),
+                               Beat(-1, {On(1, 49), On(2, 35)})};
+  song.Beats = {{lead, kit}, {lead, kit}, {{Beat(-1, {On(6, 0)}), rest}, kit}};
+  return song;
+}
+
+// The GPIF score of GpifSong with what only GPIF holds: a second voice, a second staff,
+// rhythms without a version 5 form, notes without a position, a whammy bar, instrument and
+// tempo automations, texts beyond Windows-1252.
+gpif::ScoreSpec RichGpifScore(gpif::Flavour kind) {
+  gpif::ScoreSpec score = GpifFromSong(GpifSong(), {.Kind = kind, .ShareIdentical = true});
+  score.Title = "Rich \xE2\x98\x83";
+  gpif::BarSpec& bar = *score.MasterBars[0].Bars[0];
+  bar.Voices.push_back(gpif::VoiceSpec{
+      .Beats = {gpif::BeatSpec{.Rhythm = {.NoteValue = "Half", .Dots = 2},
+                               .Notes = {gpif::NoteSpec{.String = 1, .Fret = 3}}},
+                gpif::BeatSpec{.Rhythm = {.NoteValue = "128th"},
+                               .Notes = {gpif::NoteSpec{.ToneStep = "C", .Octave = 4}}}}});
+  std::vector<gpif::BeatSpec>& beats = bar.Voices[0]->Beats;
+  beats.push_back(gpif::BeatSpec{.Rhythm = {.NoteValue = "Eighth", .TupletNum = 15, .TupletDen = 8},
+                                 .Whammy = gpif::WhammySpec{},
+                                 .Notes = {gpif::NoteSpec{.Accent = 9, .String = 2, .Fret = 1}}});
+  score.Automations.push_back(gpif::Tempo(2, "0.5", "100 3"));
+  if (kind != gpif::Flavour::Gp6) {
+    score.Tracks[0].Staves = 2;
+    for (gpif::MasterBarSpec& m : score.MasterBars) {
+      m.Bars.insert(
+          m.Bars.begin() + 1,
+          gpif::BarSpec{
+              .Voices = {gpif::VoiceSpec{
+                  .Beats = {gpif::BeatSpec{.Rhythm = {.NoteValue = "Whole"},
+                                           .Notes = {gpif::NoteSpec{.String = 0, .Fret = 1}}}}}}});
+    }
+    gpif::SoundSpec other{.Name = "Other", .Program = 30};
+    score.Tracks[0].Sounds.push_back(other);
+    score.Tracks[0].Automations = std::vector<gpif::AutomationSpec>{
+        gpif::AutomationSpec{.Type = "Sound", .Value = gpif::SoundRef(score.Tracks[0].Sounds[0])},
+        gpif::AutomationSpec{
+            .Type = "Sound", .Bar = 1, .Position = "0.5", .Value = gpif::SoundRef(other)}};
+  }
+  return score;
+}
+
+// Containers of the score alone, so that the fuzzer's changes fall mostly in the score.
+std::vector<uint8_t> LeanGpx(const std::string& score) {
+  return CompressBcfz(BcfsImage({{"score.gpif", score}}));
+}
+std::vector<uint8_t> LeanGp(const std::string& score) {
+  return ZipArchive({{"Content/score.gpif", score}});
+}
+
 std::vector<Seed> Seeds() {
   std::vector<Seed> seeds;
   for (Example& e : BundledExamples()) seeds.push_back({e.Name, std::move(e.Bytes)});
@@ -241,6 +327,19 @@ std::vector<Seed> Seeds() {
   seeds.push_back({"tracks-9", BuildSong(ManyTracks(9))});
   seeds.push_back({"tracks-20", BuildSong(ManyTracks(20))});
   seeds.push_back({"long-70", BuildSong(Long(70))});
+  std::string simple6 = gpif::ScoreXml(
+      GpifFromSong(SimpleSong("FICHIER GUITAR PRO v5.10"), {.Kind = gpif::Flavour::Gp6}));
+  std::string simple7 = gpif::ScoreXml(
+      GpifFromSong(SimpleSong("FICHIER GUITAR PRO v5.10"), {.Kind = gpif::Flavour::Gp7}));
+  std::string rich6 = gpif::ScoreXml(RichGpifScore(gpif::Flavour::Gp6));
+  std::string rich8 = gpif::ScoreXml(RichGpifScore(gpif::Flavour::Gp8));
+  seeds.push_back({"gpif-simple-6.gpx", LeanGpx(simple6)});
+  seeds.push_back({"gpif-simple-6-image.gpx", BcfsImage({{"score.gpif", simple6}})});
+  seeds.push_back({"gpif-simple-7.gp", LeanGp(simple7)});
+  seeds.push_back({"gpif-rich-6.gpx", LeanGpx(rich6)});
+  seeds.push_back({"gpif-rich-8.gp", LeanGp(rich8)});
+  seeds.push_back(
+      {"gpif-rich-7-whole.gp", GpFile(gpif::ScoreXml(RichGpifScore(gpif::Flavour::Gp7)))});
   for (const char* ident :
        {"FICHIER GUITARE PRO v1", "FICHIER GUITARE PRO v1.01", "FICHIER GUITARE PRO v1.02",
         "FICHIER GUITARE PRO v1.03", "FICHIER GUITARE PRO v1.04", "FICHIER GUITAR PRO v2.00",

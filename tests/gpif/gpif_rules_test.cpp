@@ -124,10 +124,13 @@ gpif::RhythmSpec Value(std::string value, int dots = 0, int num = 0, int den = 0
 // The whole notice of a converted score: its first line and, when the tally counts
 // anything, the block that lists it.
 std::string Notice(const char* version, const std::string& tally) {
-  std::string text =
-      std::string("Translated from GUITAR PRO v") + version + " by LVN V1.61\r\n\r\n";
+  std::string text = "Translated from GUITAR PRO v";
+  text += version;
+  text += " by LVN V1.61\r\n\r\n";
   if (!tally.empty()) {
-    text += "Following tablature elements or effects have been suppressed\r\n" + tally + "\r\n";
+    text += "Following tablature elements or effects have been suppressed\r\n";
+    text += tally;
+    text += "\r\n";
   }
   return text;
 }
