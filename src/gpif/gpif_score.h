@@ -33,10 +33,10 @@ struct GpifChange {
 };
 
 struct GpifTrack {
-  pugi::xml_node Element;     // its Track
-  pugi::xml_node FirstStaff;  // Staves/Staff[1], or none
-  uint32_t Staves;            // its bar ids in each MasterBar/Bars
-  uint32_t FirstBarWord;      // the word of its first staff in MasterBar/Bars
+  pugi::xml_node Element;          // its Track
+  pugi::xml_node FirstStaff;       // Staves/Staff[1], or none
+  uint32_t Staves;                 // its bar ids in each MasterBar/Bars
+  uint32_t FirstBarWord;           // the word of its first staff in MasterBar/Bars
   uint8_t Pitch[kMaxReadStrings];  // the tuning as the file gives it, string 0 the highest
   uint8_t Program;                 // the program its channel starts with
   GpifChange* Changes;             // instrument changes, by bar then position

@@ -28,7 +28,9 @@ struct GpifInteger {
 
   bool Within(int64_t min, int64_t max) const;
   // The value; only for one that is Within some range.
-  int64_t Value() const { return Negative ? -static_cast<int64_t>(Magnitude) : static_cast<int64_t>(Magnitude); }
+  int64_t Value() const {
+    return Negative ? -static_cast<int64_t>(Magnitude) : static_cast<int64_t>(Magnitude);
+  }
 };
 [[nodiscard]] bool ParseInteger(std::string_view text, GpifInteger* out);
 

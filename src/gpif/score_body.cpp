@@ -81,7 +81,7 @@ struct HeldTuplet {
   int64_t Num;
   int64_t Den;
 };
-constexpr HeldTuplet kHeldTuplets[] = {{3, 2},  {5, 4},  {6, 4},  {7, 4},  {9, 8},
+constexpr HeldTuplet kHeldTuplets[] = {{3, 2},  {5, 4},  {6, 4},  {7, 4}, {9, 8},
                                        {10, 8}, {11, 8}, {12, 8}, {13, 8}};
 
 uint16_t DecodeRhythm(pugi::xml_node rhythm, GpifRhythm* r) {
@@ -141,7 +141,8 @@ uint16_t DecodeRhythm(pugi::xml_node rhythm, GpifRhythm* r) {
     add /= 2;
     length += add;
   }
-  r->Exact = static_cast<uint32_t>(length * static_cast<uint64_t>(den) / static_cast<uint64_t>(num));
+  r->Exact =
+      static_cast<uint32_t>(length * static_cast<uint64_t>(den) / static_cast<uint64_t>(num));
   r->Checked = 1;
   return 0;
 }
@@ -230,9 +231,9 @@ uint16_t ReadStaves(GpifScore* s, const GpifTrack& g, pugi::xml_node barsList,
 
 // Version 6 drum elements and their variations 0, 1 and 2.
 constexpr uint8_t kDrumElements[17][3] = {
-    {35, 35, 35}, {38, 91, 37},  {99, 100, 99}, {56, 100, 56}, {102, 103, 102}, {43, 43, 43},
-    {45, 45, 45}, {47, 47, 47},  {48, 48, 48},  {50, 50, 50},  {42, 92, 46},    {44, 44, 44},
-    {57, 98, 57}, {49, 97, 49},  {55, 95, 55},  {51, 93, 127}, {52, 96, 52},
+    {35, 35, 35}, {38, 91, 37}, {99, 100, 99}, {56, 100, 56}, {102, 103, 102}, {43, 43, 43},
+    {45, 45, 45}, {47, 47, 47}, {48, 48, 48},  {50, 50, 50},  {42, 92, 46},    {44, 44, 44},
+    {57, 98, 57}, {49, 97, 49}, {55, 95, 55},  {51, 93, 127}, {52, 96, 52},
 };
 constexpr uint8_t kUnknownDrumElement = 38;
 
@@ -260,8 +261,8 @@ bool WholeWithin(double v, double min, double max) {
 
 // A float property's value element, when the note has the property; " OutRange" when its
 // text is not a float.
-uint16_t FloatProperty(pugi::xml_node note, const char* property, const char* value,
-                       bool* present, double* out) {
+uint16_t FloatProperty(pugi::xml_node note, const char* property, const char* value, bool* present,
+                       double* out) {
   pugi::xml_node element = PropertyOf(note, property).child(value);
   *present = static_cast<bool>(element);
   if (!element) return 0;
@@ -396,14 +397,14 @@ uint16_t CheckCurveProperties(pugi::xml_node element, const char* const names[7]
 }
 
 constexpr const char* kBendNames[7] = {
-    "BendOriginValue",  "BendMiddleValue",   "BendDestinationValue", "BendOriginOffset",
+    "BendOriginValue",       "BendMiddleValue",   "BendDestinationValue", "BendOriginOffset",
     "BendDestinationOffset", "BendMiddleOffset1", "BendMiddleOffset2"};
-constexpr const char* kWhammyNames[7] = {
-    "WhammyBarOriginValue",       "WhammyBarMiddleValue",  "WhammyBarDestinationValue",
-    "WhammyBarOriginOffset",      "WhammyBarDestinationOffset", "WhammyBarMiddleOffset1",
-    "WhammyBarMiddleOffset2"};
+constexpr const char* kWhammyNames[7] = {"WhammyBarOriginValue",       "WhammyBarMiddleValue",
+                                         "WhammyBarDestinationValue",  "WhammyBarOriginOffset",
+                                         "WhammyBarDestinationOffset", "WhammyBarMiddleOffset1",
+                                         "WhammyBarMiddleOffset2"};
 constexpr const char* kWhammyAttributes[7] = {
-    "originValue", "middleValue", "destinationValue", "originOffset",
+    "originValue",       "middleValue",   "destinationValue", "originOffset",
     "destinationOffset", "middleOffset1", "middleOffset2"};
 
 uint16_t CheckWhammy(pugi::xml_node beat) {
@@ -622,9 +623,9 @@ void TakeChanges(const BeatChanges& changes, uint32_t beat) {
 // ---- voice 1
 
 struct VoiceOne {
-  pugi::xml_node Beats;       // the Beats list of the voice
-  pugi::xml_node* Beat;       // every beat of the list, grace beats included
-  int32_t* Rhythm;            // the rhythm of each
+  pugi::xml_node Beats;  // the Beats list of the voice
+  pugi::xml_node* Beat;  // every beat of the list, grace beats included
+  int32_t* Rhythm;       // the rhythm of each
   uint32_t Count;
   uint32_t MainCount;
 };
@@ -641,8 +642,8 @@ uint16_t ReadMainBeat(GpifScore* s, TrackState* t, const GpifTrack& g, const Voi
   if (PlaceNotes(s, *t, beat, &places, &tapped)) return 1;
   if (CheckWhammy(beat)) return 1;
   GraceNote graces[kMaxReadStrings] = {};
-  if (ReadGraceBeats(s, *t, voice.Beat + graceFrom, voice.Rhythm + graceFrom, j - graceFrom,
-                     places, graces)) {
+  if (ReadGraceBeats(s, *t, voice.Beat + graceFrom, voice.Rhythm + graceFrom, j - graceFrom, places,
+                     graces)) {
     return 1;
   }
   NoteValues values[kMaxReadStrings] = {};
@@ -735,8 +736,8 @@ uint16_t ReadVoiceOne(GpifScore* s, uint32_t k, VoiceOne* voice, uint32_t* nextT
     PlaceChanges(s->TempoChanges, s->TempoChangeCount, nextTempo, pP->CurMeas, starts,
                  voice->MainCount, length, changes.Tempo, TallyTempoChange);
   }
-  PlaceChanges(g.Changes, g.ChangeCount, nextProgram, pP->CurMeas, starts, voice->MainCount,
-               length, changes.Program, TallyMidiChange);
+  PlaceChanges(g.Changes, g.ChangeCount, nextProgram, pP->CurMeas, starts, voice->MainCount, length,
+               changes.Program, TallyMidiChange);
 
   if (voice->MainCount == 0) {
     CountGraceNotes(*voice, 0);

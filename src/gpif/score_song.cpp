@@ -90,7 +90,8 @@ uint16_t BuildIdTables(GpifScore* s) {
     }
   }
   uint32_t rhythms = s->Rhythms.Count();
-  s->RhythmInfo = static_cast<GpifRhythm*>(AllocZeroed((rhythms ? rhythms : 1) * sizeof(GpifRhythm)));
+  s->RhythmInfo =
+      static_cast<GpifRhythm*>(AllocZeroed((rhythms ? rhythms : 1) * sizeof(GpifRhythm)));
   return s->RhythmInfo ? 0 : NoMemoryForScore();
 }
 
@@ -150,9 +151,10 @@ uint16_t ReadSongTexts(const GpifScore& s) {
     const char* Name;
     IdentIndex Index;
   } kTexts[] = {
-      {"Title", IdentTitle},     {"SubTitle", IdentSubtitle},   {"Artist", IdentArtist},
-      {"Album", IdentAlbum},     {"Words", IdentAuthor},        {"Copyright", IdentCopyright},
-      {"Tabber", IdentTab},      {"Instructions", IdentInstructions},
+      {"Title", IdentTitle},   {"SubTitle", IdentSubtitle},
+      {"Artist", IdentArtist}, {"Album", IdentAlbum},
+      {"Words", IdentAuthor},  {"Copyright", IdentCopyright},
+      {"Tabber", IdentTab},    {"Instructions", IdentInstructions},
   };
   for (const auto& t : kTexts) ReadSongText(score, t.Name, &pP->Ident[t.Index]);
   IdentRec music{};

@@ -224,8 +224,8 @@ class Scanner {
     NameSpan target;
     if (!Name(&target)) return false;
     const uint8_t* t = base_ + target.At;
-    bool reserved = target.Length == 3 && (t[0] | 0x20) == 'x' && (t[1] | 0x20) == 'm' &&
-                    (t[2] | 0x20) == 'l';
+    bool reserved =
+        target.Length == 3 && (t[0] | 0x20) == 'x' && (t[1] | 0x20) == 'm' && (t[2] | 0x20) == 'l';
     if (reserved) return false;
     if (Starts("?>")) {
       p_ += 2;
