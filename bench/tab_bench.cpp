@@ -78,8 +78,7 @@ void BM_TabText(benchmark::State& state) {
   state.counters["documents"] = static_cast<double>(documents.size());
   state.counters["document_bytes"] = static_cast<double>(bytes);
   state.counters["text_over_document"] = static_cast<double>(shown) / done;
-  state.counters["document_MB_per_s"] =
-      benchmark::Counter(done / 1e6, benchmark::Counter::kIsRate);
+  state.counters["document_MB_per_s"] = benchmark::Counter(done / 1e6, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_TabText);

@@ -133,6 +133,27 @@ TEST_F(TabTextTest, PlacesTakeColumnsAsWideAsTheirWidestCell) {
             "[n] artificial harmonic, h hammer-on/pull-off\n");
 }
 
+// Records that share one place of a string (two beats that start together) take a place
+// each, in their order, so that neither hides the other.
+TEST_F(TabTextTest, RecordsOnOnePlaceKeepApart) {
+  SetMeasures(1);
+  TrackState& t = AddTrack(2, {32, 37}, "Lead");
+  BeatEvent* first = AddEvent(t, 0, 0, kQuarter);
+  PutNote(t, first, 0, 4);
+  PutNote(t, first, 1, 6);
+  PutNote(t, AddEvent(t, 0, 0, kQuarter), 0, 8);
+  PutNote(t, AddEvent(t, 0, kQuarter, kQuarter), 1, 13);
+  Activate({&t});
+  std::vector<uint8_t> bytes = Write();
+  Decoded d = Decode(bytes);
+  ASSERT_TRUE(d.Sound) << d.Fault;
+  ASSERT_EQ(d.Records[0].Position, d.Records[1].Position);
+  std::vector<TabTrack> tracks = RenderTab(*d.Doc, 100);
+  ASSERT_EQ(tracks.size(), 1u);
+  EXPECT_EQ(tracks[0].Systems[0].Lines[0].Text, "E|-3-7----|");
+  EXPECT_EQ(tracks[0].Systems[0].Lines[1].Text, "B|-5---12-|");
+}
+
 // Every effect code and mark the document can hold has its sign, each once and in one
 // order around the fret; what has no common sign is "*". The signs in use are listed.
 TEST_F(TabTextTest, EffectsAndMarksHaveTheirSigns) {
