@@ -619,7 +619,7 @@ class TrackLayout {
     for (size_t i = 0; i < pieces.size(); ++i) {
       const Piece& piece = pieces[i];
       const MeasureCols& mc = measures_[piece.Measure];
-      // Cells lie by string, then by place: where each string's begin.
+      // Cells lie by string, then by place: where each string's cells begin.
       uint32_t c = mc.FirstCell;
       for (uint32_t s = 0; s <= strings_; ++s) {
         while (c < mc.EndCell && cells_[c].String < s) ++c;
