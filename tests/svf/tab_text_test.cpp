@@ -14,7 +14,7 @@
 #include "event_song.h"
 #include "examples.h"
 #include "gp_file.h"
-#include "gpread/repeat_marks.h"
+#include "notation/repeats.h"
 #include "svf/writer.h"
 #include "temp_dir.h"
 
