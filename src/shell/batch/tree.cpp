@@ -138,8 +138,7 @@ uint16_t WalkEntry(const ListedEntry& entry, const LevelPaths& level, BatchRun* 
   size_t extension = 0;
   EntryUse use = UseOf(entry, nameLength, &extension);
   size_t longer = extension ? kMaxExtensionLength - extension : 0;
-  if (use == EntryUse::PassOver ||
-      !NamesFit(level, entry.Name, nameLength, longer, run->Tally())) {
+  if (use == EntryUse::PassOver || !NamesFit(level, entry.Name, nameLength, longer, run->Tally())) {
     return kProgressGoOn;
   }
   const LevelPaths sub{level.Source,
