@@ -20,9 +20,16 @@ void Deallocate(void* p) {
 const bool kMemoryRouted = (pugi::set_memory_management_functions(Allocate, Deallocate), true);
 
 // pugixml's defaults are XML's own: line ends and attribute white space normalised,
-// references expanded, CDATA kept; text of white space alone is kept too. No DOCTYPE
-// reaches it (the check before refuses one).
-constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata;
+// references expanded, CDATA kept. Text of white space alone is kept where it is an
+// element's whole text; where the check found texts in several parts, every part is kept
+// and the parts are joined. No DOCTYPE reaches it (the check before refuses one).
+constexpr unsigned kPlainFlags = pugi::parse_default | pugi::parse_ws_pcdata_single;
+constexpr unsigned kEveryPartFlags = pugi::parse_default | pugi::parse_ws_pcdata;
+
+// The elements whose text the score's reading takes as it is, white space and all.
+constexpr const char* kVerbatim[] = {"Title",        "SubTitle", "Artist",    "Album",
+                                     "Words",        "Music",    "Copyright", "Tabber",
+                                     "Instructions", "Notices",  "Name",      "FreeText"};
 
 bool IsText(pugi::xml_node n) {
   return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
@@ -33,13 +40,17 @@ bool IsText(pugi::xml_node n) {
 ScoreXml::Load ScoreXml::Parse(const uint8_t* bytes, uint32_t size, uint8_t* mutableBytes) {
   (void)kMemoryRouted;
   size_ = size;
-  if (!IsWellFormedScore(bytes, size)) return Load::NotScoreXml;
+  ScoreXmlCheck check = CheckScoreXml(bytes, size, kVerbatim, sizeof kVerbatim / sizeof *kVerbatim);
+  if (check == ScoreXmlCheck::Refused) return Load::NotScoreXml;
+  if (check == ScoreXmlCheck::NoMemory) return Load::NoMemory;
+  bool everyPart = check == ScoreXmlCheck::EveryPart;
+  unsigned flags = everyPart ? kEveryPartFlags : kPlainFlags;
   pugi::xml_parse_result result =
-      mutableBytes ? doc_.load_buffer_inplace(mutableBytes, size, kParseFlags, pugi::encoding_utf8)
-                   : doc_.load_buffer(bytes, size, kParseFlags, pugi::encoding_utf8);
+      mutableBytes ? doc_.load_buffer_inplace(mutableBytes, size, flags, pugi::encoding_utf8)
+                   : doc_.load_buffer(bytes, size, flags, pugi::encoding_utf8);
   if (result.status == pugi::status_out_of_memory) return Load::NoMemory;
   if (!result) return Load::NotScoreXml;
-  return JoinTexts() ? Load::Parsed : Load::NoMemory;
+  return !everyPart || JoinTexts() ? Load::Parsed : Load::NoMemory;
 }
 
 // Every element whose text comes in several parts (split by a comment, a processing

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "core/memory.h"
 
@@ -57,16 +58,27 @@ bool IsXmlChar(uint32_t c) {
 // Every byte sequence is UTF-8 and every character one XML allows.
 bool AllCharactersAllowed(const uint8_t* p, const uint8_t* end) {
   while (p < end) {
-    // Runs of ASCII go eight bytes at a time while none is a control character.
+    // Runs of ASCII go eight bytes at a time; eight with a control character among them
+    // (a line end, a tab) are looked at one by one.
     while (end - p >= 8) {
       uint64_t w;
       std::memcpy(&w, p, 8);
       constexpr uint64_t kHigh = 0x8080808080808080ull;
       constexpr uint64_t kBelowSpace = 0x2020202020202020ull;
-      if ((w & kHigh) != 0 || ((w - kBelowSpace) & ~w & kHigh) != 0) break;
+      if ((w & kHigh) != 0) break;
+      if (((w - kBelowSpace) & ~w & kHigh) != 0) {
+        for (int i = 0; i < 8; ++i) {
+          if (p[i] < 0x20 && p[i] != '\t' && p[i] != '\n' && p[i] != '\r') return false;
+        }
+      }
       p += 8;
     }
     if (p == end) break;
+    if (*p < 0x80) {
+      if (*p < 0x20 && *p != '\t' && *p != '\n' && *p != '\r') return false;
+      ++p;
+      continue;
+    }
     uint32_t c;
     uint32_t n = DecodeUtf8(p, end, &c);
     if (n == 0 || !IsXmlChar(c)) return false;
@@ -77,7 +89,7 @@ bool AllCharactersAllowed(const uint8_t* p, const uint8_t* end) {
 
 // ---- names
 
-bool IsNameStart(uint32_t c) {
+constexpr bool IsNameStart(uint32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ':' || c == '_';
   return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
          (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
@@ -87,7 +99,7 @@ bool IsNameStart(uint32_t c) {
          (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool IsNameChar(uint32_t c) {
+constexpr bool IsNameChar(uint32_t c) {
   if (IsNameStart(c)) return true;
   if (c < 0x80) return (c >= '0' && c <= '9') || c == '-' || c == '.';
   return c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
@@ -97,10 +109,40 @@ bool IsSpace(uint8_t b) {
   return b == ' ' || b == '\t' || b == '\r' || b == '\n';
 }
 
+// The bytes of a name after its first character, and those of character data that need no
+// second look, as tables over ASCII (a byte from 0x80 is part of a character checked
+// already).
+struct ByteTables {
+  bool NameChar[256];
+  bool PlainData[256];
+};
+constexpr ByteTables MakeByteTables() {
+  ByteTables t{};
+  for (int b = 0; b < 256; ++b) {
+    t.NameChar[b] = b < 0x80 && IsNameChar(static_cast<uint32_t>(b));
+    t.PlainData[b] = b != '<' && b != '&' && b != ']';
+  }
+  return t;
+}
+constexpr ByteTables kByteTables = MakeByteTables();
+constexpr const bool* kAsciiNameChar = kByteTables.NameChar;
+constexpr const bool* kPlainData = kByteTables.PlainData;
+
 // The scanner over a document whose characters are known to be allowed.
 class Scanner {
  public:
-  Scanner(const uint8_t* data, uint32_t size) : base_(data), p_(data), end_(data + size) {}
+  Scanner(const uint8_t* data, uint32_t size, const char* const* verbatim, size_t verbatimCount)
+      : base_(data),
+        p_(data),
+        end_(data + size),
+        verbatim_(verbatim),
+        verbatimCount_(verbatimCount < kMaxVerbatim ? verbatimCount : kMaxVerbatim) {
+    for (size_t i = 0; i < verbatimCount_; ++i) {
+      verbatimLength_[i] = static_cast<uint32_t>(std::strlen(verbatim_[i]));
+    }
+  }
+  bool EveryPart() const { return everyPart_; }
+  bool NoMemory() const { return noMemory_; }
   ~Scanner() {
     FreeMem(open_);
     FreeMem(attributes_);
@@ -135,10 +177,21 @@ class Scanner {
     uint32_t Length;
   };
 
+  // What an open element holds so far, for the shape of its text: its parts are its runs
+  // of character data (split by comments, instructions and children) and CDATA sections.
+  struct Open {
+    NameSpan Name;
+    uint8_t Parts;      // 0, 1, or 2 for more
+    bool Child;         // an element inside
+    bool Solid;         // a part that is not white space alone (a CDATA section is)
+    bool SpaceNotLast;  // a part of white space alone that its end tag does not follow
+    bool Verbatim;      // one of the elements whose text is taken as it is
+  };
+
   uint32_t Left() const { return static_cast<uint32_t>(end_ - p_); }
-  bool Starts(const char* s) const {
-    size_t n = std::strlen(s);
-    return Left() >= n && std::memcmp(p_, s, n) == 0;
+  template <size_t N>
+  bool Starts(const char (&s)[N]) const {
+    return Left() >= N - 1 && std::memcmp(p_, s, N - 1) == 0;
   }
   void SkipSpace() {
     while (p_ < end_ && IsSpace(*p_)) ++p_;
@@ -155,7 +208,14 @@ class Scanner {
     uint32_t n = p_ < end_ ? DecodeUtf8(p_, end_, &c) : 0;
     if (n == 0 || !IsNameStart(c)) return false;
     p_ += n;
+
     while (p_ < end_) {
+      // Names are nearly always ASCII: a table says at once.
+      if (*p_ < 0x80) {
+        if (!kAsciiNameChar[*p_]) break;
+        ++p_;
+        continue;
+      }
       n = DecodeUtf8(p_, end_, &c);
       if (n == 0 || !IsNameChar(c)) break;
       p_ += n;
@@ -194,10 +254,10 @@ class Scanner {
       ++p_;
       return IsXmlChar(value);
     }
-    static const char* const kEntities[] = {"lt;", "gt;", "amp;", "apos;", "quot;"};
-    for (const char* e : kEntities) {
-      if (Starts(e)) {
-        p_ += std::strlen(e);
+    static const std::string_view kEntities[] = {"lt;", "gt;", "amp;", "apos;", "quot;"};
+    for (std::string_view e : kEntities) {
+      if (Left() >= e.size() && std::memcmp(p_, e.data(), e.size()) == 0) {
+        p_ += e.size();
         return true;
       }
     }
@@ -307,12 +367,16 @@ class Scanner {
   }
 
   // Appends to one of the two heap arrays of names; false when the heap refuses room.
-  static bool Add(NameSpan** array, uint32_t* count, uint32_t* room, const NameSpan& name) {
+  template <typename T>
+  bool Add(T** array, uint32_t* count, uint32_t* room, const T& name) {
     if (*count == *room) {
       uint32_t grown = *room ? *room * 2 : 64;
-      auto* bigger = static_cast<NameSpan*>(AllocMem(grown * sizeof(NameSpan)));
-      if (!bigger) return false;
-      if (*array) std::memcpy(bigger, *array, *count * sizeof(NameSpan));
+      auto* bigger = static_cast<T*>(AllocMem(grown * sizeof(T)));
+      if (!bigger) {
+        noMemory_ = true;
+        return false;
+      }
+      if (*array) std::memcpy(bigger, *array, *count * sizeof(T));
       FreeMem(*array);
       *array = bigger;
       *room = grown;
@@ -362,7 +426,10 @@ class Scanner {
       ++p_;
     }
     if (!AttributesDistinct()) return false;
-    return *empty || Add(&open_, &depth_, &room_, name);
+    if (depth_ > 0) open_[depth_ - 1].Child = true;
+    if (*empty) return true;
+    Open e{name, 0, false, false, false, IsVerbatim(name)};
+    return Add(&open_, &depth_, &room_, e);
   }
 
   // A few attributes are compared pair by pair; many are sorted first, so that an element
@@ -389,22 +456,37 @@ class Scanner {
     return true;
   }
 
-  // Character data up to the next markup: no "]]>" in it, every reference allowed.
+  // Character data up to the next markup: no "]]>" in it, every reference allowed. It is
+  // one part of the open element's text.
   bool CharData() {
+    const uint8_t* start = p_;
+    bool solid = false;
     while (p_ < end_ && *p_ != '<') {
-      if (*p_ == '&') {
-        if (!Reference()) return false;
-      } else if (*p_ == ']') {
-        if (Starts("]]>")) return false;
+      uint8_t b = *p_;
+      if (kPlainData[b]) {
+        solid |= !IsSpace(b);
         ++p_;
-      } else {
+      } else if (b == '&') {
+        if (!Reference()) return false;
+        solid = true;
+      } else {  // ']'
+        if (Starts("]]>")) return false;
+        solid = true;
         ++p_;
       }
     }
+    if (p_ == start) return true;
+    Open& e = open_[depth_ - 1];
+    if (e.Parts < 2) ++e.Parts;
+    e.Solid |= solid;
+    if (!solid && !Starts("</")) e.SpaceNotLast = true;
     return true;
   }
 
   bool CData() {
+    Open& e = open_[depth_ - 1];
+    if (e.Parts < 2) ++e.Parts;
+    e.Solid = true;
     p_ += 9;
     for (;;) {
       const void* b = std::memchr(p_, ']', Left());
@@ -425,7 +507,12 @@ class Scanner {
     SkipSpace();
     if (p_ == end_ || *p_ != '>') return false;
     ++p_;
-    if (!SameName(open_[depth_ - 1], name)) return false;
+    const Open& e = open_[depth_ - 1];
+    if (!SameName(e.Name, name)) return false;
+    // The text pugixml keeps whole with white space alone only where it stands alone.
+    if (e.Child ? e.Solid || (e.Verbatim && e.Parts) : e.Parts > 1 || e.SpaceNotLast) {
+      everyPart_ = true;
+    }
     --depth_;
     return true;
   }
@@ -457,7 +544,25 @@ class Scanner {
   const uint8_t* base_;
   const uint8_t* p_;
   const uint8_t* end_;
-  NameSpan* open_ = nullptr;  // the open elements' names, innermost last
+  const char* const* verbatim_ = nullptr;
+  size_t verbatimCount_ = 0;
+  static constexpr size_t kMaxVerbatim = 16;
+  uint32_t verbatimLength_[kMaxVerbatim] = {};
+  bool everyPart_ = false;
+  bool noMemory_ = false;
+  bool IsVerbatim(const NameSpan& name) const {
+    const char* text = reinterpret_cast<const char*>(base_ + name.At);
+    for (size_t i = 0; i < verbatimCount_; ++i) {
+      const char* v = verbatim_[i];
+      if (verbatimLength_[i] == name.Length && v[0] == text[0] &&
+          std::memcmp(v, text, name.Length) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  Open* open_ = nullptr;  // the open elements, innermost last
   uint32_t depth_ = 0;
   uint32_t room_ = 0;
   NameSpan* attributes_ = nullptr;  // the names of the start tag being read
@@ -467,10 +572,18 @@ class Scanner {
 
 }  // namespace
 
+ScoreXmlCheck CheckScoreXml(const uint8_t* data, uint32_t size, const char* const* verbatim,
+                            size_t verbatimCount) {
+  if (!AllCharactersAllowed(data, data + size)) return ScoreXmlCheck::Refused;
+  Scanner scanner(data, size, verbatim, verbatimCount);
+  if (!scanner.Document()) {
+    return scanner.NoMemory() ? ScoreXmlCheck::NoMemory : ScoreXmlCheck::Refused;
+  }
+  return scanner.EveryPart() ? ScoreXmlCheck::EveryPart : ScoreXmlCheck::Plain;
+}
+
 bool IsWellFormedScore(const uint8_t* data, uint32_t size) {
-  if (!AllCharactersAllowed(data, data + size)) return false;
-  Scanner scanner(data, size);
-  return scanner.Document();
+  return CheckScoreXml(data, size, nullptr, 0) != ScoreXmlCheck::Refused;
 }
 
 }  // namespace lorvane

@@ -14,12 +14,17 @@ TEST(DocumentTextTest, OneByteACharacterInWindows1252) {
   };
   const Case cases[] = {
       {"Song", "Song"},
-      {"\xC3\xA9t\xC3\xA9", "\xE9t\xE9"},                  // é: the same byte
+      {"\xC3\xA9t\xC3\xA9", "\xE9t\xE9"},                    // é: the same byte
       {"\xE2\x82\xAC \xC5\x93 \xC5\xB8", "\x80 \x9C \x9F"},  // €, œ, Ÿ: bytes 0x80 to 0x9F
-      {"\xC2\x80\xC2\x81\xC2\x9F", "???"},                 // U+0080..U+009F are none of them
-      {"\xE2\x80\x9C" "a" "\xE2\x80\x9D", "\x93" "a" "\x94"},
-      {"\xE6\x97\xA5", "?"},                               // a CJK character
-      {"\xF0\x9F\x8E\xB8", "?"},                           // above U+FFFF: one byte too
+      {"\xC2\x80\xC2\x81\xC2\x9F", "???"},                   // U+0080..U+009F are none of them
+      {"\xE2\x80\x9C"
+       "a"
+       "\xE2\x80\x9D",
+       "\x93"
+       "a"
+       "\x94"},
+      {"\xE6\x97\xA5", "?"},      // a CJK character
+      {"\xF0\x9F\x8E\xB8", "?"},  // above U+FFFF: one byte too
       {"a\r\nb\tc", "a\r\nb\tc"},
   };
   for (const Case& c : cases) {

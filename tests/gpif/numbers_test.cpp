@@ -31,7 +31,9 @@ TEST(NumbersTest, Integers) {
       {"-", false, false, 0},
       {".0", false, false, 0},
       {"1 2", false, false, 0},
-      {"\xC2\xA0" "5", false, false, 0},  // a no-break space is no white space
+      {"\xC2\xA0"
+       "5",
+       false, false, 0},  // a no-break space is no white space
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -59,11 +61,13 @@ TEST(NumbersTest, Floats) {
     double Value;
   };
   const Case cases[] = {
-      {"0.5", true, 0.5},     {" -2.25\n", true, -2.25}, {"+3", true, 3},     {"1.", true, 1},
-      {".5", true, 0.5},      {"1e3", true, 1000},        {"2.5E-1", true, 0.25}, {"1e-400", true, 0},
-      {"9e299", true, 9e299}, {"1e300", false, 0},        {"-1e300", false, 0},   {"1e400", false, 0},
-      {"inf", false, 0},      {"nan", false, 0},          {"0x1p3", false, 0},    {".", false, 0},
-      {"1e", false, 0},       {"", false, 0},             {"1,5", false, 0},      {"--1", false, 0},
+      {"0.5", true, 0.5},     {" -2.25\n", true, -2.25}, {"+3", true, 3},
+      {"1.", true, 1},        {".5", true, 0.5},         {"1e3", true, 1000},
+      {"2.5E-1", true, 0.25}, {"1e-400", true, 0},       {"9e299", true, 9e299},
+      {"1e300", false, 0},    {"-1e300", false, 0},      {"1e400", false, 0},
+      {"inf", false, 0},      {"nan", false, 0},         {"0x1p3", false, 0},
+      {".", false, 0},        {"1e", false, 0},          {"", false, 0},
+      {"1,5", false, 0},      {"--1", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -93,8 +97,13 @@ TEST(NumbersTest, WordsAndDigits) {
     const char* Text;
     const char* Shown;
   };
-  const Case cases[] = {{"021", "21"},   {"0", "0"},         {"-0", "0"},  {"+5", "5"},
-                        {"-0070", "-70"}, {" 3.00 ", "3"}, {"123456789012345678901234567890", "123456789012345678901234567890"}};
+  const Case cases[] = {{"021", "21"},
+                        {"0", "0"},
+                        {"-0", "0"},
+                        {"+5", "5"},
+                        {"-0070", "-70"},
+                        {" 3.00 ", "3"},
+                        {"123456789012345678901234567890", "123456789012345678901234567890"}};
   for (const Case& c : cases) {
     std::string_view sign, digits;
     IntegerDigits(c.Text, &sign, &digits);

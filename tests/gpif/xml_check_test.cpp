@@ -29,8 +29,8 @@ TEST(XmlCheckTest, WhatAScoreMayHold) {
        "<GPIF a='1' b=\"2\"><x>t&lt;&#65;&#x42;</x><![CDATA[<&]]></GPIF>\n<!--end--> ",
        true},
       {"the byte-order mark", "\xEF\xBB\xBF<GPIF/>", true},
-      {"UTF-8 texts and names", "<GPIF>\xC3\xA9t\xC3\xA9 \xF0\x9F\x8E\xB8</GPIF><!-- \xE2\x82\xAC -->",
-       true},
+      {"UTF-8 texts and names",
+       "<GPIF>\xC3\xA9t\xC3\xA9 \xF0\x9F\x8E\xB8</GPIF><!-- \xE2\x82\xAC -->", true},
       {"names of other alphabets", "<\xC3\xA9l\xC3\xA9ment/>", true},
       {"an encoding named in another case", "<?xml version='1.0' encoding='UTF-8'?><GPIF/>", true},
       {"tab, CR and LF", "<GPIF>\t\r\n</GPIF>", true},
@@ -72,8 +72,7 @@ TEST(XmlCheckTest, WhatAScoreMayHold) {
       {"a declaration without a version", "<?xml encoding='utf-8'?><GPIF/>", false},
       {"a declaration after space", " <?xml version='1.0'?><GPIF/>", false},
       {"a DOCTYPE", "<!DOCTYPE GPIF><GPIF/>", false},
-      {"a DOCTYPE with entities",
-       "<!DOCTYPE GPIF [<!ENTITY a \"aaaa\">]><GPIF>&a;</GPIF>", false},
+      {"a DOCTYPE with entities", "<!DOCTYPE GPIF [<!ENTITY a \"aaaa\">]><GPIF>&a;</GPIF>", false},
       {"an entity of its own", "<GPIF>&nbsp;</GPIF>", false},
       {"a bare ampersand", "<GPIF>a & b</GPIF>", false},
       {"an unclosed element", "<GPIF><a></GPIF>", false},
@@ -107,13 +106,40 @@ TEST(XmlCheckTest, WhatAScoreMayHold) {
   }
 }
 
-// The names of open elements come from the heap: when it refuses them, the score is not
-// taken, and nothing is left held.
-TEST(XmlCheckTest, ARefusedHeapRefusesTheScore) {
+// The names of open elements come from the heap: when it refuses them, that is said, not
+// taken for a fault of the score.
+TEST(XmlCheckTest, ARefusedHeapIsToldApart) {
+  const std::string xml = "<GPIF><a/></GPIF>";
   FailAllocationAt(1);
-  EXPECT_FALSE(Check("<GPIF><a/></GPIF>"));
+  ScoreXmlCheck check = CheckScoreXml(reinterpret_cast<const uint8_t*>(xml.data()),
+                                      static_cast<uint32_t>(xml.size()), nullptr, 0);
   FailAllocationAt(0);
-  EXPECT_TRUE(Check("<GPIF><a/></GPIF>"));
+  EXPECT_EQ(check, ScoreXmlCheck::NoMemory);
+}
+
+TEST(XmlCheckTest, TheShapeOfTextsTellsHowToReadThem) {
+  const char* const verbatim[] = {"Title"};
+  struct Shape {
+    const char* Xml;
+    ScoreXmlCheck Check;
+  };
+  const Shape cases[] = {
+      {"<GPIF>\n\t<Score>\n\t\t<Title>x</Title>\n\t</Score>\n</GPIF>", ScoreXmlCheck::Plain},
+      {"<GPIF><Title> </Title><Title><!--c--> </Title></GPIF>", ScoreXmlCheck::Plain},
+      {"<GPIF><Title><![CDATA[x]]></Title></GPIF>", ScoreXmlCheck::Plain},
+      {"<GPIF><Title> <!--c--></Title></GPIF>", ScoreXmlCheck::EveryPart},
+      {"<GPIF><Bars>0<?p?>1</Bars></GPIF>", ScoreXmlCheck::EveryPart},
+      {"<GPIF><Bars>0<x/></Bars></GPIF>", ScoreXmlCheck::EveryPart},
+      {"<GPIF><Title> <b/></Title></GPIF>", ScoreXmlCheck::EveryPart},
+      {"<GPIF><Other> <b/></Other></GPIF>", ScoreXmlCheck::Plain},
+  };
+  for (const Shape& c : cases) {
+    SCOPED_TRACE(c.Xml);
+    std::string xml = c.Xml;
+    EXPECT_EQ(CheckScoreXml(reinterpret_cast<const uint8_t*>(xml.data()),
+                            static_cast<uint32_t>(xml.size()), verbatim, 1),
+              c.Check);
+  }
 }
 
 }  // namespace
