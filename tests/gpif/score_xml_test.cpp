@@ -18,8 +18,8 @@ std::string TextOfFirst(const std::string& xml, const char* name) {
   ScoreXml score;
   EXPECT_EQ(score.Parse(Bytes(xml), static_cast<uint32_t>(xml.size()), nullptr),
             ScoreXml::Load::Parsed);
-  pugi::xml_node found = score.Root().find_node(
-      [name](pugi::xml_node n) { return std::string(n.name()) == name; });
+  pugi::xml_node found =
+      score.Root().find_node([name](pugi::xml_node n) { return std::string(n.name()) == name; });
   EXPECT_TRUE(found) << name;
   return std::string(TextOf(found));
 }
@@ -58,7 +58,8 @@ TEST(ScoreXmlTest, AnElementsTextIsAllItsCharacterData) {
 }
 
 TEST(ScoreXmlTest, OffsetsCountFromTheFirstByteOfTheScore) {
-  const std::string xml = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<GPIF>\n\t<Score a='x\r\ny'/></GPIF>";
+  const std::string xml =
+      "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<GPIF>\n\t<Score a='x\r\ny'/></GPIF>";
   ScoreXml score;
   ASSERT_EQ(score.Parse(Bytes(xml), static_cast<uint32_t>(xml.size()), nullptr),
             ScoreXml::Load::Parsed);
