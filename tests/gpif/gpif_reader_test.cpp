@@ -256,5 +256,15 @@ TEST(GpifReaderTest, AFailureOfTheDocumentStepsIsPlacedAfterTheScore) {
                         static_cast<uint32_t>(score.size()), 2, 1, 1, 7));
 }
 
+// So many notice lines would make the notice's size pass 32 bits: refused where they are.
+TEST(GpifReaderTest, NoticeLinesPastTheNoticesRoom) {
+  std::string lines(16711934, '\n');
+  lines += "x";  // the last line is not empty: none is dropped
+  std::string score = Replaced(kScore, "<Notices></Notices>", "<Notices>" + lines + "</Notices>");
+  Conversion r = ConvertScore(score);
+  EXPECT_EQ(r.Report, FailureText("Malloc pP->Notice2", kSource, kType,
+                                  static_cast<uint32_t>(score.find("<Notices>")), 1, 1, 1, 1));
+}
+
 }  // namespace
 }  // namespace lorvane::test
