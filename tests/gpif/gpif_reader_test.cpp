@@ -109,35 +109,40 @@ TEST(GpifReaderTest, EachFailureWithItsPlace) {
   }
   const Case cases[] = {
       {"the XML cut short", kScore.substr(0, 200), "GPIF XML", "", 0, 0, 0, 0},
-      {"a root that is not GPIF", Replaced(Replaced(kScore, "<GPIF>", "<GPX>"), "</GPIF>", "</GPX>"),
-       "GPIF XML", "", 0, 0, 0, 0},
-      {"a DOCTYPE", Replaced(kScore, "<GPIF>", "<!DOCTYPE GPIF><GPIF>"), "GPIF XML", "", 0, 0, 0, 0},
+      {"a root that is not GPIF",
+       Replaced(Replaced(kScore, "<GPIF>", "<GPX>"), "</GPIF>", "</GPX>"), "GPIF XML", "", 0, 0, 0,
+       0},
+      {"a DOCTYPE", Replaced(kScore, "<GPIF>", "<!DOCTYPE GPIF><GPIF>"), "GPIF XML", "", 0, 0, 0,
+       0},
       {"a track id twice",
        Replaced(kScore, "</Track></Tracks>", "</Track><Track id=\"0\"/></Tracks>"), "GPIF id 0",
        "<Track id=\"0\"/>", 1, 1, 1, 1},
-      {"a rhythm without id", Replaced(kScore, "</Rhythms>", "<Rhythm/></Rhythms>"),
-       "GPIF id none", "<Rhythm/>", 1, 1, 1, 1},
+      {"a rhythm without id", Replaced(kScore, "</Rhythms>", "<Rhythm/></Rhythms>"), "GPIF id none",
+       "<Rhythm/>", 1, 1, 1, 1},
       {"the tables in their order",
        Replaced(Replaced(kScore, "</Rhythms>", "<Rhythm/></Rhythms>"), "</Voices>\n",
                 "<Voice id=\"0\"/></Voices>\n"),
        "GPIF id 0", "<Voice id=\"0\"/>", 1, 1, 1, 1},
-      {"an id in windows-1252", Replaced(kScore, "</Bars>\n", "<Bar id=\"\xC3\xA9\"/><Bar id=\"\xC3\xA9\"/></Bars>\n"),
+      {"an id in windows-1252",
+       Replaced(kScore, "</Bars>\n", "<Bar id=\"\xC3\xA9\"/><Bar id=\"\xC3\xA9\"/></Bars>\n"),
        "GPIF id \xE9", "<Bar id=\"\xC3\xA9\"/></Bars>", 1, 1, 1, 1},
       {"no track",
        Replaced(Replaced(Replaced(kScore, "<Tracks>0</Tracks>", "<Tracks></Tracks>"),
                          "<Tracks><Track id", "<Parts><Track id"),
                 "</Track></Tracks>", "</Track></Parts>"),
        " OutRange", "<Tracks></Tracks>", 1, 1, 1, 1},
-      {"a track id that names none", Replaced(twoTracks, "<Tracks>0 0</Tracks>", "<Tracks>0 7</Tracks>"),
-       "GPIF id 7", "<Tracks>0 7", 1, 2, 1, 1},
+      {"a track id that names none",
+       Replaced(twoTracks, "<Tracks>0 0</Tracks>", "<Tracks>0 7</Tracks>"), "GPIF id 7",
+       "<Tracks>0 7", 1, 2, 1, 1},
       {"a pitch of 128", Replaced(kScore, "40 45", "40 128"), " OutRange", "<Pitches>", 1, 1, 1, 1},
       {"the second track's capo",
-       Replaced(Replaced(twoTracks, "<Tracks>0 0</Tracks>", "<Tracks>0 1</Tracks>"), "</Track></Tracks>",
+       Replaced(Replaced(twoTracks, "<Tracks>0 0</Tracks>", "<Tracks>0 1</Tracks>"),
+                "</Track></Tracks>",
                 "</Track><Track id=\"1\"><Staves><Staff><Properties><Property name=\"CapoFret\">"
                 "<Fret>13</Fret></Property></Properties></Staff></Staves></Track></Tracks>"),
        " OutRange", "<Fret>13", 1, 2, 1, 1},
-      {"eight strings", Replaced(kScore, "40 45", "36 38 40 45"), " OutRange", "<Pitches>", 1, 1,
-       1, 1},
+      {"eight strings", Replaced(kScore, "40 45", "36 38 40 45"), " OutRange", "<Pitches>", 1, 1, 1,
+       1},
       {"a fret count of 0", Replaced(kScore, "<Number>24", "<Number>0"), " OutRange", "<Number>0",
        1, 1, 1, 1},
       {"a program of 128", Replaced(kScore, "<Program>25", "<Program>128"), " OutRange",
@@ -147,15 +152,16 @@ TEST(GpifReaderTest, EachFailureWithItsPlace) {
                 "</Bars></Bar>"),
        " OutRange", "<MasterBars>", 1, 1, 1, 1},
       {"no time", Replaced(kScore, "<Time>4/4</Time>", ""), " OutRange", "<MasterBar>", 1, 1, 1, 1},
-      {"a time that is not N/D", Replaced(kScore, "<Time>4/4", "<Time>4"), " OutRange", "<Time>",
-       1, 1, 1, 1},
+      {"a time that is not N/D", Replaced(kScore, "<Time>4/4", "<Time>4"), " OutRange", "<Time>", 1,
+       1, 1, 1},
       {"a key of 8", Replaced(kScore, "<AccidentalCount>0", "<AccidentalCount>8"), " OutRange",
        "<AccidentalCount>", 1, 1, 1, 1},
       {"a repeat count below 0",
        Replaced(kScore, "<Time>", "<Repeat start=\"false\" end=\"true\" count=\"-1\"/><Time>"),
        " OutRange", "<Repeat", 1, 1, 1, 1},
-      {"an ending of 0", Replaced(kScore, "<Time>", "<AlternateEndings>1 0</AlternateEndings><Time>"),
-       " OutRange", "<AlternateEndings>", 1, 1, 1, 1},
+      {"an ending of 0",
+       Replaced(kScore, "<Time>", "<AlternateEndings>1 0</AlternateEndings><Time>"), " OutRange",
+       "<AlternateEndings>", 1, 1, 1, 1},
       {"a tempo without a value", Replaced(kScore, "<Value>90 2</Value>", ""), " OutRange",
        "<Automation>", 1, 1, 1, 1},
       {"a tempo that is not a number", Replaced(kScore, "<Value>90 2", "<Value>fast 2"),
@@ -186,7 +192,8 @@ TEST(GpifReaderTest, EachFailureWithItsPlace) {
        " OutRange", "<NoteValue>", 1, 1, 1, 1},
       {"five dots", Replaced(kScore, "</NoteValue>", "</NoteValue><AugmentationDot count=\"5\"/>"),
        " OutRange", "<AugmentationDot", 1, 1, 1, 1},
-      {"a tuplet of 0", Replaced(kScore, "</NoteValue>", "</NoteValue><PrimaryTuplet num=\"0\" den=\"2\"/>"),
+      {"a tuplet of 0",
+       Replaced(kScore, "</NoteValue>", "</NoteValue><PrimaryTuplet num=\"0\" den=\"2\"/>"),
        " OutRange", "<PrimaryTuplet", 1, 1, 1, 1},
       {"256 main beats", manyBeats, " OutRange", "<Beats>0 0", 1, 1, 1, 1},
       {"a note id that names none", Replaced(kScore, "<Notes>0</Notes>", "<Notes>0 5</Notes>"),
@@ -208,8 +215,8 @@ TEST(GpifReaderTest, EachFailureWithItsPlace) {
     std::string expected;
     if (c.At.empty()) {
       bool identified = c.Message.rfind("Measure", 0) == 0;
-      expected = c.Message + " in " + kSource + "\r\n" + (identified ? std::string(kType) + "\r\n" : "") +
-                 kNotTranslated;
+      expected = c.Message + " in " + kSource + "\r\n" +
+                 (identified ? std::string(kType) + "\r\n" : "") + kNotTranslated;
     } else {
       size_t at = c.Score.find(c.At);
       ASSERT_NE(at, std::string::npos);
@@ -251,9 +258,8 @@ TEST(GpifReaderTest, AFailureOfTheDocumentStepsIsPlacedAfterTheScore) {
   for (int i = 0; i < 300; ++i) lines += std::string(250, 'x') + "\n";
   std::string score = Replaced(kScore, "<Notices></Notices>", "<Notices>" + lines + "</Notices>");
   Conversion r = ConvertScore(score);
-  EXPECT_EQ(r.Report,
-            FailureText("Notice too long\r\n", kSource, kType,
-                        static_cast<uint32_t>(score.size()), 2, 1, 1, 7));
+  EXPECT_EQ(r.Report, FailureText("Notice too long\r\n", kSource, kType,
+                                  static_cast<uint32_t>(score.size()), 2, 1, 1, 7));
 }
 
 // So many notice lines would make the notice's size pass 32 bits: refused where they are.
