@@ -1,10 +1,15 @@
 // Whole conversions of in-memory sources: a small song, a long song (as a version 4
-// and as a version 5 file) and a song of 64 tracks. Reports the source bytes and notes
-// converted per second, and the memory a conversion holds at its end (when it holds the
-// most: nothing is freed before it).
+// and as a version 5 file), a song of 64 tracks, and the files of a folder. Reports the source
+// bytes and notes converted per second, and the memory a conversion holds at its end (when it holds
+// the most: nothing is freed before it).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "bench_songs.h"
@@ -106,11 +111,59 @@ void BM_TreeSongs(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The Guitar Pro files of a folder tree named by LORVANE_BENCH_SOURCES (a corpus of real
+// files, say), read into memory first; those that do not convert are left out. Skipped
+// when the variable is not set.
+void BM_FolderSources(benchmark::State& state) {
+  static const std::vector<std::vector<uint8_t>> sources = [] {
+    std::vector<std::vector<uint8_t>> kept;
+    const char* folder = std::getenv("LORVANE_BENCH_SOURCES");
+    if (!folder) return kept;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+      if (e.is_regular_file()) paths.push_back(e.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const auto& p : paths) {
+      std::ifstream in(p, std::ios::binary);
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+      ConversionJob job{};
+      job.InBuf = bytes.data();
+      job.InSz = static_cast<uint32_t>(bytes.size());
+      if (bytes.empty() || TranslateJob(&job)) continue;
+      FreeMem(job.OutBuf);
+      kept.push_back(std::move(bytes));
+    }
+    return kept;
+  }();
+  if (sources.empty()) {
+    state.SkipWithError("LORVANE_BENCH_SOURCES names no folder of convertible files");
+    return;
+  }
+  uint64_t bytes = 0;
+  for (const auto& s : sources) bytes += s.size();
+  for (auto _ : state) {
+    for (const auto& s : sources) {
+      ConversionJob job{};
+      job.InBuf = s.data();
+      job.InSz = static_cast<uint32_t>(s.size());
+      job.SrcName = "bench";
+      (void)TranslateJob(&job);
+      benchmark::DoNotOptimize(job.OutBuf);
+      FreeMem(job.OutBuf);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["files"] = static_cast<double>(sources.size());
+}
+
 BENCHMARK(BM_SmallSong);
 BENCHMARK(BM_LongSong);
 BENCHMARK(BM_LongSongV5);
 BENCHMARK(BM_SixtyFourTracks);
 BENCHMARK(BM_TreeSongs);
+BENCHMARK(BM_FolderSources);
 
 }  // namespace
 }  // namespace lorvane::bench

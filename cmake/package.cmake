@@ -30,11 +30,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "batch converter of Guitar Pro tablature into Scrivane documents")
 # No semicolon: CMake would take it for a list separator.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "lorvane reads Guitar Pro files (.gtp, .gp3, .gp4, .gp5, format versions 1.00 to 4.06,\n"
-  "5.00 and 5.10) and writes, for each, a document of the Scrivane tablature editor\n"
-  "(.svf), with a running report of what was converted, what failed and where in the\n"
-  "source, and what the target could not express. lorvane is the window, lorvane-cli\n"
-  "converts files and folder trees from the command line and inspects documents.")
+  "lorvane reads Guitar Pro files (.gtp, .gp3, .gp4, .gp5, .gpx, .gp; format versions 1.00\n"
+  "to 4.06, 5.00, 5.10 and 6 to 8) and writes, for each, a document of the Scrivane\n"
+  "tablature editor (.svf), with a running report of what was converted, what failed and\n"
+  "where in the source, and what the target could not express. lorvane is the window,\n"
+  "lorvane-cli converts files and folder trees from the command line and inspects documents.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

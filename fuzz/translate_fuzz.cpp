@@ -1,9 +1,9 @@
 // Whole conversions of arbitrary bytes. The first byte gives the option bits, the rest
-// is the source. Every document the converter hands back must pass the inspector and
-// walk to its end; a failed conversion must hand back nothing and, with the report on,
-// say so in a failure report that names the source; and converting the same
-// bytes again, right after, must give the same result, report and document (nothing of
-// the conversion before may show through).
+// is the source. Every document the converter hands back must pass the inspector, walk
+// to its end and render as tablature whose systems fit their width; a failed conversion must hand
+// back nothing and, with the report on, say so in a failure report that names the source; and
+// converting the same bytes again, right after, must give the same result, report and document
+// (nothing of the conversion before may show through).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include "core/memory.h"
 #include "core/report.h"
 #include "svf/inspector.h"
+#include "svf/tab_text.h"
 
 namespace {
 
@@ -41,6 +42,14 @@ void CheckDocument(const uint8_t* bytes, uint32_t size) {
   for (uint32_t i = 0; i < doc.RepPairs; ++i) {
     uint32_t first, last;
     lorvane::PlayPairAt(doc, i, &first, &last);
+  }
+  for (const lorvane::TabTrack& t : lorvane::RenderTab(doc, lorvane::kTabMinWidth)) {
+    for (const lorvane::TabSystem& s : t.Systems) {
+      for (const lorvane::TabLine& l : s.Lines) {
+        if (l.Text.size() > lorvane::kTabMinWidth)
+          Fault("a tab line passes its width", l.Text.c_str());
+      }
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "core/note_slot.h"
 #include "core/report.h"
 #include "core/version.h"
+#include "gpif/gpif_reader.h"
 #include "gpread/ident.h"
 #include "notation/song_structure.h"
 #include "gpread/song_v1.h"
@@ -44,6 +45,7 @@ void StartReading(const std::vector<uint8_t>& bytes, const char* name) {
 }
 
 uint16_t ReadSource() {
+  if (IsGpifSource()) return ReadGpif();
   if (ReadIdentification()) return 1;
   if (pP->Version < kVersion300) return ReadSongV1();
   if (ReadSongV3()) return 1;

@@ -25,10 +25,10 @@ void WriteToStderr(void*, const char* text) {
 void PrintConvertUsage(FILE* out) {
   std::fprintf(out,
                "Usage: lorvane-cli convert [--options LETTERS] SOURCE [OUTPUT]\n\n"
-               "Converts SOURCE, a Guitar Pro file of version 1.00 to 4.06, 5.00 or 5.10, into\n"
-               "OUTPUT (default: SOURCE with the extension .svf) and prints the report. OUTPUT\n"
-               "may be a pipe or a character device; - writes the document to standard output\n"
-               "and the report to standard error.\n\n"
+               "Converts SOURCE, a Guitar Pro file of version 1.00 to 4.06, 5.00, 5.10 or 6 to\n"
+               "8, into OUTPUT (default: SOURCE with the extension .svf) and prints the report.\n"
+               "OUTPUT may be a pipe or a character device; - writes the document to standard\n"
+               "output and the report to standard error.\n\n"
                "  --options LETTERS  option letters: d drum tablature, x Scrivane 2.62 limits,\n"
                "                     f force any other version, c refuse any change, r version\n"
                "                     line\n"

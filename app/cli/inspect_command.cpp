@@ -1,4 +1,8 @@
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +11,7 @@
 #include "convert/file_io.h"
 #include "option_reader.h"
 #include "svf/inspector.h"
+#include "svf/tab_text.h"
 
 namespace lorvane::cli {
 
@@ -14,12 +19,16 @@ namespace {
 
 void PrintInspectUsage(FILE* out) {
   std::fprintf(out,
-               "Usage: lorvane-cli inspect [--json] FILE.svf...\n\n"
+               "Usage: lorvane-cli inspect [--tab [--width N]] [--json] FILE.svf...\n\n"
                "Decodes Scrivane documents and checks their structure: the header, the track\n"
                "records, the playing order, the texts, the notice, the key bytes and every\n"
                "record with its measure, track, string (counted from 1) and offset.\n\n"
-               "  --json   one JSON object per line instead of text\n"
-               "  --help   show this help\n\n"
+               "  --tab       show each track as tablature instead\n"
+               "  --width N   tablature lines of at most N columns, 40 to 65535 (default:\n"
+               "              the terminal's width, 100 when the output is no terminal)\n"
+               "  --json      one JSON object per line instead of text (with --tab: one\n"
+               "              per track)\n"
+               "  --help      show this help\n\n"
                "Exit status: 0 every document is sound, 1 a document is malformed or cannot\n"
                "be read, or the output was not written in full, 2 usage error.\n");
 }
@@ -234,7 +243,7 @@ void PrintDocument(const std::string& file, const SvfDocument& d, bool json) {
             .Num("duration", r.Duration)
             .Num("dynamic", r.Dynamic)
             .Num("effect", r.Effect);
-        if (r.Bytes[2] & 0x80 && r.Bytes[2] != 185) line.Num("marks", r.Marks);
+        if (r.HasMarks) line.Num("marks", r.Marks);
         if (r.GraceFret >= 0) {
           line.Num("grace_fret", r.GraceFret).Num("grace_transition", r.GraceTransition);
         }
@@ -265,16 +274,60 @@ void PrintDocument(const std::string& file, const SvfDocument& d, bool json) {
   }
 }
 
-enum LongOnly { kOptJson = 256 };
+// The tablature of every track, as text or one JSON object a line per track.
+void PrintTab(const std::string& file, const SvfDocument& d, uint32_t width, bool json) {
+  std::vector<TabTrack> tracks = RenderTab(d, width);
+  std::string out;
+  for (const TabTrack& t : tracks) {
+    if (!json) {
+      AppendTabText(t, &out);
+      continue;
+    }
+    out += "{\"document\":" + Quoted(file.c_str(), true);
+    out += ",\"track\":" + std::to_string(t.Number);
+    out += ",\"name\":" + Quoted(t.Name.c_str(), true);
+    out += ",\"heading\":" + Quoted(t.Heading.c_str(), true);
+    out += ",\"strings\":" + std::to_string(t.Strings);
+    out += ",\"capo\":" + std::to_string(t.Capo);
+    out += t.DrumTab ? ",\"drum_tab\":true" : ",\"drum_tab\":false";
+    out += ",\"systems\":[";
+    for (size_t i = 0; i < t.Systems.size(); ++i) {
+      const TabSystem& s = t.Systems[i];
+      if (i) out += ',';
+      out += "{\"measures\":[" + std::to_string(s.FirstMeasure) + "," +
+             std::to_string(s.LastMeasure) + "]";
+      out += ",\"numbers\":" + Quoted(s.Numbers.c_str(), true);
+      out += ",\"lines\":[";
+      for (size_t j = 0; j < s.Lines.size(); ++j) {
+        if (j) out += ',';
+        out += "{\"string\":" + std::to_string(s.Lines[j].String) +
+               ",\"text\":" + Quoted(s.Lines[j].Text.c_str(), true) + "}";
+      }
+      out += "]}";
+    }
+    out += "],\"marks\":[";
+    for (size_t i = 0; i < t.Marks.size(); ++i) {
+      if (i) out += ',';
+      out += Quoted(t.Marks[i].c_str(), true);
+    }
+    out += "]}\n";
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+enum LongOnly { kOptJson = 256, kOptTab, kOptWidth };
 
 constexpr option kLongOptions[] = {
     {"json", no_argument, nullptr, kOptJson},
+    {"tab", no_argument, nullptr, kOptTab},
+    {"width", required_argument, nullptr, kOptWidth},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
 
-// Prints the document, or the line that says why it cannot be; false for the latter.
-bool InspectFile(const char* path, bool json) {
+// Prints the document (as tablature of `tabWidth` columns unless 0), or the line that
+// says why it cannot be; false for the latter.
+bool InspectFile(const char* path, bool json, uint32_t tabWidth) {
   if (!json) std::printf("%s\n", path);
   std::vector<uint8_t> bytes;
   std::string why;
@@ -292,14 +345,50 @@ bool InspectFile(const char* path, bool json) {
     std::fprintf(stderr, "%s: malformed document: %s\n", path, message);
     return false;
   }
-  PrintDocument(path, doc, json);
+  if (tabWidth) {
+    PrintTab(path, doc, tabWidth, json);
+  } else {
+    PrintDocument(path, doc, json);
+  }
   return true;
+}
+
+int UsageError(const char* format, const char* value) {
+  std::fprintf(stderr, "lorvane-cli inspect: ");
+  std::fprintf(stderr, format, value);
+  std::fprintf(stderr, "\n");
+  PrintInspectUsage(stderr);
+  return 2;
+}
+
+// -1 to go on, or the exit status.
+int TakeWidth(const char* text, uint32_t* width) {
+  char* end = nullptr;
+  unsigned long n = std::strtoul(text, &end, 10);
+  if (*text < '0' || *text > '9' || *end != '\0' || n < kTabMinWidth || n > kTabMaxWidth) {
+    return UsageError("--width takes a number of columns from 40 to 65535, not '%s'", text);
+  }
+  *width = static_cast<uint32_t>(n);
+  return -1;
+}
+
+// A terminal's own width, so that a system fills its lines; a file or a pipe gets a width
+// that does not depend on where it was made.
+uint32_t DefaultTabWidth() {
+  constexpr uint32_t kNoTerminalWidth = 100;
+  winsize size{};
+  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+    return kNoTerminalWidth;
+  }
+  return size.ws_col < kTabMinWidth ? kTabMinWidth : size.ws_col;
 }
 
 }  // namespace
 
 int RunInspectCommand(int argc, char** argv) {
   bool json = false;
+  bool tab = false;
+  uint32_t width = 0;  // 0: the default
   std::vector<const char*> files;
   OptionReader reader(argc, argv, "h", kLongOptions);
   int c;
@@ -311,6 +400,16 @@ int RunInspectCommand(int argc, char** argv) {
       case kOptJson:
         json = true;
         break;
+      case kOptTab:
+        tab = true;
+        break;
+      case kOptWidth: {
+        int status = TakeWidth(reader.Value(), &width);
+        if (status >= 0) return status;
+        break;
+      }
+      case OptionReader::kMissingValue:
+        return UsageError("option '%s' needs a value", reader.Word().c_str());
       case 'h':
         PrintInspectUsage(stdout);
         return 0;
@@ -321,13 +420,15 @@ int RunInspectCommand(int argc, char** argv) {
     }
   }
   for (int i = reader.Rest(); i < argc; ++i) files.push_back(argv[i]);
+  if (width && !tab) return UsageError("%s", "--width needs --tab");
   if (files.empty()) {
     PrintInspectUsage(stderr);
     return 2;
   }
+  if (tab && !width) width = DefaultTabWidth();
   int status = 0;
   for (const char* path : files) {
-    if (!InspectFile(path, json)) status = 1;
+    if (!InspectFile(path, json, tab ? width : 0)) status = 1;
   }
   if (!StdoutComplete("lorvane-cli inspect")) status = 1;
   return status;

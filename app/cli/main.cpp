@@ -27,8 +27,8 @@ constexpr Command kCommands[] = {
 void PrintUsage(FILE* out) {
   std::fprintf(out,
                "Usage: lorvane-cli COMMAND [ARGS...]\n\n"
-               "Converts Guitar Pro tablature (.gtp, .gp3, .gp4, .gp5; versions 1.00 to\n"
-               "4.06, 5.00 and 5.10) into Scrivane documents (.svf).\n\n"
+               "Converts Guitar Pro tablature (.gtp, .gp3, .gp4, .gp5, .gpx, .gp; versions\n"
+               "1.00 to 4.06, 5.00, 5.10 and 6 to 8) into Scrivane documents (.svf).\n\n"
                "Commands:\n");
   for (const Command& c : kCommands) std::fprintf(out, "  %-9s %s\n", c.Name, c.Summary);
   std::fprintf(out,

@@ -9,6 +9,7 @@
 #include "core/job.h"
 #include "core/memory.h"
 #include "core/report.h"
+#include "gpif/container.h"
 
 namespace lorvane {
 
@@ -72,8 +73,10 @@ struct LoadedSource {
 }
 
 // Whether the converter refuses the source at its identification, which its first bytes
-// alone decide: it is run on them with the report silenced.
+// alone decide: it is run on them with the report silenced. A container of versions 6 to 8
+// needs all its bytes to be found faulty.
 bool RefusedAtIdentification(const uint8_t* head, uint32_t n, uint32_t options) {
+  if (ContainerOf(head, n) != ContainerKind::None) return false;
   ConversionJob probe{};
   probe.InBuf = head;
   probe.InSz = n;

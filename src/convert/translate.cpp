@@ -3,11 +3,12 @@
 #include "core/context.h"
 #include "core/report.h"
 #include "core/version.h"
+#include "gpif/gpif_reader.h"
+#include "gpread/beats_v3.h"
 #include "gpread/ident.h"
-#include "notation/song_structure.h"
 #include "gpread/song_v1.h"
 #include "gpread/song_v3.h"
-#include "gpread/beats_v3.h"
+#include "notation/song_structure.h"
 #include "svf/arrange.h"
 #include "svf/notice.h"
 #include "svf/writer.h"
@@ -53,12 +54,16 @@ uint16_t EndConversion(ConversionJob* job) {
 
 uint16_t Translate(ConversionJob* job) {
   StartConversion(job);
-  if (ReadIdentification()) return 1;
-  if (pP->Version >= kVersion300) {
-    if (ReadSongV3()) return 1;
-    if (ReadBodyV3()) return 1;
+  if (IsGpifSource()) {
+    if (ReadGpif()) return 1;
   } else {
-    if (ReadSongV1()) return 1;
+    if (ReadIdentification()) return 1;
+    if (pP->Version >= kVersion300) {
+      if (ReadSongV3()) return 1;
+      if (ReadBodyV3()) return 1;
+    } else {
+      if (ReadSongV1()) return 1;
+    }
   }
   if (ArrangeTracks()) return 1;
   if (BuildNotice()) return 1;

@@ -61,7 +61,8 @@ inline uint32_t Little32(const uint8_t* p) {
 // A 32-bit little-endian value checked against [min, max], compared as signed or
 // unsigned 32-bit integers. " EOF" / " OutRange" on failure; the value stays stored.
 // With no input attached the size is 0, so the reads of the source need no other test.
-[[nodiscard]] inline uint16_t ReadLong(uint32_t* dst, bool isSigned, int64_t min, int64_t max) {
+[[nodiscard, gnu::always_inline]] inline uint16_t ReadLong(uint32_t* dst, bool isSigned,
+                                                           int64_t min, int64_t max) {
   if (pP->InSz - pP->InPos >= 4) {
     *dst = Little32(pP->InBuf + pP->InPos);
     pP->InPos += 4;
@@ -71,20 +72,23 @@ inline uint32_t Little32(const uint8_t* p) {
   return OutsideLong(*dst, isSigned, min, max) ? ReportOutRange() : 0;
 }
 
-[[nodiscard]] inline uint16_t ReadLong(int32_t* dst, bool isSigned, int64_t min, int64_t max) {
+[[nodiscard, gnu::always_inline]] inline uint16_t ReadLong(int32_t* dst, bool isSigned, int64_t min,
+                                                           int64_t max) {
   uint32_t v;
   uint16_t status = ReadLong(&v, isSigned, min, max);
   *dst = static_cast<int32_t>(v);
   return status;
 }
 
-[[nodiscard]] inline uint16_t ReadLong(std::nullptr_t, bool isSigned, int64_t min, int64_t max) {
+[[nodiscard, gnu::always_inline]] inline uint16_t ReadLong(std::nullptr_t, bool isSigned,
+                                                           int64_t min, int64_t max) {
   uint32_t scratch;
   return ReadLong(&scratch, isSigned, min, max);
 }
 
 // The same on one byte.
-[[nodiscard]] inline uint16_t ReadByte(uint8_t* dst, bool isSigned, int min, int max) {
+[[nodiscard, gnu::always_inline]] inline uint16_t ReadByte(uint8_t* dst, bool isSigned, int min,
+                                                           int max) {
   if (pP->InPos < pP->InSz) {
     *dst = pP->InBuf[pP->InPos++];
   } else if (ReadByteAtEnd(dst)) {
@@ -93,21 +97,23 @@ inline uint32_t Little32(const uint8_t* p) {
   return OutsideByte(*dst, isSigned, min, max) ? ReportOutRange() : 0;
 }
 
-[[nodiscard]] inline uint16_t ReadByte(int8_t* dst, bool isSigned, int min, int max) {
+[[nodiscard, gnu::always_inline]] inline uint16_t ReadByte(int8_t* dst, bool isSigned, int min,
+                                                           int max) {
   uint8_t v;
   uint16_t status = ReadByte(&v, isSigned, min, max);
   *dst = static_cast<int8_t>(v);
   return status;
 }
 
-[[nodiscard]] inline uint16_t ReadByte(std::nullptr_t, bool isSigned, int min, int max) {
+[[nodiscard, gnu::always_inline]] inline uint16_t ReadByte(std::nullptr_t, bool isSigned, int min,
+                                                           int max) {
   uint8_t scratch;
   return ReadByte(&scratch, isSigned, min, max);
 }
 
 // A 16-bit little-endian value of any value, as two checked byte reads (version 5 files
 // have a few).
-[[nodiscard]] inline uint16_t ReadWord(uint16_t* dst) {
+[[nodiscard, gnu::always_inline]] inline uint16_t ReadWord(uint16_t* dst) {
   uint8_t low, high;
   if (ReadByte(&low, kUnsigned, 0, kAnyByte)) return 1;
   if (ReadByte(&high, kUnsigned, 0, kAnyByte)) return 1;

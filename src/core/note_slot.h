@@ -51,6 +51,33 @@ inline constexpr uint8_t kEffTap = 9;
 inline constexpr uint8_t kEffVibrato = 10;
 inline constexpr uint8_t kEffWideVib = 11;
 inline constexpr uint8_t kEffDead = 15;
+// Xtra of an entry with kCodeMarkBit: one high mark in its high four bits, one low mark
+// in its low four.
+inline constexpr uint8_t kHighMarkMask = 0xF0;
+inline constexpr uint8_t kLowMarkMask = 0x0F;
+inline constexpr uint8_t kMarkHammer = 0x10;
+inline constexpr uint8_t kMarkBrush = 0x50;
+inline constexpr uint8_t kMarkNatHarm = 0x60;
+inline constexpr uint8_t kMarkArtHarm = 0x70;
+inline constexpr uint8_t kMarkLetRing = 1;
+inline constexpr uint8_t kMarkSlap = 2;
+inline constexpr uint8_t kMarkStaccato = 7;
+inline constexpr uint8_t kMarkFadeIn = 8;
+
+// Xtra of an entry with kCodeGraceBit: the grace note's fret in the low five bits, the
+// way it goes into its note in the high three.
+inline constexpr uint8_t kGraceFretMask = 0x1F;
+inline constexpr uint8_t kGraceTransitionMask = 0xE0;
+inline constexpr uint8_t kGracePlain = 0x20;  // no transition, a hammer, or any other
+inline constexpr uint8_t kGraceSlide = 0x40;
+inline constexpr uint8_t kGraceBend = 0x60;
+inline constexpr uint8_t kGraceTrill = 0xE0;  // a trill, carried as a grace note
+
+// The dynamic in the high three bits of DurDyn, as (8 - dynamic) modulo 8. A tie is
+// always written with dynamic 1, so its bits are all set.
+inline constexpr uint8_t kDynamicShift = 5;
+inline constexpr uint8_t kTieDynamicBits = 7;
+
 // A percussion note waiting for the drum mapping: Eff = drum note + kEffDrumInterim,
 // Code 0, so that it is never written as it stands.
 inline constexpr uint8_t kEffDrumInterim = 0x80;

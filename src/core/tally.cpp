@@ -50,6 +50,10 @@ const char* const kTallyNames[kTallyRows] = {
     "+Triplet feel",
     "+Alternate endings",
     "+Direction",
+    "+Note without string",
+    "+Rhythm",
+    "+Second staff",
+    "+Other effect",
 };
 
 void Tally(TallyRow row, uint32_t n) {

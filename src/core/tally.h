@@ -54,7 +54,11 @@ enum TallyRow : uint8_t {
   TallyTripletFeel = 42,
   TallyAlternateEndings = 43,
   TallyDirection = 44,
-  kTallyRows = 45
+  TallyNoteWithoutString = 45,
+  TallyRhythm = 46,
+  TallySecondStaff = 47,
+  TallyOtherEffect = 48,
+  kTallyRows = 49
 };
 
 // Row names as the notice prints them (without their first character, the class:

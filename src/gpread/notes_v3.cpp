@@ -144,7 +144,6 @@ constexpr uint8_t kMaxSlide = 4;
 constexpr uint8_t kSlideFromBelow = 254;
 constexpr uint8_t kSlideFromAbove = 255;
 
-
 // Harmonic kinds, indexed by the harmonic byte: 0 refused.
 constexpr uint32_t kHarmonicFx[] = {
     0, FxNatHarm, 0, FxArtHarm, FxArtHarm, FxArtHarm, 0, 0, 0, 0, 0,         0,

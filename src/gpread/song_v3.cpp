@@ -107,7 +107,7 @@ constexpr RepeatFlags kRepeatFlags = {kMeasRepeatStart, kMeasRepeatEnd, kMeasEnd
 
 constexpr uint32_t kMaxMarkerSize = 90;
 constexpr uint32_t kMarkerColourSize = 4;
-constexpr int kBeamBytes = 4;            // version 5, with a new signature
+constexpr int kBeamBytes = 4;           // version 5, with a new signature
 constexpr uint8_t kMaxTripletFeel = 2;  // version 5: 0 none, 1 eighths, 2 sixteenths
 
 uint16_t ReadTripletFeel() {

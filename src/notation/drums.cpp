@@ -9,11 +9,6 @@ namespace lorvane {
 
 namespace {
 
-constexpr int kDrumLines = 8;
-
-// Lines, from 0: cymbals, ride cymbal, hi-hat, high tom, middle toms, snare and side
-// stick, floor toms, bass drums. A note on a line is written as fret (note - lowest).
-constexpr uint8_t kDrumLineBase[kDrumLines] = {49, 51, 42, 50, 45, 37, 41, 32};
 constexpr uint8_t kDrumLineTune[kDrumLines] = {35, 33, 42, 34, 39, 47, 43, 52};
 constexpr bool TunesMatchBases() {
   for (int i = 0; i < kDrumLines; ++i) {
@@ -40,7 +35,6 @@ constexpr uint8_t kDrumLineOf[kLastLinedNote - kFirstLinedNote + 1] = {
 constexpr uint8_t kDrumLineOrder[kDrumLines] = {1, 3, 0, 4, 2, 6, 5, 7};
 constexpr uint8_t kDrumLineWindow = 50;  // a line takes notes up to 50 above its lowest
 
-constexpr uint8_t kDrumTabMarker = 98;
 constexpr uint8_t kDrumTabInstrument = 25;
 constexpr uint8_t kMaxVelocityCode = 15;
 

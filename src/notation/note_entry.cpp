@@ -27,20 +27,18 @@ constexpr EffectPlace kEffectCodes[] = {
 
 // Low marks of Xtra, first present wins.
 constexpr EffectPlace kLowMarks[] = {
-    {FxFadeIn, 8},
-    {FxSlap, 2},
-    {FxStaccato, 7},
-    {FxLetRing, 1},
+    {FxFadeIn, kMarkFadeIn},
+    {FxSlap, kMarkSlap},
+    {FxStaccato, kMarkStaccato},
+    {FxLetRing, kMarkLetRing},
 };
 
 // High marks of Xtra (its high four bits), first present wins.
-constexpr uint8_t kMarkBrush = 0x50;
 constexpr EffectPlace kHighMarks[] = {
-    {FxNatHarm, 0x60},
-    {FxArtHarm, 0x70},
-    {FxHammer, 0x10},
+    {FxNatHarm, kMarkNatHarm},
+    {FxArtHarm, kMarkArtHarm},
+    {FxHammer, kMarkHammer},
 };
-constexpr uint8_t kHighMarkMask = 0xF0;
 
 // What found no place in the entry is counted, one per note.
 struct EffectTally {
@@ -68,20 +66,17 @@ constexpr EffectTally kUnplaced[] = {
 // Grace note transition (AppoTrans) in the high three bits of Xtra: 0 none, 1 slide,
 // 2 bend, 3 hammer; a trill is carried as transition 128. A hammer is written like no
 // transition, on purpose.
-constexpr uint8_t kGraceTransitions[] = {0x20, 0x40, 0x60, 0x20};
+constexpr uint8_t kGraceTransitions[] = {kGracePlain, kGraceSlide, kGraceBend, kGracePlain};
 constexpr uint8_t kAppoTransTrill = 128;
-constexpr uint8_t kGraceTrill = 0xE0;
-constexpr uint8_t kGraceOther = 0x20;
 constexpr uint8_t kMaxGraceFret = 24;
 constexpr uint8_t kDeadGraceFret = 0xFF;  // AppoFret -1
 
-constexpr uint8_t kHarmonicTieMark = 0x60;
 constexpr uint8_t kFretCodeMask = 0x3F;
 constexpr uint8_t kMaxDrumNote = 127;  // without the mark and grace bits
 
 uint8_t GraceTransition(uint8_t trans) {
   if (trans == kAppoTransTrill) return kGraceTrill;
-  return trans < sizeof kGraceTransitions ? kGraceTransitions[trans] : kGraceOther;
+  return trans < sizeof kGraceTransitions ? kGraceTransitions[trans] : kGracePlain;
 }
 
 // Marks share the one mark bit of Code: a note with both a high and a low mark sets it
@@ -265,8 +260,7 @@ int CopyTiedNote(NoteSlot* newSlot, const NoteSlot* earlier) {
   if (harmonicEff) {
     newSlot->Eff = earlier->Eff;
     newSlot->Taken |= kTakenEff;
-  } else if ((earlier->Code & kCodeMarkBit) &&
-             (earlier->Xtra & kHighMarkMask) == kHarmonicTieMark) {
+  } else if ((earlier->Code & kCodeMarkBit) && (earlier->Xtra & kHighMarkMask) == kMarkNatHarm) {
     newSlot->Eff = kEffNatHarm;
     newSlot->Taken |= kTakenEff;
   }

@@ -28,8 +28,6 @@ constexpr uint32_t kMaxStringsPerTrack = 12;
 constexpr uint8_t kMaxSigNum = 20;
 constexpr uint8_t kMaxDenLog2 = 5;
 constexpr uint8_t kFretCodeMask = 0x3F;
-constexpr uint8_t kGraceFretMask = 0x1F;
-constexpr uint8_t kGraceTransitionMask = 0xE0;
 constexpr uint8_t kDurationMask = 0x1F;
 constexpr uint32_t kFormatTracks = 7;
 constexpr uint32_t kFormatPairs = 48;
@@ -305,14 +303,17 @@ void DecodeSlot(SvfRecord* r) {
   }
   r->Kind = SvfNote;
   r->Duration = durDyn & kDurationMask;
-  r->Dynamic = static_cast<uint8_t>(durDyn >> 5);
+  r->Dynamic = static_cast<uint8_t>(durDyn >> kDynamicShift);
   r->Effect = eff;
   if (code == kCodeExtendedFret) {
     r->Fret = 24 + xtra;
     return;
   }
   r->Fret = (code & kFretCodeMask) - 1;
-  if (code & kCodeMarkBit) r->Marks = xtra;
+  if (code & kCodeMarkBit) {
+    r->HasMarks = true;
+    r->Marks = xtra;
+  }
   if (code & kCodeGraceBit) {
     r->GraceFret = xtra & kGraceFretMask;
     r->GraceTransition = xtra & kGraceTransitionMask;

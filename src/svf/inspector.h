@@ -112,6 +112,7 @@ struct SvfRecord {
   uint8_t Duration;   // note, rest: duration code
   uint8_t Dynamic;    // note: bits 5-7 of the second byte
   uint8_t Effect;     // note: effect code
+  bool HasMarks;      // note: the extra byte holds marks
   uint8_t Marks;      // note with marks: the extra byte
   int32_t GraceFret;  // note with a grace note: its fret; -1 otherwise
   uint8_t GraceTransition;

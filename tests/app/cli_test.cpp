@@ -24,7 +24,7 @@ TEST(CliTest, VersionHelpAndUsageErrors) {
   CliRun help = RunCli("--help");
   EXPECT_EQ(help.Status, 0);
   EXPECT_NE(help.Out.find("convert"), std::string::npos);
-  EXPECT_NE(help.Out.find("versions 1.00 to\n4.06, 5.00 and 5.10"), std::string::npos);
+  EXPECT_NE(help.Out.find("versions\n1.00 to 4.06, 5.00, 5.10 and 6 to 8"), std::string::npos);
   EXPECT_EQ(RunCli("").Status, 2);
   EXPECT_EQ(RunCli("frobnicate").Status, 2);
   EXPECT_EQ(RunCli("convert").Status, 2);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -183,7 +184,93 @@ TEST_F(InspectCommandTest, OutputThatCannotBeWrittenFails) {
   }
 }
 
+TEST_F(InspectCommandTest, TabOfEachDocument) {
+  TempDir dir;
+  std::string path = dir / "small.svf";
+  WriteFile(path, SmallDocument());
+  std::string tab =
+      "\n"
+      "Track 1 \"Bass \\\"B\\\"\": 2 strings, tuning B E, no capo\n"
+      "\n"
+      "  1\n"
+      "E|-3-|---|\n"
+      "B|---|---|\n";
+  CliRun run = RunCli("inspect --tab '" + path + "' '" + path + "'");
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, path + "\n" + tab + path + "\n" + tab);
+  EXPECT_EQ(run.Err, "");
+
+  CliRun json = RunCli("inspect --tab --json '" + path + "'");
+  EXPECT_EQ(json.Status, 0);
+  EXPECT_EQ(json.Out, "{\"document\":\"" + path +
+                          "\",\"track\":1,\"name\":\"Bass \\\"B\\\"\","
+                          "\"heading\":\"Track 1 \\\"Bass \\\\\\\"B\\\\\\\"\\\": 2 strings, "
+                          "tuning B E, no capo\",\"strings\":2,\"capo\":0,\"drum_tab\":false,"
+                          "\"systems\":[{\"measures\":[1,2],\"numbers\":\"  1\",\"lines\":["
+                          "{\"string\":1,\"text\":\"E|-3-|---|\"},"
+                          "{\"string\":2,\"text\":\"B|---|---|\"}]}],\"marks\":[]}\n");
+}
+
+// A document that inspect refuses gets the same refusal under --tab, and no tab.
+TEST_F(InspectCommandTest, TabOfAMalformedDocumentIsTheSameRefusal) {
+  TempDir dir;
+  std::string bad = dir / "bad.svf";
+  std::vector<uint8_t> bytes = SmallDocument();
+  bytes.push_back(0);
+  WriteFile(bad, bytes);
+  for (const char* json : {"", " --json"}) {
+    SCOPED_TRACE(json);
+    CliRun plain = RunCli(std::string("inspect") + json + " '" + bad + "'");
+    CliRun tab = RunCli(std::string("inspect --tab") + json + " '" + bad + "'");
+    EXPECT_EQ(tab.Status, 1);
+    EXPECT_EQ(tab.Status, plain.Status);
+    EXPECT_EQ(tab.Out, plain.Out);
+    EXPECT_EQ(tab.Err, plain.Err);
+  }
+}
+
+// Without --width the tab fills the terminal's lines (never fewer than 40 columns), and
+// anywhere else is 100 columns wide, wherever it was made.
+TEST_F(InspectCommandTest, TabWidthIsTheTerminalsOrElse100) {
+  TempDir dir;
+  std::string path = dir / "small.svf";
+  WriteFile(path, SmallDocument());
+  std::string wide = RunCli("inspect --tab --width 100 '" + path + "'").Out;
+  EXPECT_EQ(RunCli("inspect --tab '" + path + "'").Out, wide);
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  // A track whose systems break at the width: 40 measures of a whole note.
+  Reset();
+  pP->TrackLimit = 7;
+  pP->PairLimit = 48;
+  SetMeasures(40);
+  TrackState& t = AddTrack(1, {32}, "Long");
+  for (uint16_t m = 0; m < 40; ++m) PutNote(t, AddEvent(t, m, 0, kWhole), 0, 1);
+  Activate({&t});
+  ASSERT_EQ(WriteDocument(), 0);
+  std::string longPath = dir / "long.svf";
+  WriteFile(longPath, std::vector<uint8_t>(pP->SvfBuf, pP->SvfBuf + pP->SvfSz));
+  for (int columns : {60, 30}) {
+    SCOPED_TRACE(columns);
+    TempDir io;
+    std::string command = "stty cols " + std::to_string(columns) + "; " + LORVANE_CLI +
+                          " inspect --tab '" + longPath + "'";
+    std::string script =
+        "script -qec \"" + command + "\" /dev/null </dev/null >'" + (io / "out") + "'";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    std::vector<uint8_t> bytes = ReadFile(io / "out");
+    std::string terminal;
+    for (uint8_t b : bytes) {
+      if (b != '\r') terminal += static_cast<char>(b);  // the terminal's line ends
+    }
+    int width = columns < 40 ? 40 : columns;
+    EXPECT_EQ(terminal,
+              RunCli("inspect --tab --width " + std::to_string(width) + " '" + longPath + "'").Out);
+  }
+}
+
 TEST_F(InspectCommandTest, UsageErrors) {
+  constexpr const char* kUsage =
+      "Usage: lorvane-cli inspect [--tab [--width N]] [--json] FILE.svf...\n";
   struct Row {
     const char* Args;
     int Status;
@@ -191,10 +278,21 @@ TEST_F(InspectCommandTest, UsageErrors) {
     const char* FirstErr;
   };
   const Row rows[] = {
-      {"inspect --help", 0, "Usage: lorvane-cli inspect [--json] FILE.svf...\n", ""},
-      {"inspect -h", 0, "Usage: lorvane-cli inspect [--json] FILE.svf...\n", ""},
-      {"inspect", 2, "", "Usage: lorvane-cli inspect [--json] FILE.svf...\n"},
-      {"inspect --json", 2, "", "Usage: lorvane-cli inspect [--json] FILE.svf...\n"},
+      {"inspect --help", 0, kUsage, ""},
+      {"inspect -h", 0, kUsage, ""},
+      {"inspect", 2, "", kUsage},
+      {"inspect --json", 2, "", kUsage},
+      {"inspect --tab", 2, "", kUsage},
+      {"inspect --width 80 a.svf", 2, "", "lorvane-cli inspect: --width needs --tab\n"},
+      {"inspect --tab --width 39 a.svf", 2, "",
+       "lorvane-cli inspect: --width takes a number of columns from 40 to 65535, not '39'\n"},
+      {"inspect --tab --width 65536 a.svf", 2, "",
+       "lorvane-cli inspect: --width takes a number of columns from 40 to 65535, not '65536'\n"},
+      {"inspect --tab --width=-50 a.svf", 2, "",
+       "lorvane-cli inspect: --width takes a number of columns from 40 to 65535, not '-50'\n"},
+      {"inspect --tab a.svf --width", 2, "",
+       "lorvane-cli inspect: option '--width' needs a value\n"},
+      {"inspect --tab --width 40 a.svf", 1, "a.svf\n", "a.svf: cannot be read\n"},
       {"inspect --bogus a.svf", 2, "", "lorvane-cli inspect: unknown option '--bogus'\n"},
       {"inspect --json=1 a.svf", 2, "", "lorvane-cli inspect: unknown option '--json=1'\n"},
       {"inspect a.svf -j", 2, "", "lorvane-cli inspect: unknown option '-j'\n"},
@@ -207,8 +305,7 @@ TEST_F(InspectCommandTest, UsageErrors) {
     EXPECT_EQ(FirstLine(run.Out), r.FirstOut);
     EXPECT_EQ(FirstLine(run.Err), r.FirstErr);
     if (r.Status == 2 && std::string(r.FirstErr) != r.FirstOut) {
-      EXPECT_NE(run.Err.find("Usage: lorvane-cli inspect [--json] FILE.svf...\n"),
-                std::string::npos);
+      EXPECT_NE(run.Err.find(kUsage), std::string::npos);
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "byte_builder.h"
+#include "container_builder.h"
 #include "conversion.h"
 #include "core/job.h"
 #include "gp_file.h"
@@ -123,6 +124,20 @@ TEST(ConvertFileTest, LargeSourcesAreCheckedFromTheirStart) {
   constexpr uint64_t kGiB = uint64_t{1} << 30;
   std::vector<uint8_t> song = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
   std::vector<uint8_t> unknown = BuildSong(SimpleSong("FICHIER GUITAR PRO v9.99"));
+  // A version 7 file whose archive holds a large entry beside its score: its first bytes
+  // tell nothing of its score.
+  constexpr const char* kScore =
+      "<GPIF><MasterTrack><Tracks>0</Tracks></MasterTrack><Tracks><Track id=\"0\"/></Tracks>"
+      "<MasterBars><MasterBar><Time>4/4</Time><Bars>0</Bars></MasterBar></MasterBars>"
+      "<Bars><Bar id=\"0\"><Voices>0 -1 -1 -1</Voices></Bar></Bars>"
+      "<Voices><Voice id=\"0\"><Beats>0</Beats></Voice></Voices>"
+      "<Beats><Beat id=\"0\"><Rhythm ref=\"0\"/><Notes>0</Notes></Beat></Beats>"
+      "<Notes><Note id=\"0\"><Properties><Property name=\"String\"><String>5</String>"
+      "</Property><Property name=\"Fret\"><Fret>3</Fret></Property></Properties></Note></Notes>"
+      "<Rhythms><Rhythm id=\"0\"><NoteValue>Quarter</NoteValue></Rhythm></Rhythms></GPIF>";
+  std::vector<uint8_t> archive =
+      ZipArchive({{"Content/BinaryStylesheet", std::string(2 * kMiB, 'x'), false},
+                  {"Content/score.gpif", kScore}});
   struct Row {
     const char* Name;
     std::vector<uint8_t> Start;  // then zeros up to Size
@@ -137,6 +152,7 @@ TEST(ConvertFileTest, LargeSourcesAreCheckedFromTheirStart) {
       {"a song and zeros to 1 MiB", song, kMiB, ""},
       {"a song and zeros to 1 MiB and one byte", song, kMiB + 1, ""},
       {"an unknown version and 3 MiB", unknown, 3 * kMiB, ""},
+      {"a version 7 archive of 2 MiB", archive, archive.size(), ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
@@ -150,6 +166,9 @@ TEST(ConvertFileTest, LargeSourcesAreCheckedFromTheirStart) {
       std::vector<uint8_t> start = r.Start;
       start.resize(static_cast<size_t>(std::min<uint64_t>(r.Size, 4 * kMiB)));
       expected = Convert(start, 0, source.c_str());
+      if (r.Start == archive) {
+        ASSERT_EQ(expected.Result, 0) << expected.Report;
+      }
     } else {
       expected.Result = 1;
       expected.Report = r.Report;

@@ -14,7 +14,7 @@ TEST_F(TallyTest, TallyRowsHaveTheirClassAndName) {
     ASSERT_TRUE(name[0] == '+' || name[0] == '-') << name;
     plus += name[0] == '+';
   }
-  EXPECT_EQ(plus, 41);  // four rows are only reported
+  EXPECT_EQ(plus, 45);  // four rows are only reported
   EXPECT_STREQ(kTallyNames[TallyRemainingData], "+Remaining data at logical end of tab");
   EXPECT_STREQ(kTallyNames[TallyLinkedDrum], "-Linked Drum (no effect)");
   EXPECT_STREQ(kTallyNames[TallyFingerInfo], "+finger info");
@@ -22,6 +22,10 @@ TEST_F(TallyTest, TallyRowsHaveTheirClassAndName) {
   EXPECT_STREQ(kTallyNames[TallyTripletFeel], "+Triplet feel");
   EXPECT_STREQ(kTallyNames[TallyAlternateEndings], "+Alternate endings");
   EXPECT_STREQ(kTallyNames[TallyDirection], "+Direction");
+  EXPECT_STREQ(kTallyNames[TallyNoteWithoutString], "+Note without string");
+  EXPECT_STREQ(kTallyNames[TallyRhythm], "+Rhythm");
+  EXPECT_STREQ(kTallyNames[TallySecondStaff], "+Second staff");
+  EXPECT_STREQ(kTallyNames[TallyOtherEffect], "+Other effect");
 }
 
 }  // namespace

@@ -13,11 +13,12 @@ namespace lorvane {
 
 namespace {
 
-// The extensions the walk takes, matched after lower-casing the last three letters.
-constexpr const char* kTakenExtensions[] = {".gtp", ".gp3", ".gp4", ".gp5"};
-constexpr size_t kExtensionLength = 4;
-// A document's name takes the place of its source's extension letter for letter.
-static_assert(std::char_traits<char>::length(kDocumentExtension) == kExtensionLength);
+// The extensions the walk takes, matched after lower-casing their letters; versions 6 to 8
+// have ".gp", one letter fewer than the others.
+constexpr const char* kTakenExtensions[] = {".gtp", ".gp3", ".gp4", ".gp5", ".gpx", ".gp"};
+constexpr size_t kMaxExtensionLength = 4;
+// A document's name takes the place of its source's extension letters.
+static_assert(std::char_traits<char>::length(kDocumentExtension) == kMaxExtensionLength);
 
 uint16_t Refuse(BatchTally* tally, const char* message) {
   ++tally->Refused;
@@ -32,17 +33,17 @@ char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool IsGuitarProName(const char* name, size_t length) {
-  if (length < kExtensionLength) return false;
-  char tail[kExtensionLength + 1];
-  tail[0] = name[length - kExtensionLength];
-  for (size_t i = 1; i < kExtensionLength; ++i)
-    tail[i] = LowerAscii(name[length - kExtensionLength + i]);
-  tail[kExtensionLength] = '\0';
+// The length of the Guitar Pro extension the name ends in, or 0.
+size_t GuitarProExtension(const char* name, size_t length) {
   for (const char* ext : kTakenExtensions) {
-    if (std::strcmp(tail, ext) == 0) return true;
+    size_t n = std::strlen(ext);
+    if (length < n) continue;
+    const char* tail = name + length - n;
+    bool same = true;
+    for (size_t i = 0; i < n && same; ++i) same = LowerAscii(tail[i]) == ext[i];
+    if (same) return n;
   }
-  return false;
+  return 0;
 }
 
 // Appends a separator and the name. A source given with a trailing separator (as the
@@ -68,19 +69,20 @@ using ListingHolder = std::unique_ptr<Listing, ListingCloser>;
 
 enum class EntryUse { PassOver, Folder, GuitarProFile };
 
-// Links to folders are not followed, so that every walk ends.
-EntryUse UseOf(const ListedEntry& entry, size_t nameLength) {
+// Links to folders are not followed, so that every walk ends. *extension is the length of
+// a Guitar Pro file's extension.
+EntryUse UseOf(const ListedEntry& entry, size_t nameLength, size_t* extension) {
   if (entry.Kind == EntryKind::Folder && !IsDotEntry(entry.Name)) return EntryUse::Folder;
-  if (entry.Kind == EntryKind::Other && IsGuitarProName(entry.Name, nameLength)) {
-    return EntryUse::GuitarProFile;
-  }
-  return EntryUse::PassOver;
+  *extension = entry.Kind == EntryKind::Other ? GuitarProExtension(entry.Name, nameLength) : 0;
+  return *extension ? EntryUse::GuitarProFile : EntryUse::PassOver;
 }
 
 // Every path the walk builds stays below kMaxPath characters: its room, terminator included.
-bool NamesFit(const LevelPaths& level, const char* name, size_t nameLength, BatchTally* tally) {
+// A document's name is `longer` characters longer than its source's.
+bool NamesFit(const LevelPaths& level, const char* name, size_t nameLength, size_t longer,
+              BatchTally* tally) {
   const char* over = nullptr;
-  if (level.DestLength + 1 + nameLength >= kMaxPath) {
+  if (level.DestLength + 1 + nameLength + longer >= kMaxPath) {
     over = level.Dest;
   } else if (level.SourceLength + 1 + nameLength >= kMaxPath) {
     over = level.Source;
@@ -91,10 +93,10 @@ bool NamesFit(const LevelPaths& level, const char* name, size_t nameLength, Batc
   return false;
 }
 
-uint16_t ConvertListedFile(const LevelPaths& file, BatchRun* run) {
+uint16_t ConvertListedFile(const LevelPaths& file, size_t extension, BatchRun* run) {
   // The output keeps the source name's case and gets the document extension.
-  std::memcpy(file.Dest + file.DestLength - (kExtensionLength - 1), kDocumentExtension + 1,
-              kExtensionLength - 1);
+  std::memcpy(file.Dest + file.DestLength - (extension - 1), kDocumentExtension + 1,
+              kMaxExtensionLength);
   // A name given in its place is held to the walk's own limit.
   return run->ConvertFile(file.Source, file.Dest, kMaxPath - 1, false);
 }
@@ -133,14 +135,16 @@ uint16_t WalkEntry(const ListedEntry& entry, const LevelPaths& level, BatchRun* 
                    bool* entered) {
   size_t nameLength = std::strlen(entry.Name);
   // Entries the walk would not use are passed over before any check: they draw no diagnostic.
-  EntryUse use = UseOf(entry, nameLength);
-  if (use == EntryUse::PassOver || !NamesFit(level, entry.Name, nameLength, run->Tally())) {
+  size_t extension = 0;
+  EntryUse use = UseOf(entry, nameLength, &extension);
+  size_t longer = extension ? kMaxExtensionLength - extension : 0;
+  if (use == EntryUse::PassOver || !NamesFit(level, entry.Name, nameLength, longer, run->Tally())) {
     return kProgressGoOn;
   }
   const LevelPaths sub{level.Source,
                        Extend(level.Source, level.SourceLength, entry.Name, nameLength), level.Dest,
                        Extend(level.Dest, level.DestLength, entry.Name, nameLength)};
-  if (use == EntryUse::GuitarProFile) return ConvertListedFile(sub, run);
+  if (use == EntryUse::GuitarProFile) return ConvertListedFile(sub, extension, run);
   return WalkSubfolder(sub, run, entered);
 }
 

@@ -45,8 +45,9 @@ inline constexpr int kIdDrumsTab = 140;
 inline constexpr int kIdSv262 = 141;
 
 inline constexpr const char* kOpenFileTitle = "Files to convert";
-inline constexpr const char* kOpenFileFilterName = "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)";
-inline constexpr const char* kOpenFileFilterPattern = "*.gtp;*.gp3;*.gp4;*.gp5";
+inline constexpr const char* kOpenFileFilterName =
+    "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5;*.gpx;*.gp)";
+inline constexpr const char* kOpenFileFilterPattern = "*.gtp;*.gp3;*.gp4;*.gp5;*.gpx;*.gp";
 
 inline constexpr const char* kConvertText = "&Convert";
 inline constexpr const char* kStopText = "&Stop";

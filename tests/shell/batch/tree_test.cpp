@@ -157,6 +157,7 @@ TEST(TreeTest, TakesGuitarProExtensionsInAnyCase) {
   const std::map<std::string, std::string> taken = {
       {"Song.GP4", "Song.svf"}, {"a.gtp", "a.svf"}, {"b.Gp3", "b.svf"}, {"c.gP4", "c.svf"},
       {"d.GTP", "d.svf"},       {".gp4", ".svf"},   {"k.gp5", "k.svf"}, {"l.GP5", "l.svf"},
+      {"e.gp", "e.svf"},        {"h.gpx", "h.svf"},
   };
   ProgressRecorder progress;
   TreeRun run = RunTree(dir / "rock", dir / "out", &progress);
@@ -173,7 +174,7 @@ TEST(TreeTest, TakesGuitarProExtensionsInAnyCase) {
   EXPECT_EQ(progress.Calls, calls);
   EXPECT_EQ(run.Report, report);
   EXPECT_EQ(run.Diagnostics, "");
-  EXPECT_EQ(run.Tally.Failed, 8u);
+  EXPECT_EQ(run.Tally.Failed, 10u);
   EXPECT_EQ(run.Tally.Refused, 0u);
 }
 
@@ -291,23 +292,26 @@ TEST(TreeTest, SkipsEntriesWhoseMirroredPathWouldReach260Characters) {
   TempDir dir;
   const std::string base = dir.Path().string();
   // The mirror folder has 252 characters: a separator and a name of 6 make 259, of 7 make 260.
+  // The document of a ".gp" file has a name one letter longer than its source's.
   const std::string dest = FolderOfLength(base + "/d", 252 - 5);
   const std::string mirror = dest + "/rock";
-  MakeTree(dir.Path(),
-           {"rock/ok.gp4", "rock/oks.gp4", "rock/short/", "rock/toolong/", "rock/a-long-name.txt"});
+  MakeTree(dir.Path(), {"rock/ok.gp4", "rock/oks.gp4", "rock/ok.gp", "rock/oks.gp", "rock/short/",
+                        "rock/toolong/", "rock/a-long-name.txt"});
   ProgressRecorder progress;
   TreeRun run = RunTree(dir / "rock", dest, &progress);
   EXPECT_EQ(run.Result, 0);
-  EXPECT_EQ(run.Report, BadFileType(dir / "rock/ok.gp4"));
+  std::string report;
   std::string diagnostics;
   for (const std::string& n : ListingOrder(dir.Path() / "rock")) {
-    if (n == "oks.gp4" || n == "toolong")
+    if (n == "ok.gp4" || n == "ok.gp") report += BadFileType(dir / ("rock/" + n));
+    if (n == "oks.gp4" || n == "oks.gp" || n == "toolong")
       diagnostics += "Pathname too long : " + mirror + "/" + n + "\n";
   }
+  EXPECT_EQ(run.Report, report);
   EXPECT_EQ(run.Diagnostics, diagnostics);
   EXPECT_EQ(TreeOf(mirror), std::vector<std::string>{"short/"});
-  EXPECT_EQ(run.Tally.Refused, 2u);
-  EXPECT_EQ(run.Tally.Failed, 1u);
+  EXPECT_EQ(run.Tally.Refused, 3u);
+  EXPECT_EQ(run.Tally.Failed, 2u);
 }
 
 TEST(TreeTest, SkipsEntriesWhoseSourcePathWouldReach260Characters) {

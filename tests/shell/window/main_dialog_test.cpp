@@ -429,8 +429,8 @@ TEST_F(MainDialogTest, AddFilesOpensTheDialogInTheSourceFolder) {
   const OpenFilesCall& call = dialogs_.OpenCalls[0];
   EXPECT_EQ(call.Owner, window.get());
   EXPECT_EQ(call.Request.Title, "Files to convert");
-  EXPECT_EQ(call.Request.FilterName, "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)");
-  EXPECT_EQ(call.Request.FilterPattern, "*.gtp;*.gp3;*.gp4;*.gp5");
+  EXPECT_EQ(call.Request.FilterName, "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5;*.gpx;*.gp)");
+  EXPECT_EQ(call.Request.FilterPattern, "*.gtp;*.gp3;*.gp4;*.gp5;*.gpx;*.gp");
   EXPECT_EQ(call.Request.StartDir, "/music/rock/");
 }
 
