@@ -1,5 +1,6 @@
 // Whole conversions of in-memory sources: a small song, a long song (as a version 4
-// and as a version 5 file), a song of 64 tracks, and the files of a folder. Reports the source
+// and as a version 5 file, and as a GPIF score in a .gp and a .gpx), a song of 64 tracks, and
+// the files of a folder. Reports the source
 // bytes and notes converted per second, and the memory a conversion holds at its end (when it holds
 // the most: nothing is freed before it).
 #include <benchmark/benchmark.h>
@@ -79,6 +80,12 @@ void BM_LongSong(benchmark::State& state) {
 }
 void BM_LongSongV5(benchmark::State& state) {
   Convert(state, LongSongV5());
+}
+void BM_LongSongGp(benchmark::State& state) {
+  Convert(state, LongSongGp());
+}
+void BM_LongSongGpx(benchmark::State& state) {
+  Convert(state, LongSongGpx());
 }
 void BM_SixtyFourTracks(benchmark::State& state) {
   Convert(state, WideSong());
@@ -161,6 +168,8 @@ void BM_FolderSources(benchmark::State& state) {
 BENCHMARK(BM_SmallSong);
 BENCHMARK(BM_LongSong);
 BENCHMARK(BM_LongSongV5);
+BENCHMARK(BM_LongSongGp);
+BENCHMARK(BM_LongSongGpx);
 BENCHMARK(BM_SixtyFourTracks);
 BENCHMARK(BM_TreeSongs);
 BENCHMARK(BM_FolderSources);

@@ -213,6 +213,20 @@ Rule UnheldRhythm(std::string name, std::vector<gpif::BeatSpec> bar, std::vector
   return {std::move(name), score, expected, std::move(tally), false};
 }
 
+// The beat a tempo change falls on is found by the exact lengths: at 0.8 of the bar, still
+// the double-dotted half, where its version 5 form would have ended at 0.75.
+Rule TempoByExactLengths() {
+  Rule rule = UnheldRhythm(
+      "a tempo change placed by exact lengths",
+      {gpif::BeatSpec{.Rhythm = Value("Half", 2), .Notes = {Note(5, 1)}},
+       Main("Eighth", {Note(5, 2)})},
+      {WithMix(BeatSpec{.Flags = 0x01, .Duration = -1, .Notes = {On(1, 1)}}, {.Tempo = 80}),
+       Rest(1), Beat(1, {On(1, 2)})},
+      "- Rhythm:1\r\n");
+  rule.Score.Automations.push_back(gpif::Tempo(0, "0.8", "80 2"));
+  return rule;
+}
+
 std::vector<Rule> UnheldRhythms() {
   gpif::RhythmSpec secondary = Value("Eighth", 0, 3, 2);
   secondary.Xml.Children = "<SecondaryTuplet num=\"3\" den=\"2\" />\n";
@@ -388,7 +402,7 @@ Rule TempoChangesOnOneBeat() {
 Rule TempoUnits() {
   SongSpec base = Song({Quarters(0), Quarters(1)});
   gpif::ScoreSpec score = Score(base);
-  score.Automations = {gpif::Tempo(0, "0", "60 3"),      gpif::Tempo(0, "0.25", "200 1"),
+  score.Automations = {gpif::Tempo(0, "0", "60 3"),      gpif::Tempo(0, "2.5e-1", "200 1"),
                        gpif::Tempo(0, "0.5", "100.5 2"), gpif::Tempo(0, "0.75", "33.5 3"),
                        gpif::Tempo(1, "0", "75 7"),      gpif::Tempo(1, "0.25", "64"),
                        gpif::Tempo(1, "0.5", "52.5 4"),  gpif::Tempo(1, "0.75", "40 5 9")};
@@ -606,6 +620,41 @@ Rule ProgramOfSounds(bool named) {
           score, expected, ""};
 }
 
+// An instrument change falls on a beat of its own track, found by that track's lengths.
+Rule InstrumentChangeOnItsTrack() {
+  SongSpec base = Song({{Quarters(0), {Beat(-1, {On(1, 1)}), Beat(-1, {On(1, 2)})}},
+                        {Quarters(1), {Beat(-2, {On(1, 3)})}}},
+                       {TrackSpec{.Name = "One"}, TrackSpec{.Name = "Two", .Channel = 2}});
+  gpif::ScoreSpec score = Score(base);
+  gpif::TrackSpec& two = score.Tracks[1];
+  gpif::SoundSpec other{.Name = "Other", .Program = 40};
+  two.Sounds.push_back(other);
+  two.Automations = std::vector<gpif::AutomationSpec>{
+      gpif::AutomationSpec{.Type = "Sound", .Value = gpif::SoundRef(two.Sounds[0])},
+      gpif::AutomationSpec{
+          .Type = "Sound", .Bar = 0, .Position = "0.6", .Value = gpif::SoundRef(other)}};
+  SongSpec expected = base;
+  expected.Beats[0][1][1] = WithMix(expected.Beats[0][1][1], {.Instrument = 40});
+  return {"an instrument change on its own track's beat", score, expected, ""};
+}
+
+// The first automation at the start that names a Sound with a program; the value and each
+// of the Sound's names matched with their white space trimmed.
+Rule ProgramOfTheFirstSoundWithOne() {
+  SongSpec base = Song({Quarters(0)});
+  gpif::ScoreSpec score = Score(base);
+  gpif::SoundSpec silent{.Name = "Silent", .Program = std::nullopt};
+  gpif::SoundSpec first{.Name = "First", .Program = 41};
+  gpif::SoundSpec second{.Name = " Second\n", .Program = 42};
+  score.Tracks[0].Sounds = {first, silent, second};
+  score.Tracks[0].Automations = std::vector<gpif::AutomationSpec>{
+      gpif::AutomationSpec{.Type = "Sound", .Value = gpif::SoundRef(silent)},
+      gpif::AutomationSpec{.Type = "Sound", .Value = "  " + second.Path + ";Second;User\n"}};
+  SongSpec expected = base;
+  expected.Channels[0].Program = 42;
+  return {"the program of the first Sound named with one", score, expected, ""};
+}
+
 // Guitar Pro 6: GeneralMidi's program; a drum track's entry holds 0 whatever it says.
 Rule ProgramOfGeneralMidi() {
   SongSpec base = Song({{Quarters(0), {Beat(-2, {On(1, 36)})}}}, {TrackSpec{}, kDrums});
@@ -624,6 +673,92 @@ Rule EmptyNotesList() {
   SongSpec expected = base;
   expected.Beats[0][0][2] = Rest(0);
   return {"an empty Notes list is a rest", score, expected, ""};
+}
+
+// The forms a score may give a field in that version 5 gives one way: numbers with a
+// point and white space, accent bits with no version 5 flag, an open finger, a wide
+// vibrato, a tuplet of equal terms, a dot count of 0, an unknown dynamic, a grace beat's
+// text and effects, a trill below the string, a tempo without unit, bar or position.
+Rule OtherForms() {
+  SongSpec base = Song({Quarters(0), Quarters(0)});
+  gpif::ScoreSpec score = Score(base);
+  std::vector<gpif::BeatSpec>& first = Beats(score, 0);
+  first[0].Notes[0] = gpif::NoteSpec{
+      .Accent = 9,
+      .Properties = {{"String", "<String> 5 </String>"}, {"Fret", "<Fret>0.000000</Fret>"}}};
+  first[0].Rhythm = Value("Quarter", 0, 2, 2);
+  first[1].Notes[0].Accent = 2;
+  first[1].Notes[0].LeftFingering = "Open";
+  first[1].Rhythm.Xml.Children = "<AugmentationDot count=\"0\" />\n";
+  first[2].Notes[0].Vibrato = "Wide";
+  first[2].Dynamic = "XYZ";
+  first[3].Notes[0].Trill = 40;  // below the D string's 50
+  first[3].Dynamic = "";
+  std::vector<gpif::BeatSpec>& second = Beats(score, 1);
+  second[0].VibratoWTremBar = "Slight";
+  second[1].Properties = {{"Brush", ""}};
+  gpif::BeatSpec grace =
+      Grace({gpif::NoteSpec{.String = 3, .Fret = 1, .HopoOrigin = true, .Bend = gpif::BendSpec{}}});
+  grace.Rhythm = Value("Eighth");
+  grace.FreeText = "dropped";
+  grace.Fadding = "FadeIn";
+  second.insert(second.begin() + 2, grace);
+  gpif::BarSpec& bar = *score.MasterBars[1].Bars[0];
+  bar.Voices[0]->Id = "77";
+  bar.VoicesText = "77";  // one word, not four
+  score.Automations = {
+      gpif::Tempo(1, "0", "90 2"),
+      gpif::AutomationSpec{.Bar = std::nullopt, .Position = std::nullopt, .Value = "100"},
+      gpif::AutomationSpec{.Type = "SyncPoint", .Bar = 1, .Value = "1 2"}};
+  SongSpec expected = base;
+  expected.Tempo = 100;
+  std::vector<BeatSpec>& a = expected.Beats[0][0];
+  a[0].Notes[0] = With(1, 0, {.Staccato = true});
+  a[1].Notes[0].Flags |= 0x80;
+  a[2].Notes[0] = With(3, 2, {.Vibrato = true});
+  std::vector<BeatSpec>& b = expected.Beats[1][0];
+  b[0] = WithMix(WithBeatEffects(b[0], {.WideVibrato = true}), {.Tempo = 90});
+  b[1] = WithBeatEffects(b[1], {.StrokeDown = 1});
+  b[2].Notes[0] = With(3, 2, {.Grace = GraceSpec{.Fret = 1, .Transition = 2}});
+  return {"other forms of version 5 fields", score, expected, "- trill:1\r\n- finger info:1\r\n"};
+}
+
+// Guitar Pro 6: a track without a tuning has six strings in standard tuning; a second
+// staff by the instrument's name; the whammy bar's values without the bar are nothing.
+Rule Gp6Forms() {
+  SongSpec base = Song({{Quarters(0), Quarters(2)}},
+                       {TrackSpec{.Name = "One"}, TrackSpec{.Name = "Two", .Channel = 2}});
+  gpif::ScoreSpec score = Score(base, Flavour::Gp6);
+  score.Tracks[0].Tuning.clear();
+  score.Tracks[1].Instrument = "e-piano-GrandStaff";
+  score.MasterBars[0].Bars.push_back(std::nullopt);
+  Beats(score, 0)[1].Properties = {{"WhammyBarOriginValue", "<Float>-50</Float>"},
+                                   {"WhammyBarDestinationValue", "<Float>0</Float>"}};
+  return {"Guitar Pro 6 tracks without tuning, a grand staff by name", score, base, ""};
+}
+
+// Notices split at CR LF, CR or LF, their trailing empty lines dropped, each cut to 255;
+// white space alone is a text.
+Rule NoticeAndTexts() {
+  SongSpec base = Song({Quarters(0)});
+  gpif::ScoreSpec score = Score(base);
+  score.Notices = "one\r\ntwo\rthree\n\n  \n" + std::string(300, 'n') + "\n\r\n\n";
+  score.Title = " ";
+  score.Artist = "a]]>b";
+  score.Words = "w";
+  score.Music = "w";
+  SongSpec expected = base;
+  expected.Notice = {"one", "two", "three", "", "  ", std::string(255, 'n')};
+  expected.Info[IdentTitle] = " ";
+  expected.Info[IdentArtist] = "a]]>b";
+  expected.Info[IdentAuthor] = "w";
+  return {"notice lines, and texts of white space",
+          score,
+          expected,
+          "",
+          true,
+          "Original artist:\"a]]>b\"\r\nOriginal notice:\r\none\r\ntwo\r\nthree\r\n\r\n  \r\n" +
+              std::string(255, 'n') + "\r\n\r\n"};
 }
 
 std::vector<Rule> Rules() {
@@ -648,6 +783,9 @@ std::vector<Rule> Rules() {
                    "- Triplet feel:4\r\n"),
       TripletFeels("a first bar version 5 cannot hold", {"Dotted8th", "Triplet8th"}, {0, 1},
                    "- Triplet feel:2\r\n"),
+      TripletFeels("triplet feels by their trimmed names",
+                   {"NoTripletFeel", " Triplet16th\n", "Foo", ""}, {0, 2, 0, 0},
+                   "- Triplet feel:2\r\n"),
       RepeatsAndEndings(),
       KeyModes(),
       TrackOrder("tracks in the order of MasterTrack", "1 0", {1, 0}),
@@ -657,9 +795,15 @@ std::vector<Rule> Rules() {
       ProgramOfSounds(true),
       ProgramOfSounds(false),
       ProgramOfGeneralMidi(),
+      ProgramOfTheFirstSoundWithOne(),
+      InstrumentChangeOnItsTrack(),
       EmptyNotesList(),
+      OtherForms(),
+      Gp6Forms(),
+      NoticeAndTexts(),
   };
   for (Rule& r : UnheldRhythms()) rules.push_back(std::move(r));
+  rules.push_back(TempoByExactLengths());
   return rules;
 }
 
@@ -680,6 +824,9 @@ TEST(GpifRulesTest, EachRuleGivesItsDocumentAndNotice) {
       SCOPED_TRACE("options " + std::to_string(options));
       Conversion expected = Convert(BuildSong(rule.Expected), options, "song");
       ASSERT_EQ(expected.Result, 0) << expected.Report;
+      if (getenv("SHOWE"))
+        printf("ROW %s %u: [%s]\n", rule.Name.c_str(), options,
+               Decode(expected.Document).Notice.c_str());
       Conversion g = Convert(gpif::ScoreFile(rule.Score), options, "song");
       EXPECT_EQ(g.Result, 0) << g.Report;
       if (g.Result) continue;

@@ -2,6 +2,7 @@
 // and single changed bytes in its container and in its score. None may crash or read
 // outside its input (the suite also runs under the sanitizers); each either converts to a
 // document the inspector accepts or fails with one of the failure reports of a GPIF file.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -87,8 +88,7 @@ std::string Line(const std::string& text) {
     }
   }
   if (!identified) return ::testing::AssertionFailure() << "no identification: " << report;
-  bool signature = message.rfind("Measure ", 0) == 0 && message.size() > 22 &&
-                   message.compare(message.size() - 22, 22, " is unknown to Scrivane") == 0;
+  bool signature = message.starts_with("Measure ") && message.ends_with(" is unknown to Scrivane");
   bool documentStep = message == "No active and compatible track" || message == "TotRepNb";
   if (signature || documentStep) {
     if (rest == kNotTranslated) return ::testing::AssertionSuccess();
@@ -110,7 +110,17 @@ std::string Line(const std::string& text) {
   return ::testing::AssertionSuccess();
 }
 
-// Converted, the document must pass the inspector; refused, with a GPIF failure report.
+bool StartsAsContainer(const std::vector<uint8_t>& source) {
+  static const std::string kStarts[] = {"BCFZ", "BCFS", std::string("PK\x03\x04")};
+  for (const std::string& start : kStarts) {
+    if (source.size() >= 4 && std::equal(start.begin(), start.end(), source.begin())) return true;
+  }
+  return false;
+}
+
+// Converted, the document must pass the inspector; refused, with a GPIF failure report, or
+// with any failure report naming the source when the first bytes send it to the older files'
+// reading.
 void Check(const std::vector<uint8_t>& source, size_t scoreSize, const std::string& what) {
   Conversion c = Convert(source, 0, "song");
   if (c.Result == 0) {
@@ -119,7 +129,12 @@ void Check(const std::vector<uint8_t>& source, size_t scoreSize, const std::stri
     return;
   }
   EXPECT_TRUE(c.Document.empty()) << what;
-  EXPECT_TRUE(GpifFailure(c.Report, scoreSize)) << what;
+  if (StartsAsContainer(source)) {
+    EXPECT_TRUE(GpifFailure(c.Report, scoreSize)) << what;
+  } else {
+    EXPECT_NE(c.Report.find(" in song\r\n"), std::string::npos) << what << ": " << c.Report;
+    EXPECT_TRUE(c.Report.ends_with(kNotTranslated)) << what << ": " << c.Report;
+  }
 }
 
 void SweepFile(const std::vector<uint8_t>& file, size_t scoreSize) {

@@ -390,6 +390,20 @@ SongSpec RestsAndEmptyVoices() {
       tracks);
 }
 
+// Bars and beats that repeat, as Guitar Pro 6 writes them once: a tie continues the note
+// before it in each bar, a text is pooled for each use, a tempo change falls on one use.
+SongSpec Repeated() {
+  NoteSpec tied = On(1, 0);
+  tied.Type = 2;
+  auto bar = [&](uint8_t before, bool tempo) {
+    BeatSpec text = WithText(Beat(0, {On(2, 3)}), "x");
+    return std::vector<BeatSpec>{Beat(0, {On(1, before)}), Beat(0, {tied}),
+                                 tempo ? WithTempo(text, 150) : text,
+                                 Beat(0, {With(3, 5, {.Grace = GraceSpec{.Fret = 3}})})};
+  };
+  return Song({bar(5, false), bar(7, false), bar(5, true), bar(5, false)});
+}
+
 std::vector<Twin> Twins() {
   return {
       {"strings numbered from the lowest, tunings lowest first", StringsAndTunings()},
@@ -412,6 +426,7 @@ std::vector<Twin> Twins() {
       {"programs, volumes, pans and capos", Channels()},
       {"a fret count other than 24", FretCount(), false},
       {"rests and empty voices", RestsAndEmptyVoices()},
+      {"bars and beats that repeat", Repeated()},
   };
 }
 

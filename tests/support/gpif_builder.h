@@ -44,7 +44,6 @@ struct RhythmSpec {
   int TupletNum = 0;                  // PrimaryTuplet@num and @den; 0 writes none
   int TupletDen = 0;
   Raw Xml;
-  bool operator==(const RhythmSpec&) const = default;
 };
 
 // A bend's Float properties (Bended is written with them).
