@@ -363,17 +363,19 @@ Rule GraceNotesWithoutMainNote() {
 // A bar where the first track has no main beat gets the empty beat of version 5, which
 // carries the bar's tempo change.
 Rule EmptyVoiceCarriesTempo() {
-  SongSpec base = Song({Quarters(0), Quarters(1), Quarters(2), Quarters(3)});
+  SongSpec base = Song({Quarters(0), Quarters(1), Quarters(2), Quarters(3), Quarters(4)});
   gpif::ScoreSpec score = Score(base);
   score.MasterBars[1].Bars[0].reset();             // bar -1
   Beats(score, 2) = {Grace({Note(5, 1)})};         // only a grace beat
   score.MasterBars[3].Bars[0]->Voices[0].reset();  // voice -1
+  Beats(score, 4).clear();                         // a voice without Beats
   score.Automations.push_back(gpif::Tempo(1, "0.5", "80 2"));
   score.Automations.push_back(gpif::Tempo(2, "0", "70 2"));
   score.Automations.push_back(gpif::Tempo(3, "0.75", "60 2"));
+  score.Automations.push_back(gpif::Tempo(4, "0.25", "50 2"));
   SongSpec expected = base;
-  for (size_t m = 1; m <= 3; ++m) {
-    int32_t tempo = m == 1 ? 80 : m == 2 ? 70 : 60;
+  for (size_t m = 1; m <= 4; ++m) {
+    int32_t tempo = m == 1 ? 80 : m == 2 ? 70 : m == 3 ? 60 : 50;
     expected.Beats[m][0] = {WithMix(EmptyVoiceBeat(), {.Tempo = tempo})};
   }
   return {"the empty voice of a bar carries its tempo change", score, expected,
@@ -551,6 +553,11 @@ Rule KeyModes() {
   bars[1].Mode = " Minor\n";
   bars[2].AccidentalCount = 2;
   bars[2].Mode = "MINOR";
+  // What a master bar holds that version 5 has no field for.
+  bars[1].Xml.Children =
+      "<FreeTime "
+      "/>\n<Fermatas><Fermata><Type>Medium</Type><Offset>0/1</Offset></Fermata></Fermatas>\n"
+      "<XProperties><XProperty id=\"1124139010\"><Int>8</Int></XProperty></XProperties>\n";
   SongSpec expected = base;
   expected.Measures = {MeasureSpec{.Flags = 0x43, .Key = 2},
                        MeasureSpec{.Flags = 0x40, .Key = 2, .Minor = 1},
@@ -680,7 +687,7 @@ Rule EmptyNotesList() {
 // vibrato, a tuplet of equal terms, a dot count of 0, an unknown dynamic, a grace beat's
 // text and effects, a trill below the string, a tempo without unit, bar or position.
 Rule OtherForms() {
-  SongSpec base = Song({Quarters(0), Quarters(0)});
+  SongSpec base = Song({Quarters(0), Quarters(0), Quarters(0)});
   gpif::ScoreSpec score = Score(base);
   std::vector<gpif::BeatSpec>& first = Beats(score, 0);
   first[0].Notes[0] = gpif::NoteSpec{
@@ -706,6 +713,19 @@ Rule OtherForms() {
   gpif::BarSpec& bar = *score.MasterBars[1].Bars[0];
   bar.Voices[0]->Id = "77";
   bar.VoicesText = "77";  // one word, not four
+  std::vector<gpif::BeatSpec>& third = Beats(score, 2);
+  third[0].Notes[0].Fret = 200;  // past the track's frets: the note mapping's to settle
+  third[0].Notes[0].HopoDestination = true;
+  third[1].Notes[0].TieDestination = true;  // a tie before a dead note
+  third[1].Notes[0].Muted = true;
+  third[2].Notes[0].Accent = 8;  // with a fingering: no flag of version 5 for the accent
+  third[2].Notes[0].RightFingering = "A";
+  // Elements that version 5 has no field for, or drops too.
+  third[3].Xml.Children =
+      "<Legato origin=\"true\" destination=\"false\" />\n<Ottavia>8va</Ottavia>\n"
+      "<Hairpin>Crescendo</Hairpin>\n<Wah>Open</Wah>\n<Timer>1</Timer>\n"
+      "<Rasgueado>ii_1</Rasgueado>\n<Slashed />\n<Bank>D-Steel</Bank>\n<Variation>1</Variation>\n"
+      "<Lyrics><Line><![CDATA[la]]></Line></Lyrics>\n";
   score.Automations = {
       gpif::Tempo(1, "0", "90 2"),
       gpif::AutomationSpec{.Bar = std::nullopt, .Position = std::nullopt, .Value = "100"},
@@ -720,7 +740,11 @@ Rule OtherForms() {
   b[0] = WithMix(WithBeatEffects(b[0], {.WideVibrato = true}), {.Tempo = 90});
   b[1] = WithBeatEffects(b[1], {.StrokeDown = 1});
   b[2].Notes[0] = With(3, 2, {.Grace = GraceSpec{.Fret = 1, .Transition = 2}});
-  return {"other forms of version 5 fields", score, expected, "- trill:1\r\n- finger info:1\r\n"};
+  std::vector<BeatSpec>& c = expected.Beats[2][0];
+  c[0].Notes[0].Fret = 200;
+  c[1].Notes[0].Type = 2;
+  c[2].Notes[0].Flags |= 0x80;
+  return {"other forms of version 5 fields", score, expected, "- trill:1\r\n- finger info:2\r\n"};
 }
 
 // Guitar Pro 6: a track without a tuning has six strings in standard tuning; a second
@@ -731,6 +755,11 @@ Rule Gp6Forms() {
   gpif::ScoreSpec score = Score(base, Flavour::Gp6);
   score.Tracks[0].Tuning.clear();
   score.Tracks[1].Instrument = "e-piano-GrandStaff";
+  // Transposition and the partial capo: dropped.
+  score.Tracks[0].Xml.Children =
+      "<PartSounding><TranspositionPitch>-12</TranspositionPitch></PartSounding>\n";
+  score.Tracks[0].Properties = {{"PartialCapoFret", "<Fret>3</Fret>"},
+                                {"PartialCapoStringFlags", "<Flags>7</Flags>"}};
   score.MasterBars[0].Bars.push_back(std::nullopt);
   Beats(score, 0)[1].Properties = {{"WhammyBarOriginValue", "<Float>-50</Float>"},
                                    {"WhammyBarDestinationValue", "<Float>0</Float>"}};
@@ -745,6 +774,8 @@ Rule NoticeAndTexts() {
   score.Notices = "one\r\ntwo\rthree\n\n  \n" + std::string(300, 'n') + "\n\r\n\n";
   score.Title = " ";
   score.Artist = "a]]>b";
+  score.WordsAndMusic = "dropped";
+  score.Automations[0].Xml.Children = "<Text><![CDATA[Allegro]]></Text>\n";
   score.Words = "w";
   score.Music = "w";
   SongSpec expected = base;
