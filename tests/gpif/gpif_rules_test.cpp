@@ -327,7 +327,9 @@ Rule OtherVoices() {
       .Beats = {
           gpif::BeatSpec{.FreeText = "hidden", .Rhythm = Value("Half"), .Notes = {Note(3, 3)}},
           gpif::BeatSpec{.Rhythm = Value("Half"), .NotesText = "999"}}});
-  return {"voices 2 to 4", score, base, "- Text:1\r\n- Second voice:6\r\n"};
+  // A fifth word is one more voice that is not converted.
+  voices.push_back(gpif::VoiceSpec{.Beats = {Main("Whole", {Note(4, 4)})}});
+  return {"voices 2 to 4, and a fifth", score, base, "- Text:1\r\n- Second voice:7\r\n"};
 }
 
 // A grace note takes the main note on its string; where there is none, or it cannot be
@@ -714,7 +716,7 @@ Rule OtherForms() {
   bar.Voices[0]->Id = "77";
   bar.VoicesText = "77";  // one word, not four
   std::vector<gpif::BeatSpec>& third = Beats(score, 2);
-  third[0].Notes[0].Fret = 200;  // past the track's frets: the note mapping's to settle
+  third[0].Notes[0].Fret = 200;  // past the track's frets: MapNote settles it
   third[0].Notes[0].HopoDestination = true;
   third[1].Notes[0].TieDestination = true;  // a tie before a dead note
   third[1].Notes[0].Muted = true;

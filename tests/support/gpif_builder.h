@@ -2,7 +2,7 @@
 // shape Guitar Pro writes them: the sections Score, MasterTrack, Tracks, MasterBars, Bars,
 // Voices, Beats, Notes, Rhythms in that order, everything below the master bars a flat
 // table of elements with ids that the level above references, texts in CDATA, properties
-// as <Property name="X"><Child>..</Child></Property>. A spec struct per level, its fields
+// as <Property name="X"><Child>..</Child></Property>. One struct per level, its fields
 // in document order; ids are given out as the score is written (rhythms always shared,
 // identical bars, voices, beats and notes shared on request, as Guitar Pro 6 does), and
 // every element has raw hooks so that a test can build any fault.
