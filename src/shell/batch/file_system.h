@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <string>
 
 namespace lorvane {
 
@@ -74,5 +75,17 @@ struct Listing;
 [[nodiscard]] bool NextEntry(Listing* listing, ListedEntry* entry);
 
 void CloseListing(Listing* listing);
+
+// The system's text for an error number, as a user reads it after a colon: "permission
+// denied", "no space left on device".
+[[nodiscard]] std::string SystemReason(int error);
+
+// Why the file at `path` cannot be opened for reading now, in the system's words ("no such
+// file or directory") or as what stands there ("it is a folder"); empty when it can.
+[[nodiscard]] std::string WhyNotReadable(const char* path);
+
+// Why no file can be written at `path` now: its folder missing, not writable or full, or
+// something other than a file in its place; empty when nothing the system tells prevents it.
+[[nodiscard]] std::string WhyNotWritable(const char* path);
 
 }  // namespace lorvane

@@ -175,5 +175,33 @@ TEST(FileSystemTest, ListingOfAFolderGoneUnderfootIsEmpty) {
   CloseListing(listing);
 }
 
+TEST(FileSystemTest, WhyAFileCannotBeReadOrWrittenIsToldInTheSystemsWords) {
+  TempDir dir;
+  MakeTree(dir.Path(), {"song.gp4", "folder/", "out/"});
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  struct Row {
+    std::string Path;
+    std::string Read;
+    std::string Write;
+  };
+  const Row rows[] = {
+      {dir / "song.gp4", "", ""},
+      {dir / "out/new.svf", "no such file or directory", ""},
+      {dir / "folder", "it is a folder", "a folder of that name is in its place"},
+      {dir / "pipe", "it is not a regular file (a pipe, a device or a socket)",
+       "something other than a file is in its place (a pipe, a device or a socket)"},
+      {dir / "none/new.svf", "no such file or directory",
+       "the folder " + (dir / "none") + " does not exist"},
+      {dir / "song.gp4/new.svf", "not a directory", dir / "song.gp4" + " is not a folder"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Path);
+    EXPECT_EQ(WhyNotReadable(row.Path.c_str()), row.Read);
+    EXPECT_EQ(WhyNotWritable(row.Path.c_str()), row.Write);
+  }
+  EXPECT_EQ(SystemReason(ENOSPC), "no space left on device");
+  EXPECT_EQ(SystemReason(EACCES), "permission denied");
+}
+
 }  // namespace
 }  // namespace lorvane::test
