@@ -538,9 +538,17 @@ TEST(BatchCommandTest, JsonLinesSayWhatTheTextSays) {
       }
       report += own;
       if (type == "file") {
-        EXPECT_EQ(o.Keys(), (std::vector<std::string>{"type", "source", "document", "result",
-                                                      "renamed", "report", "tally"}));
         bool ok = o["result"].Number == 0;
+        // A file not converted says why, after its result.
+        std::vector<std::string> keys = {"type", "source", "document", "result"};
+        if (!ok) keys.push_back("reason");
+        keys.insert(keys.end(), {"renamed", "report", "tally"});
+        EXPECT_EQ(o.Keys(), keys);
+        if (!ok) {
+          EXPECT_FALSE(o["reason"].String.empty());
+          EXPECT_NE(o["reason"].String,
+                    "The file was not converted: its lines in the report tell why");
+        }
         (ok ? converted : failed) += 1;
         EXPECT_EQ(o["document"].Type, ok ? Json::Kind::String : Json::Kind::Null);
         if (ok) {

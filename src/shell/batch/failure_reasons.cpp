@@ -80,7 +80,8 @@ const FailureText kFailureTexts[] = {
      "Not a Guitar Pro 6 to 8 file that can be read: its container holds no score", nullptr,
      FailureProbe::None},
     {"GPIF XML", kConverter, nullptr,
-     "Not a Guitar Pro 6 to 8 file that can be read: its score is not a well-formed score text",
+     "Not a Guitar Pro 6 to 8 file that can be read: its score is damaged (it is not well-formed "
+     "XML)",
      nullptr, FailureProbe::None},
     {"Can't get memory for the score", kConverter, nullptr,
      "Not enough memory to unpack the score of this Guitar Pro 6 to 8 file: close other programs "

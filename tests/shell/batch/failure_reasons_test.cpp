@@ -267,6 +267,26 @@ TEST(FailureReasons, EveryTextTheSourcesWriteHasItsSentenceAndEveryRowATextTheyW
   }
 }
 
+// The manual page gives each sentence on a line of its own, its values in italics.
+TEST(FailureReasons, TheManualPageListsEverySentence) {
+  const char* root = std::getenv("LORVANE_SOURCE_DIR");
+  ASSERT_NE(root, nullptr) << "LORVANE_SOURCE_DIR is not set";
+  std::set<std::string> lines;
+  std::istringstream page(ReadText(fs::path(root) / "app/cli/lorvane-cli.1"));
+  for (std::string line; std::getline(page, line);) {
+    line = std::regex_replace(line, std::regex(R"(\\f[IPBR])"), "");
+    line = std::regex_replace(line, std::regex(R"(\\\(dq)"), "\"");
+    lines.insert(std::regex_replace(line, std::regex(R"(\\-)"), "-"));
+  }
+  for (size_t i = 0; i < kFailureTextCount; ++i) {
+    for (const char* sentence : {kFailureTexts[i].Sentence, kFailureTexts[i].AtIdentification}) {
+      if (!sentence) continue;
+      const std::string shown = std::regex_replace(sentence, std::regex(R"(\{([A-Z])\})"), "$1");
+      EXPECT_TRUE(lines.count(shown)) << shown;
+    }
+  }
+}
+
 // ---- every row finds its own sentence
 
 // A line that `format` writes, each conversion filled in.
