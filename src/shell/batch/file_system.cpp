@@ -100,6 +100,27 @@ int MakeDir(const char* path) {
   return mkdir(path, 0777) == 0 ? 0 : errno;
 }
 
+int MakeFolders(const char* path) {
+  std::string part;
+  for (const char* at = path;; ++at) {
+    if (*at != kSeparator && *at != '\0') {
+      part += *at;
+      continue;
+    }
+    // Each part of the path in turn: the root, and the empty parts of doubled separators,
+    // need nothing.
+    if (!part.empty() && part.back() != kSeparator && mkdir(part.c_str(), 0777) != 0) {
+      int error = errno;
+      struct stat st;
+      if (error != EEXIST) return error;
+      if (stat(part.c_str(), &st) != 0) return errno;
+      if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    }
+    if (*at == '\0') return 0;
+    part += kSeparator;
+  }
+}
+
 bool IsAlreadyExists(int error) {
   return error == EEXIST;
 }

@@ -48,6 +48,10 @@ enum class PathKind {
 // Creates the folder; returns 0, or the system's error number.
 [[nodiscard]] int MakeDir(const char* path);
 
+// Creates the folder and every folder above it that is missing; returns 0 (the folder
+// is there), or the system's error number.
+[[nodiscard]] int MakeFolders(const char* path);
+
 // The error number of a folder creation that failed because the path already exists.
 [[nodiscard]] bool IsAlreadyExists(int error);
 

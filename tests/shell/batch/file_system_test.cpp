@@ -123,6 +123,24 @@ TEST(FileSystemTest, MakeDirCreatesOneFolder) {
   EXPECT_FALSE(IsAlreadyExists(deep));
 }
 
+TEST(FileSystemTest, MakeFoldersCreatesTheFolderWithTheFoldersAboveIt) {
+  TempDir dir;
+  MakeTree(dir.Path(), {"there/", "file"});
+  struct Row {
+    std::string Path;
+    int Error;
+  };
+  const Row rows[] = {
+      {dir / "a/b/c", 0}, {dir / "a/b/c", 0},  // already there
+      {dir / "there", 0}, {dir / "d//e/", 0}, {dir / "file", ENOTDIR}, {dir / "file/f", ENOTDIR},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Path);
+    EXPECT_EQ(MakeFolders(row.Path.c_str()), row.Error);
+    EXPECT_EQ(fs::is_directory(row.Path), row.Error == 0);
+  }
+}
+
 TEST(FileSystemTest, ListingShowsEveryEntryWithoutFollowingLinks) {
   TempDir dir;
   CurrentDirGuard guard;
