@@ -126,7 +126,11 @@ bool IsAlreadyExists(int error) {
 }
 
 Listing* OpenListing(int* error) {
-  DIR* dir = opendir(".");
+  return OpenListingOf(".", error);
+}
+
+Listing* OpenListingOf(const char* path, int* error) {
+  DIR* dir = opendir(path);
   if (!dir) {
     *error = errno;
     return nullptr;

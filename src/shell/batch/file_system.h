@@ -75,6 +75,10 @@ struct Listing;
 // error number in `error`.
 [[nodiscard]] Listing* OpenListing(int* error);
 
+// Starts listing the folder at `path`, as OpenListing does the current directory; for a
+// walk that must not move the current directory.
+[[nodiscard]] Listing* OpenListingOf(const char* path, int* error);
+
 // The next entry; false once the listing is exhausted (or cannot go on).
 [[nodiscard]] bool NextEntry(Listing* listing, ListedEntry* entry);
 

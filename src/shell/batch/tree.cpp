@@ -32,6 +32,8 @@ char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+}  // namespace
+
 bool IsGuitarProName(const char* name, size_t length) {
   if (length < kExtensionLength) return false;
   char tail[kExtensionLength + 1];
@@ -44,6 +46,8 @@ bool IsGuitarProName(const char* name, size_t length) {
   }
   return false;
 }
+
+namespace {
 
 // Appends a separator and the name. A source given with a trailing separator (as the
 // window adds trees, and the root) gets a doubled one, which names the same file.
