@@ -581,14 +581,16 @@ std::string FileFailureReason(const FileOutcome& file) {
   return strange ? SentenceOf(*strange, strangeCaptures, &fields, false) : kUnknown;
 }
 
-std::string TreeFailureReason(const std::string& text) {
+std::string TreeFailureReason(const std::string& text, bool* known) {
   Captures captures;
+  if (known) *known = true;
   for (std::string_view line : LinesOf(text)) {
     if (const FailureText* row = RowOfLine(line, kTree, &captures)) {
       Fields fields;
       return SentenceOf(*row, captures, &fields, false);
     }
   }
+  if (known) *known = false;
   return "The folder tree was not converted: its lines in the report tell why";
 }
 

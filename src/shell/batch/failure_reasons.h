@@ -57,8 +57,8 @@ extern const size_t kFailureDetailCount;
 std::string FileFailureReason(const FileOutcome& file);
 
 // The sentence for what refused a tree entry, or a folder of its walk (`text` as the
-// report has it).
-std::string TreeFailureReason(const std::string& text);
+// report has it); `known` (when given) says whether the text is one of the table's.
+std::string TreeFailureReason(const std::string& text, bool* known = nullptr);
 
 // The sentence for a message about something the walk passed over; `path` (when given)
 // gets the path the message names.

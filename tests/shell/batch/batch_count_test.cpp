@@ -20,7 +20,8 @@ uint64_t FilesTheBatchConverts(const std::vector<std::string>& entries, const st
   for (const std::string& e : entries) list.push_back(e.c_str());
   ReportCapture report;
   DiagnosticCapture diagnostics;
-  BatchTally tally = RunBatch(list.data(), list.size(), dest.c_str(), "", Progress{nullptr, nullptr});
+  BatchTally tally =
+      RunBatch(list.data(), list.size(), dest.c_str(), "", Progress{nullptr, nullptr});
   return uint64_t{tally.Converted} + tally.Failed;
 }
 
@@ -33,8 +34,9 @@ uint64_t Count(const std::vector<std::string>& entries, const std::string& dest)
 
 TEST(BatchCountTest, CountsWhatTheBatchConvertsByItsOwnRules) {
   TempDir dir;
-  MakeTree(dir.Path(), {"rock/a.gp4", "rock/B.GP3", "rock/notes.txt", "rock/xgp3", "rock/live/c.gtp",
-                        "rock/live/deep/d.gp5", "rock/empty/", "single.gp4", "out/"});
+  MakeTree(dir.Path(),
+           {"rock/a.gp4", "rock/B.GP3", "rock/notes.txt", "rock/xgp3", "rock/live/c.gtp",
+            "rock/live/deep/d.gp5", "rock/empty/", "single.gp4", "out/"});
   fs::create_directory_symlink(dir / "rock/live", dir / "rock/link");  // not followed
   // A file whose document's path would pass the longest path is passed over.
   const std::string deep = FolderOfLength(dir / "rock/long", 250);
