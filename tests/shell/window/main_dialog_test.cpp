@@ -18,14 +18,18 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,10 +91,30 @@ std::string WithLineFeeds(const std::string& report) {
   return ::testing::AssertionFailure() << "\"" << status << "\" is not \"" << counts << ", N.N s\"";
 }
 
+// Whether a status text is the summary of a batch stopped after `done` files, with these
+// counts: "Stopped after 1 of 3 files: ..." when the progress showed the total (`total`),
+// "Stopped after 1 file: ..." when it did not yet.
+::testing::AssertionResult IsStopped(const std::string& status, int done, std::optional<int> total,
+                                     const std::string& counts) {
+  std::string head = "Stopped after " + std::to_string(done);
+  if (total) {
+    head += " of " + std::to_string(*total) + (*total == 1 ? " file" : " files");
+  } else {
+    head += done == 1 ? " file" : " files";
+  }
+  return IsSummary(status, head + ": " + counts);
+}
+
+// The total the progress shows at this moment; none while it is busy counting.
+std::optional<int> ShownTotal(MainDialog& window) {
+  auto* bar = static_cast<QProgressBar*>(window.Control(kIdProgress));
+  if (bar->maximum() == 0) return std::nullopt;
+  return bar->maximum();
+}
+
 // ---- the window and its controls
 
-constexpr int kGroup = -1;        // the destination group box, which has no id
-constexpr int kReportLabel = -2;  // the "&Report:" label, which has none either
+constexpr int kGroup = -1;  // the destination group box, which has no id
 
 struct ControlRow {
   int Id;
@@ -111,9 +135,8 @@ constexpr ControlRow kControls[] = {
     {kGroup, "QGroupBox", "&Destination Folder:", 6, 78, 234, 29},
     {kIdDestDir, "QLineEdit", "", 10, 89, 202, 12},
     {kIdBrowseDest, "QPushButton", "...", 217, 89, 16, 12},
-    {kReportLabel, "QLabel", "&Report:", 7, 110, 60, 8},
-    {kIdReport, "QPlainTextEdit", "", 5, 120, 299, 70},
-    {kIdStatus, "QLabel", "", 5, 194, 299, 10},
+    {kIdTabs, "QTabWidget", "", 5, 111, 299, 79},
+    {kIdStatus, "QLabel", "", 5, 194, 299, 10},  // as wide as the window without a batch
     {kIdDrumsTab, "QCheckBox", "Dr&ums Tab", 243, 72, 60, 10},
     {kIdSv262, "QCheckBox", "SV >= &2.62", 243, 84, 60, 10},
     {kIdOpenFolder, "QPushButton", "&Open Folder", 243, 97, 60, 13},
@@ -121,13 +144,13 @@ constexpr ControlRow kControls[] = {
 
 QWidget* WidgetOf(MainDialog& window, int id) {
   if (id == kGroup) return window.DestinationGroup();
-  if (id == kReportLabel) return window.ReportLabel();
   return window.Control(id);
 }
 
 class MainDialogTest : public WindowTest {};
 
 TEST_F(MainDialogTest, HasEveryControlWithItsKindTextAndPlace) {
+  // The progress stands beside the status line only while a batch runs.
   // A destination from the settings, so that the box's text is known.
   WriteSettings(SettingsFile(), "/out/", "");
   auto window = Open();
@@ -144,6 +167,37 @@ TEST_F(MainDialogTest, HasEveryControlWithItsKindTextAndPlace) {
     EXPECT_TRUE(widget->isVisible());
   }
   EXPECT_EQ(window->Control(999), nullptr);
+  EXPECT_FALSE(window->Control(kIdProgress)->isVisible());
+}
+
+// The report and the results are two tabs in the report's place, the filter of the
+// results and Save Report beside them.
+TEST_F(MainDialogTest, TheReportAndTheResultsAreTwoTabs) {
+  auto window = Open();
+  auto* tabs = static_cast<QTabWidget*>(window->Control(kIdTabs));
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(0).toStdString(), "&Report");
+  EXPECT_EQ(tabs->tabText(1).toStdString(), "R&esults");
+  EXPECT_EQ(tabs->widget(0), window->Control(kIdReport));
+  EXPECT_EQ(tabs->widget(1), window->Control(kIdResults));
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_STREQ(window->Control(kIdReport)->metaObject()->className(), "QPlainTextEdit");
+  QWidget* corner = tabs->cornerWidget(Qt::TopRightCorner);
+  ASSERT_NE(corner, nullptr);
+  EXPECT_TRUE(corner->isAncestorOf(window->Control(kIdFailuresOnly)));
+  EXPECT_TRUE(corner->isAncestorOf(window->Control(kIdSaveReport)));
+  EXPECT_EQ(Shown(*window, kIdFailuresOnly), "Failures onl&y");
+  EXPECT_EQ(Shown(*window, kIdSaveReport), "Save Report...");
+  auto* results = static_cast<QTableView*>(window->Control(kIdResults));
+  EXPECT_EQ(results->model(), window->Results());
+  ASSERT_EQ(window->Results()->columnCount(), 4);
+  Texts headers;
+  for (int c = 0; c < 4; ++c) {
+    headers.push_back(window->Results()->headerData(c, Qt::Horizontal).toString().toStdString());
+  }
+  EXPECT_EQ(headers, (Texts{"Outcome", "Source", "Document", "Why, or what changed"}));
+  EXPECT_EQ(results->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(results->selectionBehavior(), QAbstractItemView::SelectRows);
 }
 
 TEST_F(MainDialogTest, IsAResizableDialogWithItsCaptionAndNoMinimiseOrMaximiseBox) {
@@ -213,11 +267,13 @@ TEST_F(MainDialogTest, ControlsBehaveAsTheirKinds) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   // Convert is the default whichever control has the focus, buttons included.
   auto* convert = static_cast<QPushButton*>(window->Control(kIdConvert));
-  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest, kIdOpenFolder, kIdDestDir}) {
+  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest, kIdOpenFolder, kIdDestDir,
+                 kIdSaveReport}) {
     SCOPED_TRACE(id);
     window->Control(id)->setFocus();
     EXPECT_TRUE(convert->isDefault());
-    for (int other : {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest, kIdOpenFolder}) {
+    for (int other :
+         {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest, kIdOpenFolder, kIdSaveReport}) {
       EXPECT_FALSE(static_cast<QPushButton*>(window->Control(other))->isDefault()) << other;
     }
   }
@@ -233,7 +289,6 @@ TEST_F(MainDialogTest, ControlsBehaveAsTheirKinds) {
   auto* status = static_cast<QLabel*>(window->Control(kIdStatus));
   EXPECT_EQ(status->frameShadow(), QFrame::Sunken);
   EXPECT_EQ(status->textFormat(), Qt::PlainText);
-  EXPECT_EQ(window->ReportLabel()->buddy(), report);
   // The two options say what they do.
   const std::string drums = window->Control(kIdDrumsTab)->toolTip().toStdString();
   const std::string sv262 = window->Control(kIdSv262)->toolTip().toStdString();
@@ -245,12 +300,14 @@ TEST_F(MainDialogTest, ControlsBehaveAsTheirKinds) {
 TEST_F(MainDialogTest, OpensWithConvertDisabledAndAllElseEmpty) {
   auto window = Open();
   EXPECT_FALSE(Enabled(*window, kIdConvert));
-  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest, kIdReport,
-                 kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
+  for (int id :
+       {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest, kIdReport,
+        kIdResults, kIdFailuresOnly, kIdSaveReport, kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(Enabled(*window, id));
   }
   EXPECT_EQ(ListTexts(*window), Texts{});
+  EXPECT_EQ(window->Results()->rowCount(), 0);
   EXPECT_EQ(Shown(*window, kIdReport), "");
   EXPECT_EQ(Shown(*window, kIdStatus), "");
   EXPECT_EQ(window->ReportText(), "");
@@ -265,9 +322,10 @@ TEST_F(MainDialogTest, TabVisitsTheControlsInTheOrderOfTheTable) {
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   window->Control(kIdAddFiles)->setFocus();
-  const int order[] = {kIdAddFiles, kIdAddTree, kIdClear,      kIdList,
-                       kIdConvert,  kIdDestDir, kIdBrowseDest, kIdReport,
-                       kIdDrumsTab, kIdSv262,   kIdOpenFolder, kIdAddFiles};
+  // The results are on the hidden tab: Tab passes them over.
+  const int order[] = {kIdAddFiles, kIdAddTree,    kIdClear,      kIdList,         kIdConvert,
+                       kIdDestDir,  kIdBrowseDest, kIdReport,     kIdFailuresOnly, kIdSaveReport,
+                       kIdDrumsTab, kIdSv262,      kIdOpenFolder, kIdAddFiles};
   for (int id : order) {
     SCOPED_TRACE(id);
     EXPECT_EQ(QApplication::focusWidget(), window->Control(id));
@@ -293,8 +351,14 @@ TEST_F(MainDialogTest, MnemonicsReachTheirControls) {
   QTest::keyClick(window.get(), Qt::Key_D, Qt::AltModifier);
   EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdDestDir));
 
+  // A tab's mnemonic shows its page and takes the focus into it.
+  QTest::keyClick(window.get(), Qt::Key_E, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdResults));
   QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
   EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdReport));
+  EXPECT_EQ(static_cast<QTabWidget*>(window->Control(kIdTabs))->currentIndex(), 0);
+  QTest::keyClick(window.get(), Qt::Key_Y, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->Results()->FailuresOnly(); }));
 
   QTest::keyClick(window.get(), Qt::Key_U, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return window->TickedOptions().DrumsTab; }));
@@ -320,8 +384,9 @@ TEST_F(MainDialogTest, MnemonicsReachTheirControls) {
 TEST_F(MainDialogTest, EnterMeansConvertWhereverTheFocusIs) {
   fs::create_directories(temp_ / "out");
   WriteSettings(SettingsFile(), (temp_ / "out/").c_str(), "");
-  const int ids[] = {kIdAddFiles,   kIdAddTree, kIdClear,    kIdList,  kIdConvert,   kIdDestDir,
-                     kIdBrowseDest, kIdReport,  kIdDrumsTab, kIdSv262, kIdOpenFolder};
+  const int ids[] = {kIdAddFiles,   kIdAddTree,      kIdClear,     kIdList,     kIdConvert,
+                     kIdDestDir,    kIdBrowseDest,   kIdReport,    kIdDrumsTab, kIdSv262,
+                     kIdOpenFolder, kIdFailuresOnly, kIdSaveReport};
   for (int id : ids) {
     SCOPED_TRACE(id);
     auto window = Open();
@@ -428,7 +493,7 @@ TEST_F(MainDialogTest, AddFilesOpensTheDialogInTheSourceFolder) {
   ASSERT_EQ(dialogs_.OpenCalls.size(), 1u);
   const OpenFilesCall& call = dialogs_.OpenCalls[0];
   EXPECT_EQ(call.Owner, window.get());
-  EXPECT_EQ(call.Request.Title, "Files to convert");
+  EXPECT_EQ(call.Request.Title, "Add Guitar Pro Files");
   EXPECT_EQ(call.Request.FilterName, "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)");
   EXPECT_EQ(call.Request.FilterPattern, "*.gtp;*.gp3;*.gp4;*.gp5");
   EXPECT_EQ(call.Request.StartDir, "/music/rock/");
@@ -598,7 +663,7 @@ TEST_F(MainDialogTest, AddTreeAddsTheFolderChosenWithItsSeparator) {
     Click(*window, kIdAddTree);
     ASSERT_EQ(dialogs_.BrowseCalls.size(), 1u);
     EXPECT_EQ(dialogs_.BrowseCalls[0].Owner, window.get());
-    EXPECT_EQ(dialogs_.BrowseCalls[0].Title, "Browse");
+    EXPECT_EQ(dialogs_.BrowseCalls[0].Title, "Add a Folder Tree");
     EXPECT_EQ(dialogs_.BrowseCalls[0].Folder, row.Offered);
     EXPECT_EQ(window->Entries(), row.List);
     EXPECT_EQ(ListTexts(*window), row.List);
@@ -673,7 +738,7 @@ TEST_F(MainDialogTest, BrowseDestinationStartsFromTheSavedFolderNotTheTypedText)
     dialogs_.BrowseAnswers.push_back(row.Chosen);
     Click(*window, kIdBrowseDest);
     ASSERT_EQ(dialogs_.BrowseCalls.size(), 1u);
-    EXPECT_EQ(dialogs_.BrowseCalls[0].Title, "Browse");
+    EXPECT_EQ(dialogs_.BrowseCalls[0].Title, "Choose the Destination Folder");
     EXPECT_EQ(dialogs_.BrowseCalls[0].Folder, "/out");
     EXPECT_EQ(BoxText(*window, kIdDestDir), row.Box);
     EXPECT_EQ(std::string(window->DestDir()), row.Dest);
@@ -682,28 +747,39 @@ TEST_F(MainDialogTest, BrowseDestinationStartsFromTheSavedFolderNotTheTypedText)
   }
 }
 
-TEST_F(MainDialogTest, TheDestinationBoxKeepsAtMostTheLongestPathAndSaysWhatItRefuses) {
+// A path past the longest is kept as typed, shown as an error and named; Convert says
+// why it does not convert, and the settings keep the destination they had.
+TEST_F(MainDialogTest, TheDestinationBoxRefusesAPathTooLongWhole) {
+  WriteSettings(SettingsFile(), (temp_ / "out/").c_str(), "");
   auto window = Open();
+  AddFiles(*window, {temp_ / "gone.gp4"});
   auto* box = static_cast<QLineEdit*>(window->Control(kIdDestDir));
+  const QColor text = box->palette().color(QPalette::Text);
+  const QColor error = ColourOf(LineLook::Failure, box->palette());
   const std::string fits = "/" + std::string(259, 'd');
   TypeDestination(*window, fits);
   EXPECT_EQ(window->StatusText(), "");
-  TypeDestination(*window, fits + "xyz");
-  EXPECT_EQ(box->text().toStdString(), fits);
-  EXPECT_EQ(window->StatusText(), "Path too long: " + fits + "z");
+  EXPECT_EQ(box->palette().color(QPalette::Text), text);
+  TypeDestination(*window, fits + "x");
+  EXPECT_EQ(box->text().toStdString(), fits + "x");
+  EXPECT_EQ(box->palette().color(QPalette::Text), error);
+  EXPECT_EQ(window->StatusText(), "Path too long: " + fits + "x");
   EXPECT_EQ(Shown(*window, kIdStatus), window->StatusText());
-  // A longer text pasted in is refused whole rather than cut.
+  Click(*window, kIdConvert);
+  EXPECT_EQ(window->StatusText(),
+            "Not converted: the destination folder is longer than 260 characters");
+  EXPECT_EQ(window->ReportText(), "");
+  EXPECT_EQ(std::string(window->DestDir()), temp_ / "out/");
+  // Pasted in, as typed; characters count as the bytes of the path they make.
   TypeDestination(*window, "/short/");
+  EXPECT_EQ(box->palette().color(QPalette::Text), text);
   box->insert(QString::fromStdString(std::string(300, 'p')));
-  EXPECT_EQ(box->text().toStdString(), "/short/");
-  EXPECT_EQ(window->StatusText(), "Path too long: /short/" + std::string(300, 'p'));
-  // Characters count as the bytes of the path they make.
-  TypeDestination(*window, "/" + std::string(257, 'd'));
-  for (int i = 0; i < 2; ++i) {
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
-    QCoreApplication::sendEvent(box, &key);
-  }
-  EXPECT_EQ(box->text().toStdString(), "/" + std::string(257, 'd') + "\u00e9");
+  EXPECT_EQ(box->text().toStdString(), "/short/" + std::string(300, 'p'));
+  EXPECT_EQ(box->palette().color(QPalette::Text), error);
+  TypeDestination(*window, "/" + std::string(258, 'd'));
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
+  QCoreApplication::sendEvent(box, &key);
+  EXPECT_EQ(box->palette().color(QPalette::Text), error);
 }
 
 // ---- Convert
@@ -822,7 +898,7 @@ class PaintRecorder : public QObject {
       QWidget* convert = window_.Control(kIdConvert);
       bool others = false;
       for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest,
-                     kIdReport, kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
+                     kIdSaveReport, kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
         others = others || window_.Control(id)->isEnabled();
       }
       Paints.push_back(
@@ -858,6 +934,9 @@ TEST_F(ConvertTest, TakesTheDestinationFromTheBoxAsTyped) {
     EXPECT_EQ(std::string(window->DestDir()), row.Typed);
     EXPECT_EQ(BoxText(*window, kIdDestDir), row.Typed);
     EXPECT_EQ(window->ReportText(), Report());
+    while (!status.Paints.empty() && status.Paints.front().Status.empty()) {
+      status.Paints.erase(status.Paints.begin());
+    }
     ASSERT_FALSE(status.Paints.empty());
     EXPECT_EQ(status.Paints.front().Status, " 1\t" + row.Dest + "a.svf");
     EXPECT_EQ(status.Paints.back().Status, " 3\t" + row.Dest + "tree/sub/y.svf");
@@ -885,6 +964,8 @@ TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
   const std::string out = temp_ / "out/";
   Texts statuses;
   for (const PaintRecorder::Paint& paint : status.Paints) {
+    // Until the first file the status line keeps its text from before, here none.
+    if (paint.Status.empty() && statuses.empty()) continue;
     if (statuses.empty() || statuses.back() != paint.Status) statuses.push_back(paint.Status);
     EXPECT_TRUE(paint.StopOffered);
     EXPECT_FALSE(paint.OthersEnabled);
@@ -1020,19 +1101,47 @@ TEST_F(MainDialogTest, ConvertsFilesAndTreesWithTheOptionsTicked) {
 
 // ---- ending
 
-TEST_F(MainDialogTest, EscapeAndTheCloseBoxEndTheWindow) {
-  for (bool escape : {true, false}) {
-    SCOPED_TRACE(escape ? "Escape" : "close box");
+// Escape no longer ends the window outside a batch, not even from a box being typed
+// into; Ctrl+Q and the close box do.
+TEST_F(MainDialogTest, CtrlQAndTheCloseBoxEndTheWindowEscapeDoesNot) {
+  enum class Way { Escape, EscapeWhileTyping, CtrlQ, CloseBox };
+  struct Row {
+    const char* Name;
+    Way How;
+    bool Ends;
+  };
+  const Row rows[] = {
+      {"Escape", Way::Escape, false},
+      {"Escape while typing the destination", Way::EscapeWhileTyping, false},
+      {"Ctrl+Q", Way::CtrlQ, true},
+      {"the close box", Way::CloseBox, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
     auto window = Open();
     AddFiles(*window, {"/music/a.gp4"});
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->setResult(QDialog::Accepted);
-    if (escape) {
-      QTest::keyClick(window->Control(kIdDestDir), Qt::Key_Escape);
-    } else {
-      EXPECT_TRUE(window->close());
+    switch (row.How) {
+      case Way::Escape:
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        break;
+      case Way::EscapeWhileTyping:
+        window->Control(kIdDestDir)->setFocus();
+        QTest::keyClicks(window->Control(kIdDestDir), QStringLiteral("/out"));
+        QTest::keyClick(window->Control(kIdDestDir), Qt::Key_Escape);
+        break;
+      case Way::CtrlQ:
+        QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+        break;
+      case Way::CloseBox:
+        EXPECT_TRUE(window->close());
+        break;
     }
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->result(), QDialog::Rejected);
+    EXPECT_EQ(window->isVisible(), !row.Ends);
+    EXPECT_EQ(window->result(), row.Ends ? QDialog::Rejected : QDialog::Accepted);
+    EXPECT_EQ(window->Entries(), Texts{"/music/a.gp4"});
     EXPECT_EQ(window->ReportText(), "");
   }
 }
@@ -1064,14 +1173,18 @@ TEST_F(ConvertTest, WhileABatchRunsStopAloneTakesInputAndNothingActsLater) {
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   const std::string box = BoxText(*window, kIdDestDir);
-  const int others[] = {kIdAddFiles,   kIdAddTree, kIdClear,    kIdList,  kIdDestDir,
-                        kIdBrowseDest, kIdReport,  kIdDrumsTab, kIdSv262, kIdOpenFolder};
+  const int others[] = {kIdAddFiles,   kIdAddTree,    kIdClear,    kIdList,  kIdDestDir,
+                        kIdBrowseDest, kIdSaveReport, kIdDrumsTab, kIdSv262, kIdOpenFolder};
   DuringBatch during(*window, " 1\t", [&] {
     EXPECT_EQ(Shown(*window, kIdConvert), "&Stop");
     EXPECT_TRUE(Enabled(*window, kIdConvert));
     EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdConvert));
     for (int id : others) EXPECT_FALSE(Enabled(*window, id)) << id;
     EXPECT_FALSE(window->DestinationGroup()->isEnabled());
+    // The report and the results stay to be read, scrolled and copied, not edited.
+    for (int id : {kIdReport, kIdResults, kIdTabs}) EXPECT_TRUE(Enabled(*window, id)) << id;
+    EXPECT_TRUE(static_cast<QPlainTextEdit*>(window->Control(kIdReport))->isReadOnly());
+    EXPECT_TRUE(window->Control(kIdProgress)->isVisible());
     // What a user might try meanwhile: none of it may act, now or once the batch is over.
     for (int id : others) QTest::mouseClick(window->Control(id), Qt::LeftButton);
     QTest::keyClicks(window->Control(kIdDestDir), QStringLiteral("typed"));
@@ -1079,6 +1192,7 @@ TEST_F(ConvertTest, WhileABatchRunsStopAloneTakesInputAndNothingActsLater) {
     for (Qt::Key key : {Qt::Key_L, Qt::Key_F, Qt::Key_T, Qt::Key_U, Qt::Key_2, Qt::Key_O}) {
       QTest::keyClick(window.get(), key, Qt::AltModifier);
     }
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
     // Enter started the batch; pressed once more it does not stop it.
     QTest::keyClick(window->Control(kIdConvert), Qt::Key_Return);
     QTest::keyClick(window.get(), Qt::Key_Enter);
@@ -1121,13 +1235,17 @@ TEST_F(ConvertTest, StopHaltsTheBatchBeforeItsNextFile) {
     auto window = OpenWithList();
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    DuringBatch during(*window, " 2\t", [&] { row.Stop(*window); });
+    // Stopped once the progress shows the total, so that the summary tells against it.
+    DuringBatch during(*window, " 2\t", [&] {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return ShownTotal(*window).has_value(); }));
+      row.Stop(*window);
+    });
     Click(*window, kIdConvert);
     ASSERT_TRUE(during.Done());
     EXPECT_EQ(window->ReportText(),
               BadFileType(temp_ / "music/a.gp4") + "*** Halted by user ***\r\n");
-    EXPECT_TRUE(IsSummary(window->StatusText(),
-                          "1 file: 0 converted, 1 failed (0 renamed), 0 passed over"));
+    EXPECT_TRUE(
+        IsStopped(window->StatusText(), 1, 3, "0 converted, 1 failed (0 renamed), 0 passed over"));
     EXPECT_FALSE(fs::exists(temp_ / "out/tree"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(Shown(*window, kIdConvert), "&Convert");
@@ -1164,12 +1282,18 @@ TEST_F(MainDialogTest, StopHaltsATreeAndItGetsNoOkLine) {
   auto window = Open();
   dialogs_.BrowseAnswers.push_back(temp_ / "rock");
   Click(*window, kIdAddTree);
-  DuringBatch during(*window, " 2\t", [&] { Click(*window, kIdConvert); });
+  // Stopped at once: the summary tells against the total if the progress showed it then,
+  // and without one while it was still counting.
+  std::optional<int> total;
+  DuringBatch during(*window, " 2\t", [&] {
+    total = ShownTotal(*window);
+    Click(*window, kIdConvert);
+  });
   Click(*window, kIdConvert);
   ASSERT_TRUE(during.Done());
   EXPECT_EQ(window->ReportText(), "*** Halted by user ***\r\n");
-  EXPECT_TRUE(
-      IsSummary(window->StatusText(), "1 file: 1 converted, 0 failed (0 renamed), 0 passed over"));
+  EXPECT_TRUE(IsStopped(window->StatusText(), 1, total,
+                        "1 converted, 0 failed (0 renamed), 0 passed over"));
   EXPECT_EQ(fs::exists(temp_ / "out/rock/live/a.svf") + fs::exists(temp_ / "out/rock/live/b.svf"),
             1);
 }
