@@ -29,8 +29,8 @@ std::optional<uint64_t> TimeLeft(uint64_t done, uint64_t total, uint64_t elapsed
   if (done == 0 || elapsed < kLeastElapsedForEstimate) return std::nullopt;
   if (done >= total) return 0;
   // Rounded up, so that it never says 0:00 while files are left.
-  double left = static_cast<double>(elapsed) * static_cast<double>(total - done) /
-                static_cast<double>(done);
+  double left =
+      static_cast<double>(elapsed) * static_cast<double>(total - done) / static_cast<double>(done);
   return static_cast<uint64_t>(left) / 1000 * 1000 + 1000;
 }
 

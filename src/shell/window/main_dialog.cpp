@@ -386,6 +386,8 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
   // The report is the system's own text: it can be read, scrolled and copied, not edited,
   // during a batch too.
   reportEdit_->setReadOnly(true);
+  // A report of hundreds of thousands of lines keeps no history of its edits.
+  reportEdit_->setUndoRedoEnabled(false);
   reportEdit_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   reportEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   reportEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -26,10 +26,12 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QClipboard>
 #include <QUrl>
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -1599,6 +1601,316 @@ TEST_F(MainDialogTest, OpenFolderShowsTheDestinationInTheFileManager) {
     EXPECT_EQ(dialogs_.ShownFolders, row.Shown);
     EXPECT_EQ(window->StatusText(), row.Status);
   }
+}
+
+// ---- the results of a batch
+
+// The rows of the results, as the view shows them.
+std::vector<Texts> ResultRows(MainDialog& window) {
+  std::vector<Texts> rows;
+  ResultsModel* model = window.Results();
+  for (int r = 0; r < model->rowCount(); ++r) {
+    Texts cells;
+    for (int c = 0; c < ResultsModel::kColumnCount; ++c) {
+      cells.push_back(model->data(model->index(r, c)).toString().toStdString());
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// A folder as a user meets one: a song, a text file, a file cut short, a version not
+// read yet, two songs of one name, a file gone, and a tree that holds the destination.
+class ResultsTest : public WindowTest {
+ protected:
+  ResultsTest() {
+    song_ = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
+    fs::create_directories(temp_ / "m/x");
+    fs::create_directories(temp_ / "m/y");
+    fs::create_directories(temp_ / "out");
+    WriteFile(temp_ / "m/a.gp4", song_);
+    WriteFile(temp_ / "m/notes.gp4", std::string("Some notes, no tab at all.\n"));
+    WriteFile(temp_ / "m/cut.gp4", std::vector<uint8_t>(song_.begin(), song_.begin() + 200));
+    WriteFile(temp_ / "m/v520.gp5", BuildSong(SimpleSong("FICHIER GUITAR PRO v5.20")));
+    WriteFile(temp_ / "m/x/Song.gp4", song_);
+    WriteFile(temp_ / "m/y/Song.gp4", song_);
+  }
+
+  std::unique_ptr<MainDialog> OpenAndConvert() {
+    WriteSettings(SettingsFile(), (temp_ / "out/").c_str(), "");
+    auto window = Open();
+    AddFiles(*window,
+             {temp_ / "m/a.gp4", temp_ / "m/notes.gp4", temp_ / "m/cut.gp4", temp_ / "m/v520.gp5",
+              temp_ / "m/x/Song.gp4", temp_ / "m/y/Song.gp4", temp_ / "m/gone.gp4"});
+    dialogs_.BrowseAnswers.push_back(temp_.Path().string());
+    Click(*window, kIdAddTree);
+    Click(*window, kIdConvert);
+    return window;
+  }
+
+  std::vector<uint8_t> song_;
+};
+
+TEST_F(ResultsTest, OneRowAFileInReportOrderWithWhyInWords) {
+  auto window = OpenAndConvert();
+  const std::string out = temp_ / "out/";
+  std::vector<Texts> rows = ResultRows(*window);
+  ASSERT_EQ(rows.size(), 8u);
+  // The place where the cut file ends, from its report.
+  const std::string cut = rows[2][3];
+  EXPECT_EQ(cut.substr(0, 56), "The file ends too early (cut short or damaged) at byte 2");
+  rows[2][3] = "";
+  const std::vector<Texts> expected = {
+      {"converted", temp_ / "m/a.gp4", out + "a.svf", ""},
+      {"failed", temp_ / "m/notes.gp4", "", "Not a Guitar Pro file (it does not start like one)"},
+      {"failed", temp_ / "m/cut.gp4", "", ""},
+      {"failed", temp_ / "m/v520.gp5", "", "Guitar Pro 5.20 files are not read yet"},
+      {"converted", temp_ / "m/x/Song.gp4", out + "Song.svf", ""},
+      {"renamed", temp_ / "m/y/Song.gp4", out + "Song.gp4.svf",
+       "An earlier file of this batch wrote a document of the same name: this one is " + out +
+           "Song.gp4.svf"},
+      {"failed", temp_ / "m/gone.gp4", "", "The file cannot be opened: no such file or directory"},
+      {"passed over", temp_ / "", "",
+       "The destination folder lies inside this folder tree: choose a destination outside it"},
+  };
+  EXPECT_EQ(rows, expected);
+
+  // Failures only: what failed and what was passed over.
+  Click(*window, kIdFailuresOnly);
+  rows = ResultRows(*window);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0][1], temp_ / "m/notes.gp4");
+  EXPECT_EQ(rows[4][0], "passed over");
+  Click(*window, kIdFailuresOnly);
+  EXPECT_EQ(ResultRows(*window).size(), 8u);
+}
+
+// The rename notice is a notice, not a failure: the summary says nothing failed of it.
+TEST_F(ResultsTest, TheRenameNoticeHasTheNoticeColour) {
+  auto window = OpenAndConvert();
+  bool found = false;
+  for (const auto& [line, look] : ShownLines(*window)) {
+    if (line.find("name taken by an earlier file of this batch") == std::string::npos) continue;
+    found = true;
+    EXPECT_EQ(look, LineLook::Notice) << line;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(ResultsTest, ADoubleClickShowsTheDocumentOrWhatFailedInTheFileManager) {
+  auto window = OpenAndConvert();
+  auto* view = static_cast<QTableView*>(window->Control(kIdResults));
+  static_cast<QTabWidget*>(window->Control(kIdTabs))->setCurrentIndex(1);
+  QApplication::processEvents();
+  for (int row : {0, 1, 7}) {
+    view->scrollTo(window->Results()->index(row, 1));
+    const QRect cell = view->visualRect(window->Results()->index(row, 1));
+    // A double click: a first click, then the second as the double click.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  }
+  EXPECT_EQ(dialogs_.ShownFolders, (Texts{temp_ / "out", temp_ / "m", temp_.Path().string()}));
+  dialogs_.ShowFolderAnswer = false;
+  view->scrollTo(window->Results()->index(0, 1));
+  const QRect cell = view->visualRect(window->Results()->index(0, 1));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  EXPECT_EQ(window->StatusText(), "No file manager could show " + (temp_ / "out"));
+}
+
+TEST_F(ResultsTest, CtrlCCopiesTheRowsSelected) {
+  auto window = OpenAndConvert();
+  auto* view = static_cast<QTableView*>(window->Control(kIdResults));
+  static_cast<QTabWidget*>(window->Control(kIdTabs))->setCurrentIndex(1);
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  view->setFocus();
+  view->selectRow(3);
+  view->selectionModel()->select(window->Results()->index(6, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+            "failed\t" + (temp_ / "m/v520.gp5") + "\t\tGuitar Pro 5.20 files are not read yet\n" +
+                "failed\t" + (temp_ / "m/gone.gp4") +
+                "\t\tThe file cannot be opened: no such file or directory\n");
+}
+
+// ---- Save Report
+
+TEST_F(ConvertTest, SaveReportWritesTheReportExactlyAsThePaneHoldsIt) {
+  auto window = OpenWithList();
+  Click(*window, kIdConvert);
+  ASSERT_EQ(window->ReportText(), Report());
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // Ctrl+S, wherever the focus is.
+  window->Control(kIdDestDir)->setFocus();
+  dialogs_.SaveAnswers.push_back(temp_ / "saved.txt");
+  QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(dialogs_.SaveCalls.size(), 1u);
+  EXPECT_EQ(dialogs_.SaveCalls[0].Owner, window.get());
+  EXPECT_EQ(dialogs_.SaveCalls[0].Title, "Save the Report");
+  EXPECT_EQ(dialogs_.SaveCalls[0].Folder, temp_ / "out/report.txt");
+  const std::vector<uint8_t> saved = ReadFile(temp_ / "saved.txt");
+  EXPECT_EQ(std::string(saved.begin(), saved.end()), Report());
+  EXPECT_EQ(window->StatusText(), "Report saved as " + (temp_ / "saved.txt"));
+
+  // The button does the same; a cancel writes nothing; a place that takes no file says so.
+  dialogs_.SaveAnswers.push_back(std::nullopt);
+  Click(*window, kIdSaveReport);
+  EXPECT_EQ(dialogs_.SaveCalls.size(), 2u);
+  EXPECT_EQ(window->StatusText(), "Report saved as " + (temp_ / "saved.txt"));
+  dialogs_.SaveAnswers.push_back(temp_ / "out");
+  Click(*window, kIdSaveReport);
+  EXPECT_EQ(window->StatusText().rfind("Can't save the report as " + (temp_ / "out") + ": ", 0), 0u)
+      << window->StatusText();
+  EXPECT_TRUE(fs::is_directory(temp_ / "out"));
+}
+
+// ---- the progress
+
+TEST_F(ConvertTest, TheProgressCountsTheFilesDoneOutOfTheTotalWithTheTime) {
+  auto window = OpenWithList();
+  auto* bar = static_cast<QProgressBar*>(window->Control(kIdProgress));
+  std::vector<std::string> texts;
+  std::vector<bool> busy;
+  auto note = [&] {
+    texts.push_back(bar->format().toStdString());
+    busy.push_back(bar->maximum() == 0);
+    EXPECT_TRUE(bar->isVisible());
+  };
+  DuringBatch first(*window, " 1\t", note);
+  // Once the walk has counted the files, the bar counts those done out of them.
+  DuringBatch last(*window, " 3\t", [&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }));
+    note();
+  });
+  Click(*window, kIdConvert);
+  ASSERT_EQ(texts.size(), 2u);
+  // Busy while counting ("0 files, 0:00 elapsed"), or the total already counted.
+  const std::regex counting(R"(\d+ files?, 0:0\d elapsed)");
+  const std::regex counted(R"((\d) of 3 files, 0:0\d elapsed)");
+  EXPECT_TRUE(std::regex_match(texts[0], busy[0] ? counting : counted)) << texts[0];
+  std::smatch done;
+  ASSERT_TRUE(std::regex_match(texts[1], done, counted)) << texts[1];
+  EXPECT_EQ(bar->maximum(), 3);
+  EXPECT_FALSE(busy[1]);
+  // The status line takes the bar's room again once the batch is over.
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(window->Control(kIdStatus)->geometry().right(),
+            MapDialogRect(window->BaseUnits(), 5, 194, 299, 10).right());
+}
+
+// Many files at once are shown in blocks: the report and the results whole at the end,
+// the status line not repainted for every file.
+TEST_F(MainDialogTest, ABatchIsShownInBlocksNotFileByFile) {
+  const std::vector<Example> examples = BundledExamples();
+  for (int folder = 0; folder < 3; ++folder) {
+    fs::create_directories(temp_ / ("rock/" + std::to_string(folder)));
+    for (int i = 0; i < 100; ++i) {
+      WriteFile(temp_ / ("rock/" + std::to_string(folder) + "/" + std::to_string(i) + ".gp4"),
+                i % 10 == 3 ? std::vector<uint8_t>(kNotATab.begin(), kNotATab.end())
+                            : examples[static_cast<size_t>(i) % examples.size()].Bytes);
+    }
+  }
+  const fs::path out = temp_.Path() / "out";
+  const OneAfterAnother whole = RunOneAfterAnother(temp_ / "rock/", out, 0);
+  WriteSettings(SettingsFile(), (out.string() + "/").c_str(), "");
+  auto window = Open();
+  window->SetRefreshInterval(kRefreshMilliseconds);
+  dialogs_.BrowseAnswers.push_back(temp_ / "rock");
+  Click(*window, kIdAddTree);
+  PaintRecorder status(*window, window->Control(kIdStatus));
+  Click(*window, kIdConvert);
+  EXPECT_EQ(window->ReportText(), whole.Report);
+  EXPECT_EQ(Shown(*window, kIdReport), WithLineFeeds(whole.Report));
+  EXPECT_EQ(window->Results()->rowCount(), 300);
+  EXPECT_TRUE(IsSummary(window->StatusText(),
+                        "300 files: 270 converted, 30 failed (0 renamed), 0 passed over"));
+  Texts statuses;
+  for (const PaintRecorder::Paint& paint : status.Paints) {
+    if (statuses.empty() || statuses.back() != paint.Status) statuses.push_back(paint.Status);
+  }
+  EXPECT_LT(statuses.size(), 300u);
+}
+
+// ---- the destination
+
+TEST_F(MainDialogTest, AMissingDestinationIsMadeWithItsParentsOnceTheUserAgrees) {
+  WriteFile(temp_ / "a.gp4", BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06")));
+  WriteFile(temp_ / "file", kNotATab);
+  struct Row {
+    const char* Name;
+    std::string Dest;
+    bool Yes;
+    std::string Report;
+    std::string Status;  // empty: the batch's summary
+  };
+  const Row rows[] = {
+      {"yes", temp_ / "new/out/", true, (temp_ / "new/out/a.svf") + " OK\r\n", ""},
+      {"no", temp_ / "other/out/", false, "",
+       "Not converted: the folder " + (temp_ / "other/out") + " does not exist"},
+      {"a folder that cannot be made", temp_ / "file/out/", true, "",
+       "Can't create the folder " + (temp_ / "file/out") + ": not a directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto window = Open();
+    AddFiles(*window, {temp_ / "a.gp4"});
+    TypeDestination(*window, row.Dest);
+    dialogs_.QuestionAnswers.push_back(row.Yes);
+    dialogs_.Questions.clear();
+    Click(*window, kIdConvert);
+    ASSERT_EQ(dialogs_.Questions.size(), 1u);
+    EXPECT_EQ(dialogs_.Questions[0].Owner, window.get());
+    EXPECT_EQ(
+        dialogs_.Questions[0].Question,
+        "The folder " + row.Dest.substr(0, row.Dest.size() - 1) + " does not exist. Create it?");
+    EXPECT_EQ(window->ReportText(), row.Report);
+    EXPECT_EQ(fs::is_directory(row.Dest), row.Report != "");
+    if (row.Status.empty()) {
+      EXPECT_TRUE(IsSummary(window->StatusText(),
+                            "1 file: 1 converted, 0 failed (0 renamed), 0 passed over"));
+    } else {
+      EXPECT_EQ(window->StatusText(), row.Status);
+    }
+    // Once there, the folder is only used.
+    if (row.Yes && row.Report != "") {
+      Click(*window, kIdConvert);
+      EXPECT_EQ(dialogs_.Questions.size(), 1u);
+    }
+  }
+}
+
+TEST_F(MainDialogTest, AFolderDroppedOnTheDestinationBoxGivesItsPath) {
+  fs::create_directories(temp_ / "out");
+  WriteFile(temp_ / "out/song.gp4", kNotATab);
+  std::string deep = temp_ / "";
+  deep += std::string(260 - deep.size(), 'f');  // 261 with its separator
+  fs::create_directories(deep);
+  auto window = Open();
+  auto* box = static_cast<QLineEdit*>(window->Control(kIdDestDir));
+  auto drop = [&](const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    data.setText(urls.front().toString());
+    const QPoint at = box->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &dropped);
+  };
+  drop({LocalUrl(temp_ / "out"), LocalUrl(temp_.Path().string())});
+  EXPECT_EQ(box->text().toStdString(), temp_ / "out/");
+  drop({LocalUrl(temp_ / "out/song.gp4")});
+  EXPECT_EQ(box->text().toStdString(), temp_ / "out/");
+  drop({LocalUrl(deep)});
+  EXPECT_EQ(box->text().toStdString(), temp_ / "out/");
+  EXPECT_EQ(window->StatusText(), "Path too long: " + deep);
+  // Convert takes the folder dropped, and the settings keep it.
+  AddFiles(*window, {temp_ / "gone.gp4"});
+  Click(*window, kIdConvert);
+  EXPECT_EQ(std::string(window->DestDir()), temp_ / "out/");
 }
 
 }  // namespace
