@@ -37,7 +37,7 @@ std::optional<uint64_t> TimeLeft(uint64_t done, uint64_t total, uint64_t elapsed
 std::string ProgressText(uint64_t done, std::optional<uint64_t> total, uint64_t elapsed) {
   std::string text = std::to_string(done);
   if (total) {
-    text += " of " + std::to_string(*total) + (*total == 1 ? " file" : " files");
+    text += " of " + std::to_string(*total);
   } else {
     text += done == 1 ? " file" : " files";
   }

@@ -16,8 +16,8 @@ std::string ClockText(uint64_t milliseconds);
 // second, or before the first file.
 std::optional<uint64_t> TimeLeft(uint64_t done, uint64_t total, uint64_t elapsed);
 
-// "4724 of 60000 files, 0:12 elapsed, 2:21 left"; "4724 files, 0:12 elapsed" while the
-// total is not known.
+// "4724 of 60000, 0:12 elapsed, 2:21 left"; "4724 files, 0:12 elapsed" while the total
+// is not known.
 std::string ProgressText(uint64_t done, std::optional<uint64_t> total, uint64_t elapsed);
 
 }  // namespace lorvane

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "shell/window/main_dialog.h"
@@ -25,6 +26,22 @@ std::vector<std::string> PathsOfArguments(const QStringList& arguments) {
   return paths;
 }
 
+namespace {
+
+// The most memory the process has held resident, as the system counts it ("183 MB"), or
+// nothing where the system does not tell.
+std::string PeakResident() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) != 0) continue;
+    unsigned long kilobytes = std::strtoul(line.c_str() + 6, nullptr, 10);
+    return std::to_string((kilobytes + 512) / 1024) + " MB";
+  }
+  return "";
+}
+
+}  // namespace
+
 int RunProgram(WindowDialogs& dialogs, const std::vector<std::string>& paths) {
   std::string settings = SettingsPath();
   MainDialog window(dialogs, settings);
@@ -33,8 +50,8 @@ int RunProgram(WindowDialogs& dialogs, const std::vector<std::string>& paths) {
   if (convertAndQuit && *convertAndQuit) {
     QTimer::singleShot(0, &window, [&window] {
       window.ConvertNow();
-      std::printf("%s\nbatch: %llu ms\n", window.StatusText().c_str(),
-                  static_cast<unsigned long long>(window.LastBatchTime()));
+      std::printf("%s\nbatch: %llu ms\npeak resident: %s\n", window.StatusText().c_str(),
+                  static_cast<unsigned long long>(window.LastBatchTime()), PeakResident().c_str());
       std::fflush(stdout);
       window.close();
     });

@@ -11,8 +11,9 @@ namespace lorvane {
 
 // The environment variable that, set to anything but nothing, makes the window convert
 // its list as soon as it opens and end once the batch has ended, printing on standard
-// output the status line's summary and the batch's time in milliseconds ("batch: 412
-// ms"): for timing the window beside the command line.
+// output the status line's summary, the batch's time in milliseconds ("batch: 412 ms")
+// and the most memory the process held ("peak resident: 96 MB"): for timing the window
+// beside the command line.
 inline constexpr const char* kConvertAndQuit = "LORVANE_CONVERT_AND_QUIT";
 
 // The paths of the program's arguments: a file URI ("file:///home/u/song.gp5", as some

@@ -54,9 +54,9 @@ TEST(ProgressText, FilesDoneOfTheTotalTheTimeElapsedAndLeft) {
   const Row rows[] = {
       {"still counting", 4724, std::nullopt, 12000, "4724 files, 0:12 elapsed"},
       {"one file, still counting", 1, std::nullopt, 300, "1 file, 0:00 elapsed"},
-      {"the total known, too early to tell", 12, 60000, 800, "12 of 60000 files, 0:00 elapsed"},
-      {"the total known", 4724, 60000, 12000, "4724 of 60000 files, 0:12 elapsed, 2:21 left"},
-      {"out of one", 0, 1, 0, "0 of 1 file, 0:00 elapsed"},
+      {"the total known, too early to tell", 12, 60000, 800, "12 of 60000, 0:00 elapsed"},
+      {"the total known", 4724, 60000, 12000, "4724 of 60000, 0:12 elapsed, 2:21 left"},
+      {"out of one", 0, 1, 0, "0 of 1, 0:00 elapsed"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);

@@ -1789,7 +1789,7 @@ TEST_F(ConvertTest, TheProgressCountsTheFilesDoneOutOfTheTotalWithTheTime) {
   ASSERT_EQ(texts.size(), 2u);
   // Busy while counting ("0 files, 0:00 elapsed"), or the total already counted.
   const std::regex counting(R"(\d+ files?, 0:0\d elapsed)");
-  const std::regex counted(R"((\d) of 3 files, 0:0\d elapsed)");
+  const std::regex counted(R"((\d) of 3, 0:0\d elapsed)");
   EXPECT_TRUE(std::regex_match(texts[0], busy[0] ? counting : counted)) << texts[0];
   std::smatch done;
   ASSERT_TRUE(std::regex_match(texts[1], done, counted)) << texts[1];

@@ -26,7 +26,7 @@ class ProgramTest : public WindowTest {
   ProgramTest() { fs::current_path(temp_.Path()); }
 
   // Runs the program with `paths` as its arguments; `act` works the window once it is
-  // open, and then the user presses Ctrl+Q (or `act` has ended the window already).
+  // open, and then the user closes it (or `act` has ended the window already).
   int Run(const std::function<void(MainDialog&)>& act, const std::vector<std::string>& paths = {}) {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -36,7 +36,7 @@ class ProgramTest : public WindowTest {
       timer->stop();
       timer->deleteLater();
       act(*window);
-      if (window->isVisible()) QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+      if (window->isVisible()) window->close();
     });
     timer->start();
     return RunProgram(dialogs_, paths);
