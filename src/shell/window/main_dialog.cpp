@@ -1,5 +1,6 @@
 #include "shell/window/main_dialog.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -33,32 +34,22 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextOption>
-#include <signal.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <climits>
 #include <cstring>
 #include <optional>
 
 #include "convert/file_io.h"
 #include "core/job.h"
-#include "core/report.h"
-#include "shell/batch/batch.h"
-#include "shell/batch/batch_count.h"
-#include "shell/batch/diagnostics.h"
 #include "shell/batch/file_system.h"
 #include "shell/batch/path_text.h"
-#include "shell/batch/progress.h"
 #include "shell/batch/summary.h"
 #include "shell/window/batch_progress.h"
 #include "shell/window/browse_folder.h"
 #include "shell/window/destination_box.h"
 #include "shell/window/entry_list.h"
+#include "shell/window/running_batch.h"
 
 namespace lorvane {
 
@@ -212,122 +203,6 @@ QSize RoomOnScreen(const QWidget& window) {
 }
 
 }  // namespace
-
-// A running batch: its own thread, which walks, names and hands on as a batch does,
-// and what it has done that the window has not shown yet. The batch's thread only adds
-// to what is waiting, under the lock; the window takes it all at each refresh and shows
-// it on its own thread, so that showing costs the batch nothing but the handing over.
-struct MainDialog::RunningBatch {
-  explicit RunningBatch(MainDialog* window) : Out(window) {}
-
-  // What the batch says, in its order: the report and the messages apart from it.
-  struct Piece {
-    bool Aside;
-    std::string Text;
-  };
-
-  // Everything below is the batch thread's to add to and the window's to take, under Lock.
-  struct Waiting {
-    void Say(bool aside, const std::string& text) {
-      if (text.empty()) return;
-      if (Pieces.empty() || Pieces.back().Aside != aside) {
-        Pieces.push_back({aside, text});
-      } else {
-        Pieces.back().Text += text;
-      }
-    }
-    std::vector<Piece> Pieces;
-    std::vector<ResultRow> Rows;
-    std::string Status;  // the file announced last, as the status line shows it
-    uint64_t Done = 0;   // files handed on, converted or failed
-  };
-
-  class Output : public BatchOutput {
-   public:
-    explicit Output(MainDialog* window) : window_(window) {}
-    void File(const FileOutcome& file) override {
-      ResultRow row = RowOfFile(file);
-      Add([&](Waiting& w) {
-        ++w.Done;
-        w.Say(false, file.Report);
-        w.Rows.push_back(std::move(row));
-      });
-    }
-    void Tree(const std::string& entry, bool ok, const std::string& text) override {
-      std::vector<ResultRow> rows;
-      if (!ok && !text.empty()) rows.push_back(RowOfRefusedTree(entry, text));
-      Add([&](Waiting& w) {
-        w.Say(false, text);
-        for (ResultRow& r : rows) w.Rows.push_back(std::move(r));
-      });
-    }
-    void Report(const std::string& text) override {
-      std::vector<ResultRow> rows = RowsOfReport(text);
-      Add([&](Waiting& w) {
-        w.Say(false, text);
-        for (ResultRow& r : rows) w.Rows.push_back(std::move(r));
-      });
-    }
-    void PassedOver(const std::string& text) override {
-      ResultRow row = RowOfPassedOver(text);
-      Add([&](Waiting& w) {
-        w.Say(true, text);
-        w.Rows.push_back(std::move(row));
-      });
-    }
-
-   private:
-    template <typename Change>
-    void Add(const Change& change) {
-      RunningBatch& b = *window_->batch_;
-      {
-        std::lock_guard<std::mutex> hold(b.Lock);
-        change(b.Pending);
-      }
-      b.HandOver(window_);
-    }
-    MainDialog* window_;
-  };
-
-  // With every step shown as it comes (no refresh interval), the batch waits for the
-  // window to have shown each, and to have taken the input given meanwhile.
-  void HandOver(MainDialog* window) {
-    if (!EveryStep) return;
-    std::unique_lock<std::mutex> hold(Lock);
-    uint64_t asked = ++HandedOver;
-    QMetaObject::invokeMethod(
-        window,
-        [this, window, asked] {
-          window->Refresh();
-          QCoreApplication::processEvents(QEventLoop::AllEvents);
-          std::lock_guard<std::mutex> shown(Lock);
-          Shown = asked;
-          ShownStep.notify_all();
-        },
-        Qt::QueuedConnection);
-    ShownStep.wait(hold, [&] { return Shown >= asked; });
-  }
-
-  Output Out;
-  bool EveryStep = false;
-  QElapsedTimer Clock;
-  std::unique_ptr<FileCount> Count;  // the total, counted beside the batch
-  std::atomic<bool> StopAsked{false};
-  int Announced = 0;  // the progress counter: files announced (the batch's thread alone)
-
-  std::mutex Lock;
-  Waiting Pending;
-  uint64_t HandedOver = 0;
-  uint64_t Shown = 0;
-  std::condition_variable ShownStep;
-
-  // The window's own: what the progress showed last, and the total it showed at a Stop.
-  uint64_t DoneShown = 0;
-  std::optional<uint64_t> TotalShown;
-  std::optional<uint64_t> TotalAtStop;
-  BatchTally Tally{};
-  std::thread Thread;
-};
 
 MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -704,20 +579,12 @@ void MainDialog::Convert() {
   if (drumsTab_->isChecked()) options_ += 'd';
   if (sv262_->isChecked()) options_ += 'x';
 
-  batch_ = std::make_unique<RunningBatch>(this);
-  RunningBatch& b = *batch_;
-  b.EveryStep = refreshInterval_ <= 0;
-  (void)ProgressCallback(this, kProgressStart, nullptr);
+  batch_ = std::make_unique<RunningBatch>(this, refreshInterval_ <= 0, [this] { Refresh(); });
+  doneShown_ = 0;
+  totalShown_.reset();
+  totalAtStop_.reset();
   report_.Clear();
   results_->Clear();
-  // The total is counted beside the batch, from whole paths: the batch moves the current
-  // directory as it walks.
-  std::vector<std::string> whole;
-  char full[kCurrentDirRoom];
-  for (const std::string& entry : entries_) {
-    whole.push_back(FullPath(entry.c_str(), full, sizeof full) ? full : entry);
-  }
-  b.Count = std::make_unique<FileCount>(whole, FullPath(szDestDir, full, sizeof full) ? full : "");
   HoldControlsForBatch(true);
 
   // The batch's conversions take the termination signals only once no document holds a
@@ -730,33 +597,21 @@ void MainDialog::Convert() {
   // What the batch has done is shown at each refresh; with every step shown as it comes,
   // the progress and its time still move on their own between two steps.
   QTimer refresh;
-  refresh.setInterval(b.EveryStep ? kRefreshMilliseconds : refreshInterval_);
+  refresh.setInterval(batch_->EveryStep() ? kRefreshMilliseconds : refreshInterval_);
   connect(&refresh, &QTimer::timeout, this, [this] {
-    if (batch_->EveryStep) {
+    if (batch_->EveryStep()) {
       ShowProgress();
     } else {
       Refresh();
     }
   });
-  b.Clock.start();
+  batchClock_.start();
   ShowProgress();
-  try {
-    b.Thread = std::thread([this, &b, &wait] {
-      std::vector<const char*> list;
-      for (const std::string& entry : entries_) list.push_back(entry.c_str());
-      // As many files at once as there are cores; the report and the documents are those
-      // of one file after another.
-      BatchSettings settings;
-      settings.Threads = CoreCount();
-      settings.Output = &b.Out;
-      b.Tally = RunBatch(list.data(), list.size(), szDestDir, options_.c_str(),
-                         Progress{&MainDialog::ProgressCallback, this}, settings);
-      QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+  if (batch_->Start(entries_, szDestDir, options_, [&wait] { wait.quit(); })) {
     refresh.start();
     wait.exec();
-    b.Thread.join();
-  } catch (const std::system_error&) {
+    batch_->Wait();
+  } else {
     SetStatus("Not converted: the batch could not be started");
   }
   refresh.stop();
@@ -765,13 +620,13 @@ void MainDialog::Convert() {
   Refresh();
   const uint64_t elapsed = Elapsed();
   lastBatchTime_ = elapsed;
-  // A stopped batch is told against the total the user saw when stopping it.
-  const std::optional<uint64_t> total = b.TotalAtStop;
-  const BatchTally tally = b.Tally;
+  const BatchTally tally = batch_->Tally();
   batch_.reset();
   HoldControlsForBatch(false);
+  // A stopped batch is told against the total the user saw when stopping it.
   BatchSummary summary = SummaryOf(tally, elapsed);
-  SetStatus(tally.Halted ? FormatStoppedSummary(summary, total) : FormatBatchSummary(summary));
+  SetStatus(tally.Halted ? FormatStoppedSummary(summary, totalAtStop_)
+                         : FormatBatchSummary(summary));
 
   if (closePending_) {
     closePending_ = false;
@@ -781,8 +636,8 @@ void MainDialog::Convert() {
 
 void MainDialog::Stop() {
   if (!batch_) return;
-  if (!batch_->StopAsked) batch_->TotalAtStop = batch_->TotalShown;
-  batch_->StopAsked = true;
+  if (!batch_->StopAsked()) totalAtStop_ = totalShown_;
+  batch_->AskStop();
   // Nothing more to ask of the batch: it ends before its next file.
   convert_->setEnabled(false);
 }
@@ -873,19 +728,12 @@ void MainDialog::SetStatus(const std::string& text) {
 }
 
 uint64_t MainDialog::Elapsed() const {
-  return batch_ ? static_cast<uint64_t>(batch_->Clock.elapsed()) : 0;
+  return batch_ ? static_cast<uint64_t>(batchClock_.elapsed()) : 0;
 }
 
 void MainDialog::Refresh() {
-  RunningBatch& b = *batch_;
-  RunningBatch::Waiting taken;
-  {
-    std::lock_guard<std::mutex> hold(b.Lock);
-    std::swap(taken.Pieces, b.Pending.Pieces);
-    std::swap(taken.Rows, b.Pending.Rows);
-    taken.Status = b.Pending.Status;
-    b.DoneShown = b.Pending.Done;
-  }
+  RunningBatch::Taken taken = batch_->Take();
+  doneShown_ = taken.Done;
   for (const RunningBatch::Piece& piece : taken.Pieces) {
     if (piece.Aside) {
       report_.AppendAside(piece.Text.c_str());
@@ -906,12 +754,11 @@ void MainDialog::Refresh() {
 }
 
 void MainDialog::ShowProgress() {
-  RunningBatch& b = *batch_;
   const uint64_t elapsed = Elapsed();
-  const uint64_t done = b.DoneShown;
-  std::optional<uint64_t> total;
-  if (b.Count && b.Count->Finished()) total = std::max(b.Count->Files(), done);
-  b.TotalShown = total;
+  const uint64_t done = doneShown_;
+  std::optional<uint64_t> total = batch_->Total();
+  if (total) total = std::max(*total, done);
+  totalShown_ = total;
   if (!total) {
     // Busy while the walk is still finding files.
     progress_->setRange(0, 0);
@@ -923,25 +770,6 @@ void MainDialog::ShowProgress() {
     progress_->setValue(static_cast<int>(shown));
   }
   progress_->setFormat(PathText(ProgressText(done, total, elapsed)));
-}
-
-// On the batch's thread.
-uint16_t MainDialog::ProgressCallback(void* user, uint16_t kind, const char* text) {
-  auto* self = static_cast<MainDialog*>(user);
-  RunningBatch* b = self->batch_.get();
-  if (!b) return kProgressGoOn;
-  if (kind == kProgressStart) {
-    b->Announced = 0;
-    return kProgressGoOn;
-  }
-  if (b->StopAsked) return ResHalted;
-  if (kind == kProgressFile) {
-    std::string status = " " + std::to_string(++b->Announced) + '\t' + text;
-    std::lock_guard<std::mutex> hold(b->Lock);
-    b->Pending.Status.swap(status);
-  }
-  b->HandOver(self);
-  return b->StopAsked ? ResHalted : kProgressGoOn;
 }
 
 }  // namespace lorvane

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ namespace lorvane {
 
 class DestinationBox;
 class EntryList;
-class FileCount;
+class RunningBatch;
 
 // Control ids.
 inline constexpr int kIdConvert = 1;
@@ -116,9 +117,6 @@ class MainDialog : public QDialog {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  class Output;
-  struct RunningBatch;
-
   void AddFiles();
   void AddTree();
   void Clear();
@@ -141,8 +139,6 @@ class MainDialog : public QDialog {
   void Refresh();
   void ShowProgress();
   uint64_t Elapsed() const;
-
-  static uint16_t ProgressCallback(void* user, uint16_t kind, const char* text);
 
   WindowDialogs& dialogs_;
   DialogBaseUnits units_;
@@ -176,6 +172,10 @@ class MainDialog : public QDialog {
   int refreshInterval_ = kRefreshMilliseconds;
   uint64_t lastBatchTime_ = 0;
   std::unique_ptr<RunningBatch> batch_;
+  QElapsedTimer batchClock_;
+  uint64_t doneShown_ = 0;               // the files done, as the progress shows them
+  std::optional<uint64_t> totalShown_;   // the total it shows; none while counting
+  std::optional<uint64_t> totalAtStop_;  // the total it showed when Stop was pressed
   bool closePending_ = false;
   QPointer<QWidget> focusBeforeBatch_;
 
