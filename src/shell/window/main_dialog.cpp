@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -79,9 +80,9 @@ constexpr const char* kResultsTip =
     "in the file manager.";
 
 // The results' columns, in dialog units at the window's own size; the last takes the rest.
-constexpr int kOutcomeWidth = 52;
-constexpr int kSourceWidth = 90;
-constexpr int kDocumentWidth = 90;
+constexpr int kOutcomeWidth = 50;
+constexpr int kSourceWidth = 72;
+constexpr int kDocumentWidth = 60;
 
 QString PathText(const char* path) {
   return QFile::decodeName(path);
@@ -191,6 +192,19 @@ class ResultsView : public QTableView {
   ResultsModel* results_;
 };
 
+// Paths keep their ends (the file's name) when cut to fit; sentences and outcomes keep their
+// beginnings.
+class BeginningDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->textElideMode = Qt::ElideRight;
+  }
+};
+
 // The room a window has on its screen: the screen less its panels and less the frame
 // that the window manager will put round the window.
 QSize RoomOnScreen(const QWidget& window) {
@@ -287,6 +301,9 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
   resultsView_->setColumnWidth(ResultsModel::ColumnOutcome, MulDiv(kOutcomeWidth, units_.X, 4));
   resultsView_->setColumnWidth(ResultsModel::ColumnSource, MulDiv(kSourceWidth, units_.X, 4));
   resultsView_->setColumnWidth(ResultsModel::ColumnDocument, MulDiv(kDocumentWidth, units_.X, 4));
+  for (int column : {ResultsModel::ColumnOutcome, ResultsModel::ColumnDetails}) {
+    resultsView_->setItemDelegateForColumn(column, new BeginningDelegate(resultsView_));
+  }
   connect(resultsView_, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& index) { ShowResult(index.row()); });
 
