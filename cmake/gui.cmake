@@ -10,7 +10,9 @@ add_library(lorvane_settings STATIC
 lorvane_target_defaults(lorvane_settings)
 
 add_library(lorvane_window STATIC
+  ${PROJECT_SOURCE_DIR}/src/shell/window/batch_progress.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/browse_folder.cpp
+  ${PROJECT_SOURCE_DIR}/src/shell/window/destination_box.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/dialog_layout.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/dialog_units.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/dialogs.cpp
@@ -18,7 +20,9 @@ add_library(lorvane_window STATIC
   ${PROJECT_SOURCE_DIR}/src/shell/window/main_dialog.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/program.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/qt_dialogs.cpp
-  ${PROJECT_SOURCE_DIR}/src/shell/window/report_pane.cpp)
+  ${PROJECT_SOURCE_DIR}/src/shell/window/report_pane.cpp
+  ${PROJECT_SOURCE_DIR}/src/shell/window/results_model.cpp
+  ${PROJECT_SOURCE_DIR}/src/shell/window/running_batch.cpp)
 lorvane_target_defaults(lorvane_window)
 target_link_libraries(lorvane_window PUBLIC lorvane_settings lorvane_batch Qt6::Widgets)
 
@@ -29,6 +33,9 @@ target_link_libraries(lorvane PRIVATE lorvane_window)
 install(TARGETS lorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/app/window/lorvane.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The file types the desktop entry names, which shared-mime-info does not know.
+install(FILES ${PROJECT_SOURCE_DIR}/app/window/lorvane.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
 # The icon the desktop entry names, in the hicolor theme: the drawing, and the sizes
 # scripts/icons renders from it.

@@ -38,8 +38,9 @@ void PrintBatchUsage(FILE* out) {
                "after it in the destination (links to folders are not followed). Any other\n"
                "entry is converted as a single file. Paths are held to 260 characters: what\n"
                "would pass that is passed over.\n\n"
-               "  -o, --dest DIR         the destination folder, which must exist (default: the\n"
-               "                         current directory)\n"
+               "  -o, --dest DIR         the destination folder (default: the current\n"
+               "                         directory), made with the folders above it when it\n"
+               "                         is missing\n"
                "  -d, --drums-tab        percussion as drum tablature\n"
                "  -x, --sv262            the limits of Scrivane 2.62 and later: 16 tracks,\n"
                "                         96 playing-order pairs\n"
@@ -276,6 +277,16 @@ int RunBatchCommand(int argc, char** argv) {
       return 1;
     }
     a.Dest = cwd;
+  }
+
+  // A destination that is missing is made, as the window makes it once the user agrees.
+  if (KindOf(a.Dest) == PathKind::Missing) {
+    if (int error = MakeFolders(a.Dest)) {
+      std::fprintf(stderr, "%s: can't create folder %s: %s\n", kCommandName, a.Dest,
+                   SystemReason(error).c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "created folder %s\n", a.Dest);
   }
 
   Console console = OpenConsole(a);

@@ -1,11 +1,9 @@
 // lorvane: the desktop window of the converter. Files and folders given as arguments
-// (as a file manager's "Open with" gives them) are in the list when the window opens.
+// (as a file manager's "Open with" gives them, as paths or as file URIs) are in the list
+// when the window opens.
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QStringList>
-#include <string>
-#include <vector>
 
 #include "shell/window/program.h"
 #include "shell/window/qt_dialogs.h"
@@ -17,11 +15,8 @@ int main(int argc, char** argv) {
   // The installed icon; run from the build tree, the window has the platform's own.
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("lorvane")));
   // Qt has taken its own options out of the arguments by now.
-  std::vector<std::string> paths;
-  const QStringList arguments = QApplication::arguments();
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    paths.push_back(QFile::encodeName(arguments[i]).toStdString());
-  }
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
   lorvane::QtDialogs dialogs;
-  return lorvane::RunProgram(dialogs, paths);
+  return lorvane::RunProgram(dialogs, lorvane::PathsOfArguments(arguments));
 }

@@ -325,6 +325,31 @@ TEST(BatchCommandTest, TheDestinationIsTheCurrentDirectoryByDefault) {
   EXPECT_FALSE(fs::exists(dir.Path() / "tabs/tabs"));
 }
 
+// A destination that is missing is made, with the folders above it, and the batch says
+// so; one that cannot be made converts nothing.
+TEST(BatchCommandTest, AMissingDestinationIsMadeWithItsParents) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "tabs/sub");
+  WriteFile(dir / "tabs/sub/a.gp4", BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06")));
+  WriteFile(dir / "file", kNotATab);
+  BatchCliRun made = RunBatchCli("-o '" + (dir / "new/out") + "' '" + (dir / "tabs") + "'");
+  EXPECT_EQ(made.Status, 0);
+  EXPECT_EQ(made.Err, "created folder " + (dir / "new/out") + "\n");
+  EXPECT_EQ(made.Out, "\r\n" + (dir / "tabs") + " OK\r\n");
+  EXPECT_TRUE(fs::is_regular_file(dir / "new/out/tabs/sub/a.svf"));
+  // Once there, it is only used.
+  BatchCliRun again = RunBatchCli("-o '" + (dir / "new/out") + "' '" + (dir / "tabs") + "'");
+  EXPECT_EQ(again.Status, 0);
+  EXPECT_EQ(again.Err, "");
+
+  BatchCliRun refused = RunBatchCli("-o '" + (dir / "file/out") + "' '" + (dir / "tabs") + "'");
+  EXPECT_EQ(refused.Status, 1);
+  EXPECT_EQ(refused.Out, "");
+  EXPECT_EQ(refused.Err,
+            "lorvane-cli batch: can't create folder " + (dir / "file/out") + ": not a directory\n");
+  EXPECT_EQ(refused.Summary, "");
+}
+
 TEST(BatchCommandTest, ProgressLinesOnlyWhenAskedForOffATerminal) {
   TempDir dir;
   fs::create_directories(dir.Path() / "tree");
@@ -538,9 +563,17 @@ TEST(BatchCommandTest, JsonLinesSayWhatTheTextSays) {
       }
       report += own;
       if (type == "file") {
-        EXPECT_EQ(o.Keys(), (std::vector<std::string>{"type", "source", "document", "result",
-                                                      "renamed", "report", "tally"}));
         bool ok = o["result"].Number == 0;
+        // A file not converted says why, after its result.
+        std::vector<std::string> keys = {"type", "source", "document", "result"};
+        if (!ok) keys.push_back("reason");
+        keys.insert(keys.end(), {"renamed", "report", "tally"});
+        EXPECT_EQ(o.Keys(), keys);
+        if (!ok) {
+          EXPECT_FALSE(o["reason"].String.empty());
+          EXPECT_NE(o["reason"].String,
+                    "The file was not converted: its lines in the report tell why");
+        }
         (ok ? converted : failed) += 1;
         EXPECT_EQ(o["document"].Type, ok ? Json::Kind::String : Json::Kind::Null);
         if (ok) {

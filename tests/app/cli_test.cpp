@@ -8,6 +8,7 @@
 
 #include "cli_run.h"
 #include "conversion.h"
+#include "core/job.h"
 #include "core/tally.h"
 #include "examples.h"
 #include "gp_file.h"
@@ -139,9 +140,16 @@ TEST(CliTest, ConvertWithJsonSaysWhatTheTextSays) {
       EXPECT_EQ(report, text.Out);
       EXPECT_EQ(o["result"].Number == 0, text.Status == 0);
       if (text.Status != 0) {
+        // Only option c refuses one of the examples, and the object says why in words.
         EXPECT_EQ(o["document"].Type, Json::Kind::Null);
+        EXPECT_EQ(o["result"].Number, ResChanged);
+        EXPECT_EQ(o["reason"].String,
+                  "The document would leave out or change parts of the song, which option c "
+                  "refuses: convert without it to get a document that lists the changes in its "
+                  "notice");
         continue;
       }
+      EXPECT_FALSE(o.Has("reason"));
       EXPECT_EQ(o["document"].String, dir / "j.svf");
       const std::vector<uint8_t> document = ReadFile(dir / "j.svf");
       EXPECT_EQ(document, ReadFile(dir / "t.svf"));

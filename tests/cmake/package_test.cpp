@@ -139,10 +139,12 @@ TEST(Package, IsNamedAndVersionedAsTheConverterAndDependsOnWhatItsProgramsLinkTo
     EXPECT_TRUE(names.count(name)) << name << " in " << depends;
 }
 
-TEST_F(PackageTest, HoldsTheProgramsTheDesktopEntryTheIconsAndTheManualPageAndNothingElse) {
+TEST_F(PackageTest,
+       HoldsTheProgramsTheDesktopEntryItsFileTypesTheIconsAndTheManualPageAndNothingElse) {
   std::set<std::string> wanted = {"usr/bin/lorvane-cli", kManPage};
   if (kWithWindow) {
     wanted.insert({"usr/bin/lorvane", "usr/share/applications/lorvane.desktop",
+                   "usr/share/mime/packages/lorvane.xml",
                    "usr/share/icons/hicolor/scalable/apps/lorvane.svg"});
     for (int size : kIconSizes) {
       std::string folder = std::to_string(size) + "x" + std::to_string(size);

@@ -19,6 +19,8 @@ namespace {
 // The longest file name an entry may have; ".svf" may still be appended to it.
 constexpr size_t kNameCapacity = kMaxPath + 1;
 
+}  // namespace
+
 // The texts are compared as they stand first. A destination written differently from
 // the folder (relative, through "..", through a link) can still lie inside it, and a
 // tree converted into itself would mirror its own mirror folder over and over: so the
@@ -31,6 +33,8 @@ bool DestPertainsToTree(const char* dest, const char* folder) {
          ResolvedPath(folder, resolvedFolder, sizeof resolvedFolder) &&
          DestInTree(resolvedDest, resolvedFolder);
 }
+
+namespace {
 
 // Returns false when the batch is to end.
 bool ConvertEntryFile(const char* entry, const char* dest, BatchRun* run) {

@@ -15,6 +15,10 @@ struct BatchSettings {
                                   // about entries passed over as diagnostics
 };
 
+// Whether the batch refuses the tree of `folder` because the destination lies in it: as
+// texts, or once both are resolved (through "..", links).
+[[nodiscard]] bool DestPertainsToTree(const char* dest, const char* folder);
+
 // Runs the batch over `count` entries in order, with the destination text (at most
 // kMaxPath characters are meant) and the option string handed to every conversion.
 // Whatever the number of threads, the report, the documents and their names, the

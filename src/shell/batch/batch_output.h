@@ -10,6 +10,10 @@
 
 namespace lorvane {
 
+// The line of a file written under a name of its own: "<source>" this "<document>".
+inline constexpr const char* kNameTakenNotice =
+    ": name taken by an earlier file of this batch, written as ";
+
 // One file of the batch, converted or not.
 struct FileOutcome {
   const std::string& Source;

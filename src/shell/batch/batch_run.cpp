@@ -87,8 +87,7 @@ uint16_t BatchRun::ConvertFile(const std::string& source, const std::string& doc
           if (okLine) report += c.Document + " OK\r\n";
           if (renamed) {
             ++tally_.Renamed;
-            report += c.Source + ": name taken by an earlier file of this batch, written as " +
-                      c.Document + "\r\n";
+            report += c.Source + kNameTakenNotice + c.Document + "\r\n";
           }
         } else {
           ++tally_.Failed;

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <string>
 
 namespace lorvane {
 
@@ -47,6 +48,10 @@ enum class PathKind {
 // Creates the folder; returns 0, or the system's error number.
 [[nodiscard]] int MakeDir(const char* path);
 
+// Creates the folder and every folder above it that is missing; returns 0 (the folder
+// is there), or the system's error number.
+[[nodiscard]] int MakeFolders(const char* path);
+
 // The error number of a folder creation that failed because the path already exists.
 [[nodiscard]] bool IsAlreadyExists(int error);
 
@@ -70,9 +75,25 @@ struct Listing;
 // error number in `error`.
 [[nodiscard]] Listing* OpenListing(int* error);
 
+// Starts listing the folder at `path`, as OpenListing does the current directory; for a
+// walk that must not move the current directory.
+[[nodiscard]] Listing* OpenListingOf(const char* path, int* error);
+
 // The next entry; false once the listing is exhausted (or cannot go on).
 [[nodiscard]] bool NextEntry(Listing* listing, ListedEntry* entry);
 
 void CloseListing(Listing* listing);
+
+// The system's text for an error number, as a user reads it after a colon: "permission
+// denied", "no space left on device".
+[[nodiscard]] std::string SystemReason(int error);
+
+// Why the file at `path` cannot be opened for reading now, in the system's words ("no such
+// file or directory") or as what stands there ("it is a folder"); empty when it can.
+[[nodiscard]] std::string WhyNotReadable(const char* path);
+
+// Why no file can be written at `path` now: its folder missing, not writable or full, or
+// something other than a file in its place; empty when nothing the system tells prevents it.
+[[nodiscard]] std::string WhyNotWritable(const char* path);
 
 }  // namespace lorvane

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/tally.h"
+#include "shell/batch/failure_reasons.h"
 
 namespace lorvane {
 
@@ -97,6 +98,7 @@ std::string FileObject(const FileOutcome& file) {
   return "{\"type\":\"file\",\"source\":" + JsonString(file.Source) +
          ",\"document\":" + (file.Document ? JsonString(*file.Document) : "null") +
          ",\"result\":" + std::to_string(file.Result) +
+         (file.Document ? "" : ",\"reason\":" + JsonString(FileFailureReason(file))) +
          ",\"renamed\":" + (file.Renamed ? "true" : "false") + ",\"report\":" + Lines(file.Report) +
          ",\"tally\":" + TallyRows(file.Tally) + "}";
 }

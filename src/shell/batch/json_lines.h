@@ -3,8 +3,9 @@
 // of the report. Every object that holds report text holds it whole, split after each
 // line end, so that the report is the texts of the objects put together.
 //
-//   {"type":"file","source":S,"document":D or null,"result":N,"renamed":B,
+//   {"type":"file","source":S,"document":D or null,"result":N,["reason":R,]"renamed":B,
 //    "report":[lines],"tally":[{"row":NAME,"changed":B,"count":N},...]}
+//   where a file that was not converted has R, the sentence that tells why
 //   {"type":"tree","entry":E,"ok":B,"report":[lines]}
 //   {"type":"report","report":[lines]}
 //   {"type":"passed_over","message":M}

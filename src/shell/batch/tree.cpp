@@ -46,6 +46,14 @@ size_t GuitarProExtension(const char* name, size_t length) {
   return 0;
 }
 
+}  // namespace
+
+bool IsGuitarProName(const char* name, size_t length) {
+  return GuitarProExtension(name, length) != 0;
+}
+
+namespace {
+
 // Appends a separator and the name. A source given with a trailing separator (as the
 // window adds trees, and the root) gets a doubled one, which names the same file.
 size_t Extend(char* path, size_t length, const char* name, size_t nameLength) {

@@ -25,6 +25,9 @@ inline constexpr size_t kWalkRoom = kMaxPath + 2;
 [[nodiscard]] uint16_t ConvertTree(const char* source, const char* dest, const char* options,
                                    const Progress& progress, BatchTally* tally);
 
+// Whether the walk takes a file of this name: a Guitar Pro extension, in any case.
+[[nodiscard]] bool IsGuitarProName(const char* name, size_t length);
+
 // The part of a full source path that names its mirror folder: from its last separator
 // on, a trailing separator aside ("/music/rock/" gives "/rock/"); none for the root,
 // whose tree goes straight into the destination.

@@ -7,7 +7,7 @@
 
 namespace lorvane {
 
-FolderChoice BrowseFolder(WindowDialogs& dialogs, QWidget* owner, char* folder,
+FolderChoice BrowseFolder(WindowDialogs& dialogs, QWidget* owner, const char* title, char* folder,
                           std::string* refused) {
   // The browser is given the folder without its separator; the root keeps its own, as
   // without it the text would name no folder at all.
@@ -15,7 +15,7 @@ FolderChoice BrowseFolder(WindowDialogs& dialogs, QWidget* owner, char* folder,
   if (n > 1 && folder[n - 1] == '/') folder[n - 1] = '\0';
   std::string chosen;
   FolderChoice choice = FolderChoice::Cancelled;
-  if (dialogs.BrowseForFolder(owner, kBrowseTitle, folder, &chosen)) {
+  if (dialogs.BrowseForFolder(owner, title, folder, &chosen)) {
     bool needsSeparator = !chosen.empty() && chosen.back() != '/';
     if (chosen.size() + (needsSeparator ? 1 : 0) > kMaxPath) {
       choice = FolderChoice::TooLong;

@@ -16,8 +16,7 @@ constexpr int kColumnGap = 2;
 constexpr Slot kColumn[] = {SlotAddFiles, SlotAddTree, SlotClear,      SlotConvert,
                             SlotDrumsTab, SlotSv262,   SlotOpenFolder, SlotBrowseDest};
 constexpr Slot kWide[] = {SlotList, SlotDestGroup, SlotDestBox, SlotReport, SlotStatus};
-constexpr Slot kBelowList[] = {SlotDestGroup, SlotDestBox, SlotBrowseDest, SlotReportLabel,
-                               SlotReport};
+constexpr Slot kBelowList[] = {SlotDestGroup, SlotDestBox, SlotBrowseDest, SlotReport};
 
 DialogPlaces OwnPlaces(const DialogBaseUnits& units) {
   DialogPlaces places;
@@ -75,6 +74,7 @@ DialogPlaces LayOutDialog(const DialogBaseUnits& units, const QSize& size) {
   for (Slot slot : kBelowList) places[slot].translate(0, listDelta);
   places[SlotReport].setHeight(places[SlotReport].height() + reportDelta);
   places[SlotStatus].translate(0, dh);
+  places[SlotProgress].translate(dw, dh);
   return places;
 }
 

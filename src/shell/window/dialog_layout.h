@@ -25,12 +25,12 @@ enum Slot : int {
   SlotDestGroup,
   SlotDestBox,
   SlotBrowseDest,
-  SlotReportLabel,
-  SlotReport,
+  SlotReport,  // the tabs of the report and of the results
   SlotStatus,
   SlotDrumsTab,
   SlotSv262,
   SlotOpenFolder,
+  SlotProgress,  // beside the status line, while a batch runs
   kSlotCount
 };
 
@@ -43,20 +43,20 @@ struct Placement {
 };
 
 inline constexpr Placement kPlacements[kSlotCount] = {
-    {243, 8, 60, 13},   // "Add &files..."
-    {243, 24, 60, 13},  // "Add &Tree..."
-    {243, 40, 60, 13},  // "C&lear"
-    {5, 6, 234, 70},    // the list
-    {243, 56, 60, 13},  // "&Convert"
-    {6, 78, 234, 29},   // "&Destination Folder:"
-    {10, 89, 202, 12},  // the destination box
-    {217, 89, 16, 12},  // "..."
-    {7, 110, 60, 8},    // "&Report:"
-    {5, 120, 299, 70},  // the report pane
-    {5, 194, 299, 10},  // the status line
-    {243, 72, 60, 10},  // "Dr&ums Tab"
-    {243, 84, 60, 10},  // "SV >= &2.62"
-    {243, 97, 60, 13},  // "&Open Folder"
+    {243, 8, 60, 13},     // "Add &files..."
+    {243, 24, 60, 13},    // "Add &Tree..."
+    {243, 40, 60, 13},    // "C&lear"
+    {5, 6, 234, 70},      // the list
+    {243, 56, 60, 13},    // "&Convert"
+    {6, 78, 234, 29},     // "&Destination Folder:"
+    {10, 89, 202, 12},    // the destination box
+    {217, 89, 16, 12},    // "..."
+    {5, 111, 299, 79},    // "&Report" and "R&esults"
+    {5, 194, 119, 10},    // the status line; as wide as the window when there is no progress
+    {243, 72, 60, 10},    // "Dr&ums Tab"
+    {243, 84, 60, 10},    // "SV >= &2.62"
+    {243, 97, 60, 13},    // "&Open Folder"
+    {127, 194, 177, 10},  // the progress of a batch
 };
 
 using DialogPlaces = std::array<QRect, kSlotCount>;

@@ -1,5 +1,6 @@
-// The dialogs the window opens on the user's behalf: the open-file dialog and the
-// folder browser; and the desktop's file manager, which it shows a folder in. The window
+// The dialogs the window opens on the user's behalf: the open-file dialog, the folder
+// browser, the save dialog and a question; and the desktop's file manager, which it shows
+// a folder in. The window
 // calls them through this interface so that another implementation (tests) can answer in
 // place of the user and the desktop.
 #pragma once
@@ -45,6 +46,14 @@ class WindowDialogs {
   // when cancelled; otherwise `chosen` is the full path of the folder.
   virtual bool BrowseForFolder(QWidget* owner, const std::string& title, const std::string& folder,
                                std::string* chosen) = 0;
+
+  // Lets the user choose where to save a file, `suggested` (a path) to begin with. False
+  // when cancelled; otherwise `chosen` is the full path chosen.
+  virtual bool SaveFile(QWidget* owner, const std::string& title, const std::string& suggested,
+                        std::string* chosen) = 0;
+
+  // Asks `question`, to be answered Yes or No (the default); true for Yes.
+  virtual bool AskYesNo(QWidget* owner, const std::string& title, const std::string& question) = 0;
 
   // Shows an existing folder in the desktop's file manager. False when none could be started.
   virtual bool ShowFolder(const std::string& folder) = 0;

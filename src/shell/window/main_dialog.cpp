@@ -1,41 +1,56 @@
 #include "shell/window/main_dialog.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPalette>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSaveFile>
+#include <QTimer>
+#include <QEventLoop>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTextOption>
-#include <QValidator>
-#include <cstring>
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <optional>
+
+#include "convert/file_io.h"
 #include "core/job.h"
-#include "core/report.h"
-#include "shell/batch/batch.h"
-#include "shell/batch/diagnostics.h"
 #include "shell/batch/file_system.h"
 #include "shell/batch/path_text.h"
-#include "shell/batch/progress.h"
 #include "shell/batch/summary.h"
+#include "shell/window/batch_progress.h"
 #include "shell/window/browse_folder.h"
+#include "shell/window/destination_box.h"
 #include "shell/window/entry_list.h"
+#include "shell/window/running_batch.h"
 
 namespace lorvane {
 
@@ -45,6 +60,9 @@ constexpr const char* kCaptionPrefix = "Scrivane <- Guitar Pro converter ";
 constexpr const char* kTooLongPrefix = "Path too long: ";
 constexpr const char* kNoFolderPrefix = "No such folder: ";
 constexpr const char* kNoFileManagerPrefix = "No file manager could show ";
+constexpr const char* kDestinationTooLong =
+    "Not converted: the destination folder is longer than 260 characters";
+constexpr const char* kReportFileName = "report.txt";
 
 constexpr const char* kDrumsTabTip =
     "Writes percussion tracks as drum tablature: eight lines, one for each kind of drum.\n"
@@ -54,13 +72,33 @@ constexpr const char* kSv262Tip =
     "and up to 96 playing-order pairs instead of 48.";
 constexpr const char* kOpenFolderTip = "Shows the destination folder in the file manager.";
 constexpr const char* kStopTip = "Stops the batch before its next file.";
+constexpr const char* kSaveReportTip = "Saves the report, exactly as the pane holds it (Ctrl+S).";
+constexpr const char* kFailuresOnlyTip =
+    "Shows only the files that failed and what was passed over.";
+constexpr const char* kResultsTip =
+    "A double click shows the document, or the file that failed, "
+    "in the file manager.";
+
+// The results' columns, in dialog units at the window's own size; the last takes the rest.
+constexpr int kOutcomeWidth = 50;
+constexpr int kSourceWidth = 72;
+constexpr int kDocumentWidth = 60;
 
 QString PathText(const char* path) {
   return QFile::decodeName(path);
 }
 
+QString PathText(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
 std::string PathBytes(const QString& path) {
   return QFile::encodeName(path).toStdString();
+}
+
+std::string WithoutSeparator(std::string folder) {
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
 }
 
 // A group box whose mnemonic moves the focus to the control it frames, which stands
@@ -103,22 +141,68 @@ class ConvertButton : public QPushButton {
   }
 };
 
-// The destination box keeps at most kMaxPath characters of path: a longer text, typed
-// or pasted, is refused rather than cut into the name of another folder, and the window
-// is told what was refused.
-class PathLengthValidator : public QValidator {
+// The tabs of the report and the results. A tab's mnemonic shows its page and moves the
+// focus into it, as the label of the report did.
+class PageTabBar : public QTabBar {
  public:
-  explicit PathLengthValidator(QObject* parent) : QValidator(parent) {}
-  State validate(QString& input, int&) const override {
-    std::string bytes = PathBytes(input);
-    if (bytes.size() <= kMaxPath) return Acceptable;
-    refused_ = bytes;
-    return Invalid;
+  explicit PageTabBar(QTabWidget* tabs) : QTabBar(tabs), tabs_(tabs) {}
+
+ protected:
+  bool event(QEvent* e) override {
+    bool handled = QTabBar::event(e);
+    if (e->type() == QEvent::Shortcut && tabs_->currentWidget()) {
+      tabs_->currentWidget()->setFocus(Qt::ShortcutFocusReason);
+    }
+    return handled;
   }
-  const std::string& Refused() const { return refused_; }
 
  private:
-  mutable std::string refused_;
+  QTabWidget* tabs_;
+};
+
+class PageTabs : public QTabWidget {
+ public:
+  explicit PageTabs(QWidget* parent) : QTabWidget(parent) {
+    setTabBar(new PageTabBar(this));
+    tabBar()->setFocusPolicy(Qt::NoFocus);
+  }
+};
+
+// The results, read-only: Ctrl+C copies the rows selected, one line each.
+class ResultsView : public QTableView {
+ public:
+  ResultsView(QWidget* parent, ResultsModel* results) : QTableView(parent), results_(results) {
+    setModel(results);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event == QKeySequence::Copy) {
+      std::vector<int> rows;
+      for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+      std::sort(rows.begin(), rows.end());
+      QApplication::clipboard()->setText(results_->TextOfRows(rows));
+      event->accept();
+      return;
+    }
+    QTableView::keyPressEvent(event);
+  }
+
+ private:
+  ResultsModel* results_;
+};
+
+// Paths keep their ends (the file's name) when cut to fit; sentences and outcomes keep their
+// beginnings.
+class BeginningDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->textElideMode = Qt::ElideRight;
+  }
 };
 
 // The room a window has on its screen: the screen less its panels and less the frame
@@ -145,23 +229,25 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
       list_(new EntryList(this)),
       convert_(new ConvertButton(QString::fromUtf8(kConvertText), this)),
       destGroup_(new FramingGroupBox(QStringLiteral("&Destination Folder:"), this)),
-      destBox_(new QLineEdit(this)),
+      destBox_(new DestinationBox(this)),
       browseDest_(new QPushButton(QStringLiteral("..."), this)),
-      reportLabel_(new QLabel(QStringLiteral("&Report:"), this)),
-      reportEdit_(new QPlainTextEdit(this)),
+      tabs_(new PageTabs(this)),
+      reportEdit_(new QPlainTextEdit(tabs_)),
+      results_(new ResultsModel(this)),
+      resultsView_(new ResultsView(tabs_, results_)),
+      failuresOnly_(new QCheckBox(QStringLiteral("Failures onl&y"))),
+      saveReport_(new QPushButton(QStringLiteral("Save Report..."))),
       statusLine_(new QLabel(this)),
+      progress_(new QProgressBar(this)),
       drumsTab_(new QCheckBox(QStringLiteral("Dr&ums Tab"), this)),
       sv262_(new QCheckBox(QStringLiteral("SV >= &2.62"), this)),
       openFolder_(new QPushButton(QStringLiteral("&Open Folder"), this)),
+      saveAction_(new QAction(QStringLiteral("Save Report..."), this)),
       report_(reportEdit_) {
   // Laid out in the desktop's own font, so that the window reads as every other one does.
   units_ = BaseUnitsOf(font());
   setModal(true);
   setSizeGripEnabled(false);
-  const QSize fitted = FittedDialogSize(units_, RoomOnScreen(*this));
-  setMinimumSize(fitted);
-  resize(fitted);
-  PlaceControls();
 
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -171,7 +257,8 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
   list_->OnRemove = [this] { RemoveSelected(); };
 
   // Enter means Convert wherever the focus is: no other button takes the default.
-  for (QPushButton* button : {addFiles_, addTree_, clear_, convert_, browseDest_, openFolder_}) {
+  for (QPushButton* button :
+       {addFiles_, addTree_, clear_, convert_, browseDest_, openFolder_, saveReport_}) {
     button->setAutoDefault(false);
   }
   convert_->setDefault(true);
@@ -179,38 +266,90 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
 
   static_cast<FramingGroupBox*>(destGroup_)->SetBuddy(destBox_);
   destGroup_->setFocusPolicy(Qt::NoFocus);
-  auto* validator = new PathLengthValidator(destBox_);
-  destBox_->setValidator(validator);
-  connect(destBox_, &QLineEdit::inputRejected, this,
-          [this, validator] { SetStatus(kTooLongPrefix + validator->Refused()); });
+  destBox_->OnDrop = [this](const std::string& folder) { DropDestination(folder); };
+  // A path too long is kept as typed, shown as an error, and named in the status line.
+  connect(destBox_, &QLineEdit::textEdited, this, [this] {
+    if (destBox_->TooLong()) SetStatus(kTooLongPrefix + PathBytes(destBox_->text()));
+  });
 
-  reportLabel_->setBuddy(reportEdit_);
-  // The report is the system's own text: it can be read, scrolled and copied, not edited.
+  // The report is the system's own text: it can be read, scrolled and copied, not edited,
+  // during a batch too.
   reportEdit_->setReadOnly(true);
+  // A report of hundreds of thousands of lines keeps no history of its edits.
+  reportEdit_->setUndoRedoEnabled(false);
   reportEdit_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   reportEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   reportEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   reportEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   reportEdit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   reportEdit_->setFocusPolicy(Qt::StrongFocus);
-  // Held with the other controls while a batch runs, the report must still read as it grows.
-  QPalette readable = reportEdit_->palette();
-  for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base}) {
-    readable.setColor(QPalette::Disabled, role, readable.color(QPalette::Active, role));
+
+  // The results: one plain record a row, read as the view paints, so that rows of one
+  // height are all the view needs to know of them.
+  resultsView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  resultsView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  resultsView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  resultsView_->setWordWrap(false);
+  resultsView_->setTextElideMode(Qt::ElideMiddle);
+  resultsView_->setShowGrid(false);
+  resultsView_->setToolTip(QString::fromUtf8(kResultsTip));
+  resultsView_->verticalHeader()->hide();
+  resultsView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  resultsView_->verticalHeader()->setDefaultSectionSize(resultsView_->fontMetrics().height() + 4);
+  resultsView_->horizontalHeader()->setStretchLastSection(true);
+  resultsView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  resultsView_->setColumnWidth(ResultsModel::ColumnOutcome, MulDiv(kOutcomeWidth, units_.X, 4));
+  resultsView_->setColumnWidth(ResultsModel::ColumnSource, MulDiv(kSourceWidth, units_.X, 4));
+  resultsView_->setColumnWidth(ResultsModel::ColumnDocument, MulDiv(kDocumentWidth, units_.X, 4));
+  for (int column : {ResultsModel::ColumnOutcome, ResultsModel::ColumnDetails}) {
+    resultsView_->setItemDelegateForColumn(column, new BeginningDelegate(resultsView_));
   }
-  reportEdit_->setPalette(readable);
+  connect(resultsView_, &QAbstractItemView::doubleClicked, this,
+          [this](const QModelIndex& index) { ShowResult(index.row()); });
+
+  tabs_->addTab(reportEdit_, QStringLiteral("&Report"));
+  tabs_->addTab(resultsView_, QStringLiteral("R&esults"));
+  auto* corner = new QWidget(tabs_);
+  auto* cornerLayout = new QHBoxLayout(corner);
+  cornerLayout->setContentsMargins(0, 0, 0, 0);
+  cornerLayout->addWidget(failuresOnly_);
+  cornerLayout->addWidget(saveReport_);
+  tabs_->setCornerWidget(corner, Qt::TopRightCorner);
+  failuresOnly_->setToolTip(QString::fromUtf8(kFailuresOnlyTip));
+  saveReport_->setToolTip(QString::fromUtf8(kSaveReportTip));
+  connect(failuresOnly_, &QCheckBox::toggled, this,
+          [this](bool only) { results_->SetFailuresOnly(only); });
+  connect(saveReport_, &QPushButton::clicked, this, [this] { SaveReport(); });
+  saveAction_->setShortcut(QKeySequence::Save);
+  saveAction_->setShortcutContext(Qt::WindowShortcut);
+  addAction(saveAction_);
+  connect(saveAction_, &QAction::triggered, this, [this] { SaveReport(); });
+  // Ctrl+Q and the close box end the program; Escape no longer does.
+  auto* quit = new QAction(this);
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quit->setShortcutContext(Qt::WindowShortcut);
+  addAction(quit);
+  connect(quit, &QAction::triggered, this, [this] { close(); });
 
   statusLine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   statusLine_->setTextFormat(Qt::PlainText);
   statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  progress_->setTextVisible(true);
+  progress_->hide();
 
   drumsTab_->setToolTip(QString::fromUtf8(kDrumsTabTip));
   sv262_->setToolTip(QString::fromUtf8(kSv262Tip));
   openFolder_->setToolTip(QString::fromUtf8(kOpenFolderTip));
 
+  const QSize fitted = FittedDialogSize(units_, RoomOnScreen(*this));
+  setMinimumSize(fitted);
+  resize(fitted);
+  PlaceControls();
+
   // Tab order: the order of the controls in the window's table, then Open Folder.
-  QWidget* chain[] = {addFiles_,   addTree_,    clear_,    list_,  convert_,   destBox_,
-                      browseDest_, reportEdit_, drumsTab_, sv262_, openFolder_};
+  QWidget* chain[] = {addFiles_,   addTree_,    clear_,      list_,        convert_,
+                      destBox_,    browseDest_, reportEdit_, resultsView_, failuresOnly_,
+                      saveReport_, drumsTab_,   sv262_,      openFolder_};
   for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
   addFiles_->setFocus();
 
@@ -220,9 +359,6 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
   connect(browseDest_, &QPushButton::clicked, this, [this] { BrowseDestination(); });
   connect(convert_, &QPushButton::clicked, this, [this] { Convert(); });
   connect(openFolder_, &QPushButton::clicked, this, [this] { OpenDestination(); });
-
-  SetReportSink(&MainDialog::AppendReport, this);
-  SetDiagnosticSink(&MainDialog::AppendAside, this);
 
   // Start-up.
   setWindowTitle(QString::fromStdString(std::string(kCaptionPrefix) + kConverterVersion));
@@ -234,12 +370,11 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
   destBox_->setText(PathText(szDestDir));
   drumsTab_->setChecked(saved.DrumsTab);
   sv262_->setChecked(saved.Sv262);
+  for (const std::string& entry : ReadEntries(settingsPath)) AddEntry(entry);
+  convert_->setEnabled(!entries_.empty());
 }
 
-MainDialog::~MainDialog() {
-  SetReportSink(nullptr, nullptr);
-  DiagnosticsToStdout();
-}
+MainDialog::~MainDialog() = default;
 
 QWidget* MainDialog::Control(int id) const {
   switch (id) {
@@ -257,10 +392,20 @@ QWidget* MainDialog::Control(int id) const {
       return destBox_;
     case kIdBrowseDest:
       return browseDest_;
+    case kIdTabs:
+      return tabs_;
     case kIdReport:
       return reportEdit_;
+    case kIdResults:
+      return resultsView_;
+    case kIdFailuresOnly:
+      return failuresOnly_;
+    case kIdSaveReport:
+      return saveReport_;
     case kIdStatus:
       return statusLine_;
+    case kIdProgress:
+      return progress_;
     case kIdDrumsTab:
       return drumsTab_;
     case kIdSv262:
@@ -277,10 +422,10 @@ SavedOptions MainDialog::TickedOptions() const {
 }
 
 void MainDialog::AddPaths(const std::vector<std::string>& paths) {
-  if (batchRunning_) return;
+  if (batch_) return;
   std::string refused;
   for (const std::string& path : paths) {
-    QFileInfo info(PathText(path.c_str()));
+    QFileInfo info(PathText(path));
     std::string full = PathBytes(QDir::cleanPath(info.absoluteFilePath()));
     // A folder is a tree, added with its separator as Add Tree adds one.
     bool folder = info.isDir() && full.back() != '/';
@@ -294,9 +439,13 @@ void MainDialog::AddPaths(const std::vector<std::string>& paths) {
   convert_->setEnabled(!entries_.empty());
 }
 
+void MainDialog::ConvertNow() {
+  Convert();
+}
+
 void MainDialog::closeEvent(QCloseEvent* event) {
   // A batch is stopped first; the window closes once it has ended.
-  if (batchRunning_) {
+  if (batch_) {
     closePending_ = true;
     Stop();
     event->ignore();
@@ -306,21 +455,23 @@ void MainDialog::closeEvent(QCloseEvent* event) {
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event) {
-  if (batchRunning_) {
-    // Escape stops the batch and keeps the window with its report; Enter, which started
-    // the batch, must not stop it when pressed once too often.
-    switch (event->key()) {
-      case Qt::Key_Escape:
-        Stop();
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      // Escape stops a batch and keeps the window with its report; outside a batch it
+      // does nothing, so that a key pressed to leave a box never loses the list.
+      if (batch_) Stop();
+      event->accept();
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Enter, which started the batch, must not stop it when pressed once too often.
+      if (batch_) {
         event->accept();
         return;
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-        event->accept();
-        return;
-      default:
-        break;
-    }
+      }
+      break;
+    default:
+      break;
   }
   QDialog::keyPressEvent(event);
 }
@@ -331,14 +482,17 @@ void MainDialog::resizeEvent(QResizeEvent* event) {
 }
 
 void MainDialog::PlaceControls() {
-  QWidget* const widgets[kSlotCount] = {
-      addFiles_,   addTree_,     clear_,      list_,       convert_,  destGroup_, destBox_,
-      browseDest_, reportLabel_, reportEdit_, statusLine_, drumsTab_, sv262_,     openFolder_};
-  const DialogPlaces places = LayOutDialog(units_, size());
+  QWidget* const widgets[kSlotCount] = {addFiles_,  addTree_, clear_,      list_,    convert_,
+                                        destGroup_, destBox_, browseDest_, tabs_,    statusLine_,
+                                        drumsTab_,  sv262_,   openFolder_, progress_};
+  DialogPlaces places = LayOutDialog(units_, size());
+  // Without a batch, the status line takes the progress's room too.
+  if (progress_->isHidden()) places[SlotStatus].setRight(places[SlotProgress].right());
   for (int slot = 0; slot < kSlotCount; ++slot) widgets[slot]->setGeometry(places[slot]);
 }
 
 void MainDialog::AddFiles() {
+  if (batch_) return;
   OpenFileRequest request = openFile_;
   request.StartDir = szSourceDir;
   std::vector<std::string> result;
@@ -372,8 +526,9 @@ void MainDialog::AddFiles() {
 }
 
 void MainDialog::AddTree() {
+  if (batch_) return;
   std::string refused;
-  FolderChoice choice = BrowseFolder(dialogs_, this, szSourceDir, &refused);
+  FolderChoice choice = BrowseFolder(dialogs_, this, kAddTreeTitle, szSourceDir, &refused);
   if (choice == FolderChoice::TooLong) SetStatus(kTooLongPrefix + refused);
   if (choice != FolderChoice::Chosen) return;
   AddEntry(szSourceDir);
@@ -381,53 +536,114 @@ void MainDialog::AddTree() {
 }
 
 void MainDialog::Clear() {
+  if (batch_) return;
   entries_.clear();
   list_->clear();
   report_.Clear();
+  results_->Clear();
   SetStatus("");
   convert_->setEnabled(false);
 }
 
 void MainDialog::BrowseDestination() {
+  if (batch_) return;
   std::string refused;
-  FolderChoice choice = BrowseFolder(dialogs_, this, szDestDir, &refused);
+  FolderChoice choice = BrowseFolder(dialogs_, this, kDestinationTitle, szDestDir, &refused);
   if (choice == FolderChoice::TooLong) SetStatus(kTooLongPrefix + refused);
   if (choice == FolderChoice::Chosen) destBox_->setText(PathText(szDestDir));
 }
 
+void MainDialog::DropDestination(const std::string& folder) {
+  std::string text = folder == "/" ? folder : folder + "/";
+  if (text.size() > kMaxPath) {
+    SetStatus(kTooLongPrefix + folder);
+    return;
+  }
+  destBox_->setText(PathText(text));
+}
+
+bool MainDialog::DestinationReady(const std::string& dest) {
+  if (dest.empty() || KindOf(dest.c_str()) != PathKind::Missing) return true;
+  const std::string folder = WithoutSeparator(dest);
+  if (!dialogs_.AskYesNo(this, kCreateFolderTitle,
+                         "The folder " + folder + " does not exist. Create it?")) {
+    SetStatus("Not converted: the folder " + folder + " does not exist");
+    return false;
+  }
+  if (int error = MakeFolders(dest.c_str())) {
+    SetStatus("Can't create the folder " + folder + ": " + SystemReason(error));
+    return false;
+  }
+  return true;
+}
+
 void MainDialog::Convert() {
   // While a batch runs, this button is Stop.
-  if (batchRunning_) {
+  if (batch_) {
     Stop();
     return;
   }
+  // The destination is taken whole or not at all: a text cut to fit would name another
+  // folder.
+  if (destBox_->TooLong()) {
+    SetStatus(kDestinationTooLong);
+    return;
+  }
+  const std::string dest = PathBytes(destBox_->text());
+  if (!DestinationReady(dest)) return;
+  std::memcpy(szDestDir, dest.c_str(), dest.size() + 1);
   options_.clear();
   if (drumsTab_->isChecked()) options_ += 'd';
   if (sv262_->isChecked()) options_ += 'x';
-  (void)ProgressCallback(this, kProgressStart, nullptr);
-  report_.Clear();
-  // The box's validator keeps its text within the room.
-  std::string dest = PathBytes(destBox_->text()).substr(0, kMaxPath);
-  std::memcpy(szDestDir, dest.c_str(), dest.size() + 1);
 
-  std::vector<const char*> list;
-  list.reserve(entries_.size());
-  for (const std::string& entry : entries_) list.push_back(entry.c_str());
-  batchRunning_ = true;
-  stopAsked_ = false;
+  batch_ = std::make_unique<RunningBatch>(this, refreshInterval_ <= 0, [this] { Refresh(); });
+  doneShown_ = 0;
+  totalShown_.reset();
+  totalAtStop_.reset();
+  report_.Clear();
+  results_->Clear();
   HoldControlsForBatch(true);
-  QElapsedTimer clock;
-  clock.start();
-  // As many files at once as there are cores; the report and the documents are those of
-  // one file after another.
-  BatchSettings settings;
-  settings.Threads = CoreCount();
-  BatchTally tally = RunBatch(list.data(), list.size(), szDestDir, options_.c_str(),
-                              Progress{&MainDialog::ProgressCallback, this}, settings);
-  const auto elapsed = static_cast<uint64_t>(clock.elapsed());
-  batchRunning_ = false;
+
+  // The batch's conversions take the termination signals only once no document holds a
+  // temporary name: this thread must not take them meanwhile either.
+  sigset_t held;
+  sigset_t before;
+  TerminationSignals(&held);
+  pthread_sigmask(SIG_BLOCK, &held, &before);
+  QEventLoop wait;
+  // What the batch has done is shown at each refresh; with every step shown as it comes,
+  // the progress and its time still move on their own between two steps.
+  QTimer refresh;
+  refresh.setInterval(batch_->EveryStep() ? kRefreshMilliseconds : refreshInterval_);
+  connect(&refresh, &QTimer::timeout, this, [this] {
+    if (batch_->EveryStep()) {
+      ShowProgress();
+    } else {
+      Refresh();
+    }
+  });
+  batchClock_.start();
+  ShowProgress();
+  if (batch_->Start(entries_, szDestDir, options_, [&wait] { wait.quit(); })) {
+    refresh.start();
+    wait.exec();
+    batch_->Wait();
+  } else {
+    SetStatus("Not converted: the batch could not be started");
+  }
+  refresh.stop();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+
+  Refresh();
+  const uint64_t elapsed = Elapsed();
+  lastBatchTime_ = elapsed;
+  const BatchTally tally = batch_->Tally();
+  batch_.reset();
   HoldControlsForBatch(false);
-  SetStatus(FormatBatchSummary(SummaryOf(tally, elapsed)));
+  // A stopped batch is told against the total the user saw when stopping it.
+  BatchSummary summary = SummaryOf(tally, elapsed);
+  SetStatus(tally.Halted ? FormatStoppedSummary(summary, totalAtStop_)
+                         : FormatBatchSummary(summary));
 
   if (closePending_) {
     closePending_ = false;
@@ -436,14 +652,15 @@ void MainDialog::Convert() {
 }
 
 void MainDialog::Stop() {
-  if (!batchRunning_) return;
-  stopAsked_ = true;
+  if (!batch_) return;
+  if (!batch_->StopAsked()) totalAtStop_ = totalShown_;
+  batch_->AskStop();
   // Nothing more to ask of the batch: it ends before its next file.
   convert_->setEnabled(false);
 }
 
 void MainDialog::RemoveSelected() {
-  if (batchRunning_) return;
+  if (batch_) return;
   for (int row : list_->SelectedRowsFromLast()) {
     entries_.erase(entries_.begin() + row);
     delete list_->takeItem(row);
@@ -460,19 +677,53 @@ void MainDialog::OpenDestination() {
   if (!dialogs_.ShowFolder(folder)) SetStatus(kNoFileManagerPrefix + folder);
 }
 
+void MainDialog::SaveReport() {
+  if (batch_) return;
+  std::string folder = szDestDir;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  std::string chosen;
+  if (!dialogs_.SaveFile(this, kSaveReportTitle, folder + kReportFileName, &chosen)) return;
+  // The report as the pane holds it, its line ends included, as one whole file or none.
+  QSaveFile file(PathText(chosen));
+  const std::string& text = report_.Text();
+  bool saved = file.open(QIODevice::WriteOnly) &&
+               file.write(text.data(), static_cast<qint64>(text.size())) ==
+                   static_cast<qint64>(text.size()) &&
+               file.commit();
+  if (!saved) {
+    SetStatus("Can't save the report as " + chosen + ": " + file.errorString().toStdString());
+    return;
+  }
+  SetStatus("Report saved as " + chosen);
+}
+
+void MainDialog::ShowResult(int row) {
+  if (row < 0 || row >= results_->rowCount()) return;
+  const ResultRow& result = results_->RowAt(row);
+  // A document converted is shown; what failed, or was passed over, its source.
+  std::string path = result.Document.empty() ? result.Source : result.Document;
+  if (path.empty()) return;
+  QFileInfo info(PathText(path));
+  std::string folder = info.isDir() ? WithoutSeparator(path) : PathBytes(info.absolutePath());
+  if (!dialogs_.ShowFolder(folder)) SetStatus(kNoFileManagerPrefix + folder);
+}
+
 void MainDialog::HoldControlsForBatch(bool hold) {
-  // While a batch runs, Stop alone takes input: nothing done meanwhile can act later.
+  // While a batch runs, Stop alone takes input that acts: nothing done meanwhile can act
+  // later. The report and the results stay to be read, scrolled and copied.
   if (hold) focusBeforeBatch_ = QApplication::focusWidget();
-  QWidget* const held[] = {addFiles_,   addTree_,  clear_,      list_,
-                           destGroup_,  destBox_,  browseDest_, reportLabel_,
-                           reportEdit_, drumsTab_, sv262_,      openFolder_};
+  QWidget* const held[] = {addFiles_,   addTree_,  clear_, list_,       destGroup_, destBox_,
+                           browseDest_, drumsTab_, sv262_, openFolder_, saveReport_};
   for (QWidget* widget : held) widget->setEnabled(!hold);
+  saveAction_->setEnabled(!hold);
   // A press on Stop that is released after the batch must not start another.
   convert_->setDown(false);
   convert_->setText(QString::fromUtf8(hold ? kStopText : kConvertText));
   convert_->setToolTip(hold ? QString::fromUtf8(kStopTip) : QString());
   convert_->setDefault(!hold);
   convert_->setEnabled(true);
+  progress_->setVisible(hold);
+  PlaceControls();
   if (hold) {
     convert_->setFocus();
     return;
@@ -485,49 +736,57 @@ void MainDialog::HoldControlsForBatch(bool hold) {
 
 void MainDialog::AddEntry(const std::string& path) {
   entries_.push_back(path);
-  list_->addItem(PathText(path.c_str()));
+  list_->addItem(PathText(path));
 }
 
 void MainDialog::SetStatus(const std::string& text) {
   status_ = text;
-  statusLine_->setText(PathText(text.c_str()));
+  statusLine_->setText(PathText(text));
+}
+
+uint64_t MainDialog::Elapsed() const {
+  return batch_ ? static_cast<uint64_t>(batchClock_.elapsed()) : 0;
+}
+
+void MainDialog::Refresh() {
+  RunningBatch::Taken taken = batch_->Take();
+  doneShown_ = taken.Done;
+  for (const RunningBatch::Piece& piece : taken.Pieces) {
+    if (piece.Aside) {
+      report_.AppendAside(piece.Text.c_str());
+    } else {
+      report_.Append(piece.Text);
+    }
+  }
+  if (!taken.Rows.empty()) {
+    // The results follow the end as the report does, unless the user looks elsewhere.
+    const QScrollBar* bar = resultsView_->verticalScrollBar();
+    bool follow = bar->value() >= bar->maximum();
+    results_->Append(std::move(taken.Rows));
+    if (follow) resultsView_->scrollToBottom();
+  }
+  // The status line keeps its text until the first file is announced.
+  if (!taken.Status.empty() && taken.Status != status_) SetStatus(taken.Status);
+  ShowProgress();
 }
 
 void MainDialog::ShowProgress() {
-  // The batch runs on this thread: let the window repaint and take the one input it
-  // heeds meanwhile, Stop (every other control is disabled).
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-uint16_t MainDialog::ProgressCallback(void* user, uint16_t kind, const char* text) {
-  auto* self = static_cast<MainDialog*>(user);
-  if (kind == kProgressStart) {
-    self->counter_ = 0;
-    return kProgressGoOn;
+  const uint64_t elapsed = Elapsed();
+  const uint64_t done = doneShown_;
+  std::optional<uint64_t> total = batch_->Total();
+  if (total) total = std::max(*total, done);
+  totalShown_ = total;
+  if (!total) {
+    // Busy while the walk is still finding files.
+    progress_->setRange(0, 0);
+  } else {
+    // A bar of more than INT_MAX files shows parts of a million.
+    bool scaled = *total > static_cast<uint64_t>(INT_MAX);
+    uint64_t shown = scaled ? done * 1000000 / *total : done;
+    progress_->setRange(0, scaled ? 1000000 : static_cast<int>(*total));
+    progress_->setValue(static_cast<int>(shown));
   }
-  if (self->stopAsked_) return ResHalted;
-  if (kind == kProgressFile) {
-    ++self->counter_;
-    std::string status = " ";
-    status += std::to_string(self->counter_);
-    status += '\t';
-    status += text;
-    self->SetStatus(status);
-  }
-  self->ShowProgress();
-  return self->stopAsked_ ? ResHalted : kProgressGoOn;
-}
-
-void MainDialog::AppendReport(void* user, const char* text) {
-  auto* self = static_cast<MainDialog*>(user);
-  self->report_.Append(text);
-  self->ShowProgress();
-}
-
-void MainDialog::AppendAside(void* user, const char* text) {
-  auto* self = static_cast<MainDialog*>(user);
-  self->report_.AppendAside(text);
-  self->ShowProgress();
+  progress_->setFormat(PathText(ProgressText(done, total, elapsed)));
 }
 
 }  // namespace lorvane

@@ -223,4 +223,87 @@ bool WriteProfileString(const std::string& path, const char* section, const char
   return ReplaceWhole(path, file);
 }
 
+namespace {
+
+std::string_view Unquoted(std::string_view value) {
+  return EnclosedInQuotes(value) ? value.substr(1, value.size() - 2) : value;
+}
+
+// Where the first section of the name stands: from its header to the next section's
+// header (or the end), and whether it is there at all.
+struct SectionSpan {
+  bool Found = false;
+  size_t Begin = 0;  // its header line
+  size_t End = 0;    // the next section's header, or the end of the file
+};
+
+SectionSpan FindSection(const std::string& file, std::string_view section) {
+  SectionSpan span;
+  Line line;
+  for (size_t at = 0; NextLine(file, at, &line); at = line.Next) {
+    std::string_view name;
+    if (!SectionOf(line.Text, &name)) continue;
+    if (span.Found) {
+      span.End = line.Begin;
+      return span;
+    }
+    if (EqualNoCase(name, section)) {
+      span.Found = true;
+      span.Begin = line.Begin;
+    }
+  }
+  span.End = file.size();
+  return span;
+}
+
+}  // namespace
+
+ProfileKeys ReadProfileSection(const std::string& path, const char* section) {
+  ProfileKeys keys;
+  std::string file;
+  if (ReadWhole(path, &file) != FileRead::Read) return keys;
+  SectionSpan span = FindSection(file, section);
+  if (!span.Found) return keys;
+  Line line;
+  NextLine(file, span.Begin, &line);  // the header
+  for (size_t at = line.Next; at < span.End && NextLine(file, at, &line); at = line.Next) {
+    std::string_view key;
+    std::string_view value;
+    if (KeyOf(line.Text, &key, &value)) keys.emplace_back(key, Unquoted(value));
+  }
+  return keys;
+}
+
+bool WriteProfileSection(const std::string& path, const char* section, const ProfileKeys& keys) {
+  if (HasLineBreak(section)) return false;
+  for (const auto& [key, value] : keys) {
+    if (HasLineBreak(key) || HasLineBreak(value)) return false;
+  }
+  std::string file;
+  if (ReadWhole(path, &file) == FileRead::Failed) return false;
+  std::string eol = LineEndOf(file);
+  std::string text;
+  if (!keys.empty()) {
+    text = "[" + std::string(section) + "]" + eol;
+    for (const auto& [key, value] : keys) text += key + "=" + Encoded(value) + eol;
+  }
+  SectionSpan span = FindSection(file, section);
+  if (span.Found) {
+    file.replace(span.Begin, span.End - span.Begin, text);
+  } else if (!text.empty()) {
+    if (!file.empty() && file.back() != '\n') file += eol;
+    // A blank line before a new section, as WriteProfileString leaves one.
+    if (!file.empty()) {
+      Line last{};
+      Line line;
+      for (size_t at = 0; NextLine(file, at, &line); at = line.Next) last = line;
+      if (!Trim(last.Text).empty()) file += eol;
+    }
+    file += text;
+  } else {
+    return true;
+  }
+  return ReplaceWhole(path, file);
+}
+
 }  // namespace lorvane

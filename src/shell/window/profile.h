@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lorvane {
 
@@ -23,5 +25,15 @@ void ReadProfileString(const std::string& path, const char* section, const char*
 // holds a line break, which one line cannot carry.
 [[nodiscard]] bool WriteProfileString(const std::string& path, const char* section, const char* key,
                                       const char* value);
+
+// The keys of a whole section, in file order, each with its value as ReadProfileString
+// takes it; none when the file or the section is missing.
+using ProfileKeys = std::vector<std::pair<std::string, std::string>>;
+ProfileKeys ReadProfileSection(const std::string& path, const char* section);
+
+// Makes `section` hold exactly `keys`, in order, keeping every other line of the file; an
+// empty list takes the section out. False, changing nothing, as WriteProfileString.
+[[nodiscard]] bool WriteProfileSection(const std::string& path, const char* section,
+                                       const ProfileKeys& keys);
 
 }  // namespace lorvane

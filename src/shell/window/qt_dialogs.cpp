@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -32,9 +33,8 @@ std::string QtNameFilter(const std::string& name, const std::string& pattern) {
 
 bool QtDialogs::OpenFiles(QWidget* owner, const OpenFileRequest& request,
                           std::vector<std::string>* result) {
-  // Qt's own dialog, so that the filter shows its name as given on every desktop.
+  // The desktop's own dialog where it has one, with its bookmarks and recent folders.
   QFileDialog dialog(owner, QString::fromStdString(request.Title));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -53,7 +53,6 @@ bool QtDialogs::OpenFiles(QWidget* owner, const OpenFileRequest& request,
 bool QtDialogs::BrowseForFolder(QWidget* owner, const std::string& title, const std::string& folder,
                                 std::string* chosen) {
   QFileDialog dialog(owner, QString::fromStdString(title));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -64,6 +63,25 @@ bool QtDialogs::BrowseForFolder(QWidget* owner, const std::string& title, const 
   if (selected.isEmpty()) return false;
   *chosen = PathBytes(QDir::cleanPath(QDir(selected.front()).absolutePath()));
   return true;
+}
+
+bool QtDialogs::SaveFile(QWidget* owner, const std::string& title, const std::string& suggested,
+                         std::string* chosen) {
+  QFileDialog dialog(owner, QString::fromStdString(title));
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  if (!suggested.empty()) dialog.selectFile(PathText(suggested));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  QStringList selected = dialog.selectedFiles();
+  if (selected.isEmpty()) return false;
+  *chosen = PathBytes(QDir::cleanPath(selected.front()));
+  return true;
+}
+
+bool QtDialogs::AskYesNo(QWidget* owner, const std::string& title, const std::string& question) {
+  return QMessageBox::question(owner, QString::fromStdString(title),
+                               QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool QtDialogs::ShowFolder(const std::string& folder) {

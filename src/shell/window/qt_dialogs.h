@@ -1,4 +1,5 @@
-// The window's dialogs as Qt's own file dialogs, and the file manager the desktop names.
+// The window's dialogs as the platform's file dialogs where the desktop has them (Qt's own
+// elsewhere), and the file manager the desktop names.
 #pragma once
 
 #include "shell/window/dialogs.h"
@@ -11,6 +12,9 @@ class QtDialogs : public WindowDialogs {
                  std::vector<std::string>* result) override;
   bool BrowseForFolder(QWidget* owner, const std::string& title, const std::string& folder,
                        std::string* chosen) override;
+  bool SaveFile(QWidget* owner, const std::string& title, const std::string& suggested,
+                std::string* chosen) override;
+  bool AskYesNo(QWidget* owner, const std::string& title, const std::string& question) override;
   bool ShowFolder(const std::string& folder) override;
 };
 

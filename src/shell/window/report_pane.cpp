@@ -4,10 +4,14 @@
 #include <QFont>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <vector>
+
+#include "shell/batch/batch_output.h"
 
 namespace lorvane {
 
@@ -42,8 +46,11 @@ std::string LineBreaksOf(std::string_view text, bool* pendingReturn) {
 
 LineLook LookOfReportLine(std::string_view line) {
   if (line.empty()) return LineLook::Plain;
-  bool ok = line.size() > kOkEnd.size() && line.substr(line.size() - kOkEnd.size()) == kOkEnd;
-  return ok ? LineLook::Plain : LineLook::Failure;
+  if (line.size() > kOkEnd.size() && line.substr(line.size() - kOkEnd.size()) == kOkEnd) {
+    return LineLook::Plain;
+  }
+  return line.find(kNameTakenNotice) != std::string_view::npos ? LineLook::Notice
+                                                               : LineLook::Failure;
 }
 
 QColor ColourOf(LineLook look, const QPalette& palette) {
@@ -54,6 +61,8 @@ QColor ColourOf(LineLook look, const QPalette& palette) {
       return darkBase ? QColor(0xff, 0x7b, 0x63) : QColor(0xc0, 0x1c, 0x28);
     case LineLook::Aside:
       return darkBase ? QColor(0xff, 0xbe, 0x6f) : QColor(0x98, 0x56, 0x00);
+    case LineLook::Notice:
+      return darkBase ? QColor(0x99, 0xc1, 0xf1) : QColor(0x1a, 0x5f, 0xb4);
     case LineLook::Plain:
       break;
   }
@@ -63,15 +72,63 @@ QColor ColourOf(LineLook look, const QPalette& palette) {
 ReportPane::ReportPane(QPlainTextEdit* edit) : edit_(edit), decoder_(QStringDecoder::System) {}
 
 void ReportPane::Append(const char* text) {
+  Append(std::string_view(text));
+}
+
+void ReportPane::Append(std::string_view text) {
+  if (text.empty()) return;
   text_ += text;
-  std::string shown = LineBreaksOf(text, &pendingReturn_);
-  QString decoded =
-      decoder_.decode(QByteArrayView(shown.data(), static_cast<qsizetype>(shown.size())));
+  const std::string shown = LineBreaksOf(text, &pendingReturn_);
+  const bool follow = ShowingEnd();
+  const QPalette& palette = edit_->palette();
+  auto decode = [this](std::string_view bytes) {
+    return decoder_.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  };
+
   QTextCursor end(edit_->document());
   end.movePosition(QTextCursor::End);
-  end.insertText(decoded, FormatOf(LineLook::Plain, edit_->palette()));
-  MarkFinishedLines();
-  ShowEnd();
+  end.beginEditBlock();
+  size_t feed = shown.find('\n');
+  if (feed == std::string::npos) {
+    end.insertText(decode(shown), FormatOf(LineLook::Plain, palette));
+    openLine_ += shown;
+    end.endEditBlock();
+    if (follow) ShowEnd();
+    return;
+  }
+  // The first line ends the one begun before: its look is that of the whole line.
+  std::string_view first(shown.data(), feed);
+  LineLook look = LookOfReportLine(openLine_ + std::string(first));
+  if (!openLine_.empty() && look != LineLook::Plain) {
+    QTextCursor line(edit_->document()->lastBlock());
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    line.mergeCharFormat(FormatOf(look, palette));
+  }
+  end.insertText(decode(shown.substr(0, feed + 1)), FormatOf(look, palette));
+
+  // Then each run of whole lines of one look, in one piece.
+  size_t at = feed + 1;
+  size_t runStart = at;
+  LineLook runLook = LineLook::Plain;
+  auto endRun = [&](size_t runEnd) {
+    if (runEnd > runStart) {
+      end.insertText(decode(std::string_view(shown).substr(runStart, runEnd - runStart)),
+                     FormatOf(runLook, palette));
+    }
+    runStart = runEnd;
+  };
+  for (size_t next; (next = shown.find('\n', at)) != std::string::npos; at = next + 1) {
+    LineLook lineLook = LookOfReportLine(std::string_view(shown).substr(at, next - at));
+    if (lineLook != runLook) {
+      endRun(at);
+      runLook = lineLook;
+    }
+  }
+  endRun(at);
+  openLine_.assign(shown, at, std::string::npos);
+  if (!openLine_.empty()) end.insertText(decode(openLine_), FormatOf(LineLook::Plain, palette));
+  end.endEditBlock();
+  if (follow) ShowEnd();
 }
 
 void ReportPane::AppendAside(const char* text) {
@@ -79,17 +136,15 @@ void ReportPane::AppendAside(const char* text) {
   while (lines.endsWith(QLatin1Char('\n')) || lines.endsWith(QLatin1Char('\r'))) lines.chop(1);
   if (lines.isEmpty()) return;
   QString marked;
-  int count = 0;
   for (const QString& line : lines.split(QLatin1Char('\n'))) {
     QString bare = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
     marked += QString::fromUtf8(kAsideMarker) + bare + QLatin1Char('\n');
-    ++count;
   }
+  const bool follow = ShowingEnd();
   // Before the line being written, so that a report line is never cut in two.
-  QTextCursor at(edit_->document()->findBlockByNumber(openLine_));
+  QTextCursor at(edit_->document()->lastBlock());
   at.insertText(marked, FormatOf(LineLook::Aside, edit_->palette()));
-  openLine_ += count;
-  ShowEnd();
+  if (follow) ShowEnd();
 }
 
 void ReportPane::Clear() {
@@ -97,25 +152,17 @@ void ReportPane::Clear() {
   pendingReturn_ = false;
   decoder_.resetState();
   edit_->clear();
-  openLine_ = 0;
+  openLine_.clear();
 }
 
-void ReportPane::MarkFinishedLines() {
-  QTextDocument* document = edit_->document();
-  int last = document->blockCount() - 1;
-  for (; openLine_ < last; ++openLine_) {
-    QTextBlock block = document->findBlockByNumber(openLine_);
-    LineLook look = LookOfReportLine(block.text().toStdString());
-    if (look == LineLook::Plain) continue;
-    QTextCursor line(block);
-    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    line.mergeCharFormat(FormatOf(look, edit_->palette()));
-  }
+bool ReportPane::ShowingEnd() const {
+  const QScrollBar* bar = edit_->verticalScrollBar();
+  return bar->value() >= bar->maximum() && !edit_->textCursor().hasSelection();
 }
 
 void ReportPane::ShowEnd() {
-  edit_->moveCursor(QTextCursor::End);
-  edit_->ensureCursorVisible();
+  QScrollBar* bar = edit_->verticalScrollBar();
+  bar->setValue(bar->maximum());
 }
 
 }  // namespace lorvane

@@ -1,6 +1,8 @@
 // The report pane: the report text kept verbatim, and shown with its line ends as line
-// breaks as it grows. Lines that tell of a failure stand out from those that say OK, and
-// the messages that are not part of the report are shown between its lines, set apart.
+// breaks as it grows. Lines that tell of a failure stand out from those that say OK, a
+// notice from both, and the messages that are not part of the report are shown between
+// its lines, set apart. Text comes in blocks of many lines: each run of lines of one look
+// is put in at once, in its colour, and nothing shown before is laid out again.
 #pragma once
 
 #include <QStringDecoder>
@@ -24,6 +26,7 @@ enum class LineLook {
   Plain,    // a line that says OK, and a blank line
   Failure,  // any other line of the report: a failure, a refusal, a halt
   Aside,    // a message that is not part of the report
+  Notice,   // a line that tells of a file converted all the same: written under a name of its own
 };
 
 // The look of one finished report line, shown without its line end.
@@ -43,7 +46,10 @@ class ReportPane {
  public:
   explicit ReportPane(QPlainTextEdit* edit);
 
+  // Shows the text at the end. The pane follows the end when it was showing it; scrolled
+  // elsewhere, or with a selection, it stays where the user put it.
   void Append(const char* text);
+  void Append(std::string_view text);
   // Shows a message that is not part of the report, on lines of its own before the line
   // that is being written; Text() does not hold it.
   void AppendAside(const char* text);
@@ -53,14 +59,14 @@ class ReportPane {
   QPlainTextEdit* Edit() const { return edit_; }
 
  private:
-  void MarkFinishedLines();
+  bool ShowingEnd() const;
   void ShowEnd();
 
   QPlainTextEdit* edit_;
   std::string text_;
   bool pendingReturn_ = false;
   QStringDecoder decoder_;  // keeps a character split across appends whole
-  int openLine_ = 0;        // the shown line that the report has not ended yet
+  std::string openLine_;    // the shown line that the report has not ended yet
 };
 
 }  // namespace lorvane

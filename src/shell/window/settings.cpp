@@ -76,6 +76,30 @@ void ReadSettings(const std::string& path, char* destDir, char* sourceDir, Saved
   options->Sv262 = ReadTicked(path, kSv262Key);
 }
 
+std::vector<std::string> ReadEntries(const std::string& path) {
+  std::vector<std::string> entries;
+  if (path.empty()) return entries;
+  const std::string prefix = kEntryKeyPrefix;
+  for (const auto& [key, value] : ReadProfileSection(path, kEntriesSection)) {
+    if (key.compare(0, prefix.size(), prefix) != 0 || value.empty() || value.size() > kMaxPath) {
+      continue;
+    }
+    entries.push_back(value);
+  }
+  return entries;
+}
+
+void WriteEntries(const std::string& path, const std::vector<std::string>& entries) {
+  if (path.empty()) return;
+  ProfileKeys keys;
+  for (const std::string& entry : entries) {
+    if (entry.find_first_of("\r\n") != std::string::npos) continue;
+    keys.emplace_back(kEntryKeyPrefix + std::to_string(keys.size() + 1), entry);
+  }
+  MakeFolders(path);
+  (void)WriteProfileSection(path, kEntriesSection, keys);
+}
+
 void WriteSettings(const std::string& path, const char* destDir, const char* sourceDir,
                    const SavedOptions& options) {
   if (path.empty()) return;

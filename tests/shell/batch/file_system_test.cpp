@@ -123,6 +123,24 @@ TEST(FileSystemTest, MakeDirCreatesOneFolder) {
   EXPECT_FALSE(IsAlreadyExists(deep));
 }
 
+TEST(FileSystemTest, MakeFoldersCreatesTheFolderWithTheFoldersAboveIt) {
+  TempDir dir;
+  MakeTree(dir.Path(), {"there/", "file"});
+  struct Row {
+    std::string Path;
+    int Error;
+  };
+  const Row rows[] = {
+      {dir / "a/b/c", 0}, {dir / "a/b/c", 0},  // already there
+      {dir / "there", 0}, {dir / "d//e/", 0}, {dir / "file", ENOTDIR}, {dir / "file/f", ENOTDIR},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Path);
+    EXPECT_EQ(MakeFolders(row.Path.c_str()), row.Error);
+    EXPECT_EQ(fs::is_directory(row.Path), row.Error == 0);
+  }
+}
+
 TEST(FileSystemTest, ListingShowsEveryEntryWithoutFollowingLinks) {
   TempDir dir;
   CurrentDirGuard guard;
@@ -173,6 +191,34 @@ TEST(FileSystemTest, ListingOfAFolderGoneUnderfootIsEmpty) {
   ListedEntry entry;
   EXPECT_FALSE(NextEntry(listing, &entry));
   CloseListing(listing);
+}
+
+TEST(FileSystemTest, WhyAFileCannotBeReadOrWrittenIsToldInTheSystemsWords) {
+  TempDir dir;
+  MakeTree(dir.Path(), {"song.gp4", "folder/", "out/"});
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  struct Row {
+    std::string Path;
+    std::string Read;
+    std::string Write;
+  };
+  const Row rows[] = {
+      {dir / "song.gp4", "", ""},
+      {dir / "out/new.svf", "no such file or directory", ""},
+      {dir / "folder", "it is a folder", "a folder of that name is in its place"},
+      {dir / "pipe", "it is not a regular file (a pipe, a device or a socket)",
+       "something other than a file is in its place (a pipe, a device or a socket)"},
+      {dir / "none/new.svf", "no such file or directory",
+       "the folder " + (dir / "none") + " does not exist"},
+      {dir / "song.gp4/new.svf", "not a directory", dir / "song.gp4" + " is not a folder"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Path);
+    EXPECT_EQ(WhyNotReadable(row.Path.c_str()), row.Read);
+    EXPECT_EQ(WhyNotWritable(row.Path.c_str()), row.Write);
+  }
+  EXPECT_EQ(SystemReason(ENOSPC), "no space left on device");
+  EXPECT_EQ(SystemReason(EACCES), "permission denied");
 }
 
 }  // namespace

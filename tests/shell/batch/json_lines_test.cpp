@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "conversion.h"
 #include "core/tally.h"
 #include "json.h"
 
@@ -59,11 +60,16 @@ TEST(JsonLinesTest, AFileObjectHoldsItsReportLineByLineAndItsTally) {
             "\"report\":[\"Can't open x\\n\",\"V4.06 in/a.gp4\\r\\n\",\"no end\"],"
             "\"tally\":[{\"row\":\"Note out of measure\",\"changed\":false,\"count\":1},"
             "{\"row\":\"Slide\",\"changed\":true,\"count\":3}]}");
+  // A file not converted says why, after its result.
   uint32_t none[kTallyRows] = {};
-  EXPECT_EQ(FileObject({source, nullptr, 260, false, "", none}),
+  const std::string refused = "Bad file type in in/a.gp4\r\n" + std::string(kNotTranslated);
+  EXPECT_EQ(FileObject({source, nullptr, 260, false, refused, none}),
             "{\"type\":\"file\",\"source\":\"in/"
-            "a.gp4\",\"document\":null,\"result\":260,\"renamed\":false,"
-            "\"report\":[],\"tally\":[]}");
+            "a.gp4\",\"document\":null,\"result\":260,"
+            "\"reason\":\"Not a Guitar Pro file (it does not start like one)\",\"renamed\":false,"
+            "\"report\":[\"Bad file type in in/a.gp4\\r\\n\",\"Tab was not translated\\r\\n\",\"/"
+            "*****************************************************************************/"
+            "\\r\\n\"],\"tally\":[]}");
 }
 
 TEST(JsonLinesTest, EveryPieceOfABatchIsOneLine) {

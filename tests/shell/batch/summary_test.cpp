@@ -43,6 +43,38 @@ TEST(FormatBatchSummary, CountsFilesAndRoundsTheTimeToTenths) {
   }
 }
 
+TEST(FormatStoppedSummary, SaysWhereTheBatchStoppedThenWhatWasDone) {
+  struct Row {
+    const char* Name;
+    BatchSummary Summary;
+    std::optional<uint64_t> Total;
+    const char* Text;
+  };
+  const Row rows[] = {
+      {"out of a total",
+       {4711, 13, 0, 2, 61240},
+       60000,
+       "Stopped after 4724 of 60000 files: 4711 converted, 13 failed (0 renamed), 2 passed over, "
+       "61.2 s"},
+      {"before the walk had counted them all",
+       {4711, 13, 1, 0, 1400},
+       std::nullopt,
+       "Stopped after 4724 files: 4711 converted, 13 failed (1 renamed), 0 passed over, 1.4 s"},
+      {"one file",
+       {1, 0, 0, 0, 50},
+       std::nullopt,
+       "Stopped after 1 file: 1 converted, 0 failed (0 renamed), 0 passed over, 0.1 s"},
+      {"out of one",
+       {0, 0, 0, 0, 0},
+       1,
+       "Stopped after 0 of 1 file: 0 converted, 0 failed (0 renamed), 0 passed over, 0.0 s"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(FormatStoppedSummary(row.Summary, row.Total), row.Text);
+  }
+}
+
 TEST(SummaryOf, TakesTheTallysCounts) {
   BatchTally tally{7, 2, 4, true, 3};
   BatchSummary summary = SummaryOf(tally, 2345);

@@ -45,9 +45,9 @@ TEST(BrowseFolder, OffersTheFolderWithoutItsSeparatorAndEndsTheTextWithOne) {
     char folder[kMaxPath + 1];
     std::snprintf(folder, sizeof folder, "%s", row.Folder.c_str());
     std::string refused;
-    EXPECT_EQ(BrowseFolder(dialogs, nullptr, folder, &refused), row.Choice);
+    EXPECT_EQ(BrowseFolder(dialogs, nullptr, kAddTreeTitle, folder, &refused), row.Choice);
     ASSERT_EQ(dialogs.BrowseCalls.size(), 1u);
-    EXPECT_EQ(dialogs.BrowseCalls[0].Title, "Browse");
+    EXPECT_EQ(dialogs.BrowseCalls[0].Title, "Add a Folder Tree");
     EXPECT_EQ(dialogs.BrowseCalls[0].Folder, row.Offered);
     EXPECT_EQ(std::string(folder), row.After);
     EXPECT_EQ(refused, row.Choice == FolderChoice::TooLong ? *row.Answer : "");
@@ -60,7 +60,9 @@ TEST(BrowseFolder, LeavesAFullTextWithoutRoomForItsSeparator) {
   const std::string full = "/" + std::string(kMaxPath - 1, 'f');
   char folder[kMaxPath + 1];
   std::snprintf(folder, sizeof folder, "%s", full.c_str());
-  EXPECT_EQ(BrowseFolder(dialogs, nullptr, folder, nullptr), FolderChoice::Cancelled);
+  EXPECT_EQ(BrowseFolder(dialogs, nullptr, kDestinationTitle, folder, nullptr),
+            FolderChoice::Cancelled);
+  EXPECT_EQ(dialogs.BrowseCalls[0].Title, "Choose the Destination Folder");
   EXPECT_EQ(std::string(folder), full);
 }
 

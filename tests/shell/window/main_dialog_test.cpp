@@ -18,14 +18,20 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QClipboard>
 #include <QUrl>
 #include <functional>
 #include <map>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -87,10 +93,30 @@ std::string WithLineFeeds(const std::string& report) {
   return ::testing::AssertionFailure() << "\"" << status << "\" is not \"" << counts << ", N.N s\"";
 }
 
+// Whether a status text is the summary of a batch stopped after `done` files, with these
+// counts: "Stopped after 1 of 3 files: ..." when the progress showed the total (`total`),
+// "Stopped after 1 file: ..." when it did not yet.
+::testing::AssertionResult IsStopped(const std::string& status, int done, std::optional<int> total,
+                                     const std::string& counts) {
+  std::string head = "Stopped after " + std::to_string(done);
+  if (total) {
+    head += " of " + std::to_string(*total) + (*total == 1 ? " file" : " files");
+  } else {
+    head += done == 1 ? " file" : " files";
+  }
+  return IsSummary(status, head + ": " + counts);
+}
+
+// The total the progress shows at this moment; none while it is busy counting.
+std::optional<int> ShownTotal(MainDialog& window) {
+  auto* bar = static_cast<QProgressBar*>(window.Control(kIdProgress));
+  if (bar->maximum() == 0) return std::nullopt;
+  return bar->maximum();
+}
+
 // ---- the window and its controls
 
-constexpr int kGroup = -1;        // the destination group box, which has no id
-constexpr int kReportLabel = -2;  // the "&Report:" label, which has none either
+constexpr int kGroup = -1;  // the destination group box, which has no id
 
 struct ControlRow {
   int Id;
@@ -111,9 +137,8 @@ constexpr ControlRow kControls[] = {
     {kGroup, "QGroupBox", "&Destination Folder:", 6, 78, 234, 29},
     {kIdDestDir, "QLineEdit", "", 10, 89, 202, 12},
     {kIdBrowseDest, "QPushButton", "...", 217, 89, 16, 12},
-    {kReportLabel, "QLabel", "&Report:", 7, 110, 60, 8},
-    {kIdReport, "QPlainTextEdit", "", 5, 120, 299, 70},
-    {kIdStatus, "QLabel", "", 5, 194, 299, 10},
+    {kIdTabs, "QTabWidget", "", 5, 111, 299, 79},
+    {kIdStatus, "QLabel", "", 5, 194, 299, 10},  // as wide as the window without a batch
     {kIdDrumsTab, "QCheckBox", "Dr&ums Tab", 243, 72, 60, 10},
     {kIdSv262, "QCheckBox", "SV >= &2.62", 243, 84, 60, 10},
     {kIdOpenFolder, "QPushButton", "&Open Folder", 243, 97, 60, 13},
@@ -121,13 +146,13 @@ constexpr ControlRow kControls[] = {
 
 QWidget* WidgetOf(MainDialog& window, int id) {
   if (id == kGroup) return window.DestinationGroup();
-  if (id == kReportLabel) return window.ReportLabel();
   return window.Control(id);
 }
 
 class MainDialogTest : public WindowTest {};
 
 TEST_F(MainDialogTest, HasEveryControlWithItsKindTextAndPlace) {
+  // The progress stands beside the status line only while a batch runs.
   // A destination from the settings, so that the box's text is known.
   WriteSettings(SettingsFile(), "/out/", "");
   auto window = Open();
@@ -144,6 +169,37 @@ TEST_F(MainDialogTest, HasEveryControlWithItsKindTextAndPlace) {
     EXPECT_TRUE(widget->isVisible());
   }
   EXPECT_EQ(window->Control(999), nullptr);
+  EXPECT_FALSE(window->Control(kIdProgress)->isVisible());
+}
+
+// The report and the results are two tabs in the report's place, the filter of the
+// results and Save Report beside them.
+TEST_F(MainDialogTest, TheReportAndTheResultsAreTwoTabs) {
+  auto window = Open();
+  auto* tabs = static_cast<QTabWidget*>(window->Control(kIdTabs));
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(0).toStdString(), "&Report");
+  EXPECT_EQ(tabs->tabText(1).toStdString(), "R&esults");
+  EXPECT_EQ(tabs->widget(0), window->Control(kIdReport));
+  EXPECT_EQ(tabs->widget(1), window->Control(kIdResults));
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_STREQ(window->Control(kIdReport)->metaObject()->className(), "QPlainTextEdit");
+  QWidget* corner = tabs->cornerWidget(Qt::TopRightCorner);
+  ASSERT_NE(corner, nullptr);
+  EXPECT_TRUE(corner->isAncestorOf(window->Control(kIdFailuresOnly)));
+  EXPECT_TRUE(corner->isAncestorOf(window->Control(kIdSaveReport)));
+  EXPECT_EQ(Shown(*window, kIdFailuresOnly), "Failures onl&y");
+  EXPECT_EQ(Shown(*window, kIdSaveReport), "Save Report...");
+  auto* results = static_cast<QTableView*>(window->Control(kIdResults));
+  EXPECT_EQ(results->model(), window->Results());
+  ASSERT_EQ(window->Results()->columnCount(), 4);
+  Texts headers;
+  for (int c = 0; c < 4; ++c) {
+    headers.push_back(window->Results()->headerData(c, Qt::Horizontal).toString().toStdString());
+  }
+  EXPECT_EQ(headers, (Texts{"Outcome", "Source", "Document", "Why, or what changed"}));
+  EXPECT_EQ(results->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(results->selectionBehavior(), QAbstractItemView::SelectRows);
 }
 
 TEST_F(MainDialogTest, IsAResizableDialogWithItsCaptionAndNoMinimiseOrMaximiseBox) {
@@ -213,11 +269,13 @@ TEST_F(MainDialogTest, ControlsBehaveAsTheirKinds) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   // Convert is the default whichever control has the focus, buttons included.
   auto* convert = static_cast<QPushButton*>(window->Control(kIdConvert));
-  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest, kIdOpenFolder, kIdDestDir}) {
+  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest, kIdOpenFolder, kIdDestDir,
+                 kIdSaveReport}) {
     SCOPED_TRACE(id);
     window->Control(id)->setFocus();
     EXPECT_TRUE(convert->isDefault());
-    for (int other : {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest, kIdOpenFolder}) {
+    for (int other :
+         {kIdAddFiles, kIdAddTree, kIdClear, kIdBrowseDest, kIdOpenFolder, kIdSaveReport}) {
       EXPECT_FALSE(static_cast<QPushButton*>(window->Control(other))->isDefault()) << other;
     }
   }
@@ -233,7 +291,6 @@ TEST_F(MainDialogTest, ControlsBehaveAsTheirKinds) {
   auto* status = static_cast<QLabel*>(window->Control(kIdStatus));
   EXPECT_EQ(status->frameShadow(), QFrame::Sunken);
   EXPECT_EQ(status->textFormat(), Qt::PlainText);
-  EXPECT_EQ(window->ReportLabel()->buddy(), report);
   // The two options say what they do.
   const std::string drums = window->Control(kIdDrumsTab)->toolTip().toStdString();
   const std::string sv262 = window->Control(kIdSv262)->toolTip().toStdString();
@@ -245,12 +302,14 @@ TEST_F(MainDialogTest, ControlsBehaveAsTheirKinds) {
 TEST_F(MainDialogTest, OpensWithConvertDisabledAndAllElseEmpty) {
   auto window = Open();
   EXPECT_FALSE(Enabled(*window, kIdConvert));
-  for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest, kIdReport,
-                 kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
+  for (int id :
+       {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest, kIdReport,
+        kIdResults, kIdFailuresOnly, kIdSaveReport, kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(Enabled(*window, id));
   }
   EXPECT_EQ(ListTexts(*window), Texts{});
+  EXPECT_EQ(window->Results()->rowCount(), 0);
   EXPECT_EQ(Shown(*window, kIdReport), "");
   EXPECT_EQ(Shown(*window, kIdStatus), "");
   EXPECT_EQ(window->ReportText(), "");
@@ -265,9 +324,10 @@ TEST_F(MainDialogTest, TabVisitsTheControlsInTheOrderOfTheTable) {
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   window->Control(kIdAddFiles)->setFocus();
-  const int order[] = {kIdAddFiles, kIdAddTree, kIdClear,      kIdList,
-                       kIdConvert,  kIdDestDir, kIdBrowseDest, kIdReport,
-                       kIdDrumsTab, kIdSv262,   kIdOpenFolder, kIdAddFiles};
+  // The results are on the hidden tab: Tab passes them over.
+  const int order[] = {kIdAddFiles, kIdAddTree,    kIdClear,      kIdList,         kIdConvert,
+                       kIdDestDir,  kIdBrowseDest, kIdReport,     kIdFailuresOnly, kIdSaveReport,
+                       kIdDrumsTab, kIdSv262,      kIdOpenFolder, kIdAddFiles};
   for (int id : order) {
     SCOPED_TRACE(id);
     EXPECT_EQ(QApplication::focusWidget(), window->Control(id));
@@ -293,8 +353,14 @@ TEST_F(MainDialogTest, MnemonicsReachTheirControls) {
   QTest::keyClick(window.get(), Qt::Key_D, Qt::AltModifier);
   EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdDestDir));
 
+  // A tab's mnemonic shows its page and takes the focus into it.
+  QTest::keyClick(window.get(), Qt::Key_E, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdResults));
   QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
   EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdReport));
+  EXPECT_EQ(static_cast<QTabWidget*>(window->Control(kIdTabs))->currentIndex(), 0);
+  QTest::keyClick(window.get(), Qt::Key_Y, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->Results()->FailuresOnly(); }));
 
   QTest::keyClick(window.get(), Qt::Key_U, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return window->TickedOptions().DrumsTab; }));
@@ -320,8 +386,9 @@ TEST_F(MainDialogTest, MnemonicsReachTheirControls) {
 TEST_F(MainDialogTest, EnterMeansConvertWhereverTheFocusIs) {
   fs::create_directories(temp_ / "out");
   WriteSettings(SettingsFile(), (temp_ / "out/").c_str(), "");
-  const int ids[] = {kIdAddFiles,   kIdAddTree, kIdClear,    kIdList,  kIdConvert,   kIdDestDir,
-                     kIdBrowseDest, kIdReport,  kIdDrumsTab, kIdSv262, kIdOpenFolder};
+  const int ids[] = {kIdAddFiles,   kIdAddTree,      kIdClear,     kIdList,     kIdConvert,
+                     kIdDestDir,    kIdBrowseDest,   kIdReport,    kIdDrumsTab, kIdSv262,
+                     kIdOpenFolder, kIdFailuresOnly, kIdSaveReport};
   for (int id : ids) {
     SCOPED_TRACE(id);
     auto window = Open();
@@ -428,7 +495,7 @@ TEST_F(MainDialogTest, AddFilesOpensTheDialogInTheSourceFolder) {
   ASSERT_EQ(dialogs_.OpenCalls.size(), 1u);
   const OpenFilesCall& call = dialogs_.OpenCalls[0];
   EXPECT_EQ(call.Owner, window.get());
-  EXPECT_EQ(call.Request.Title, "Files to convert");
+  EXPECT_EQ(call.Request.Title, "Add Guitar Pro Files");
   EXPECT_EQ(call.Request.FilterName, "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5;*.gpx;*.gp)");
   EXPECT_EQ(call.Request.FilterPattern, "*.gtp;*.gp3;*.gp4;*.gp5;*.gpx;*.gp");
   EXPECT_EQ(call.Request.StartDir, "/music/rock/");
@@ -598,7 +665,7 @@ TEST_F(MainDialogTest, AddTreeAddsTheFolderChosenWithItsSeparator) {
     Click(*window, kIdAddTree);
     ASSERT_EQ(dialogs_.BrowseCalls.size(), 1u);
     EXPECT_EQ(dialogs_.BrowseCalls[0].Owner, window.get());
-    EXPECT_EQ(dialogs_.BrowseCalls[0].Title, "Browse");
+    EXPECT_EQ(dialogs_.BrowseCalls[0].Title, "Add a Folder Tree");
     EXPECT_EQ(dialogs_.BrowseCalls[0].Folder, row.Offered);
     EXPECT_EQ(window->Entries(), row.List);
     EXPECT_EQ(ListTexts(*window), row.List);
@@ -673,7 +740,7 @@ TEST_F(MainDialogTest, BrowseDestinationStartsFromTheSavedFolderNotTheTypedText)
     dialogs_.BrowseAnswers.push_back(row.Chosen);
     Click(*window, kIdBrowseDest);
     ASSERT_EQ(dialogs_.BrowseCalls.size(), 1u);
-    EXPECT_EQ(dialogs_.BrowseCalls[0].Title, "Browse");
+    EXPECT_EQ(dialogs_.BrowseCalls[0].Title, "Choose the Destination Folder");
     EXPECT_EQ(dialogs_.BrowseCalls[0].Folder, "/out");
     EXPECT_EQ(BoxText(*window, kIdDestDir), row.Box);
     EXPECT_EQ(std::string(window->DestDir()), row.Dest);
@@ -682,28 +749,39 @@ TEST_F(MainDialogTest, BrowseDestinationStartsFromTheSavedFolderNotTheTypedText)
   }
 }
 
-TEST_F(MainDialogTest, TheDestinationBoxKeepsAtMostTheLongestPathAndSaysWhatItRefuses) {
+// A path past the longest is kept as typed, shown as an error and named; Convert says
+// why it does not convert, and the settings keep the destination they had.
+TEST_F(MainDialogTest, TheDestinationBoxRefusesAPathTooLongWhole) {
+  WriteSettings(SettingsFile(), (temp_ / "out/").c_str(), "");
   auto window = Open();
+  AddFiles(*window, {temp_ / "gone.gp4"});
   auto* box = static_cast<QLineEdit*>(window->Control(kIdDestDir));
+  const QColor text = box->palette().color(QPalette::Text);
+  const QColor error = ColourOf(LineLook::Failure, box->palette());
   const std::string fits = "/" + std::string(259, 'd');
   TypeDestination(*window, fits);
   EXPECT_EQ(window->StatusText(), "");
-  TypeDestination(*window, fits + "xyz");
-  EXPECT_EQ(box->text().toStdString(), fits);
-  EXPECT_EQ(window->StatusText(), "Path too long: " + fits + "z");
+  EXPECT_EQ(box->palette().color(QPalette::Text), text);
+  TypeDestination(*window, fits + "x");
+  EXPECT_EQ(box->text().toStdString(), fits + "x");
+  EXPECT_EQ(box->palette().color(QPalette::Text), error);
+  EXPECT_EQ(window->StatusText(), "Path too long: " + fits + "x");
   EXPECT_EQ(Shown(*window, kIdStatus), window->StatusText());
-  // A longer text pasted in is refused whole rather than cut.
+  Click(*window, kIdConvert);
+  EXPECT_EQ(window->StatusText(),
+            "Not converted: the destination folder is longer than 260 characters");
+  EXPECT_EQ(window->ReportText(), "");
+  EXPECT_EQ(std::string(window->DestDir()), temp_ / "out/");
+  // Pasted in, as typed; characters count as the bytes of the path they make.
   TypeDestination(*window, "/short/");
+  EXPECT_EQ(box->palette().color(QPalette::Text), text);
   box->insert(QString::fromStdString(std::string(300, 'p')));
-  EXPECT_EQ(box->text().toStdString(), "/short/");
-  EXPECT_EQ(window->StatusText(), "Path too long: /short/" + std::string(300, 'p'));
-  // Characters count as the bytes of the path they make.
-  TypeDestination(*window, "/" + std::string(257, 'd'));
-  for (int i = 0; i < 2; ++i) {
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
-    QCoreApplication::sendEvent(box, &key);
-  }
-  EXPECT_EQ(box->text().toStdString(), "/" + std::string(257, 'd') + "\u00e9");
+  EXPECT_EQ(box->text().toStdString(), "/short/" + std::string(300, 'p'));
+  EXPECT_EQ(box->palette().color(QPalette::Text), error);
+  TypeDestination(*window, "/" + std::string(258, 'd'));
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
+  QCoreApplication::sendEvent(box, &key);
+  EXPECT_EQ(box->palette().color(QPalette::Text), error);
 }
 
 // ---- Convert
@@ -822,7 +900,7 @@ class PaintRecorder : public QObject {
       QWidget* convert = window_.Control(kIdConvert);
       bool others = false;
       for (int id : {kIdAddFiles, kIdAddTree, kIdClear, kIdList, kIdDestDir, kIdBrowseDest,
-                     kIdReport, kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
+                     kIdSaveReport, kIdDrumsTab, kIdSv262, kIdOpenFolder}) {
         others = others || window_.Control(id)->isEnabled();
       }
       Paints.push_back(
@@ -858,6 +936,9 @@ TEST_F(ConvertTest, TakesTheDestinationFromTheBoxAsTyped) {
     EXPECT_EQ(std::string(window->DestDir()), row.Typed);
     EXPECT_EQ(BoxText(*window, kIdDestDir), row.Typed);
     EXPECT_EQ(window->ReportText(), Report());
+    while (!status.Paints.empty() && status.Paints.front().Status.empty()) {
+      status.Paints.erase(status.Paints.begin());
+    }
     ASSERT_FALSE(status.Paints.empty());
     EXPECT_EQ(status.Paints.front().Status, " 1\t" + row.Dest + "a.svf");
     EXPECT_EQ(status.Paints.back().Status, " 3\t" + row.Dest + "tree/sub/y.svf");
@@ -885,6 +966,8 @@ TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
   const std::string out = temp_ / "out/";
   Texts statuses;
   for (const PaintRecorder::Paint& paint : status.Paints) {
+    // Until the first file the status line keeps its text from before, here none.
+    if (paint.Status.empty() && statuses.empty()) continue;
     if (statuses.empty() || statuses.back() != paint.Status) statuses.push_back(paint.Status);
     EXPECT_TRUE(paint.StopOffered);
     EXPECT_FALSE(paint.OthersEnabled);
@@ -1020,19 +1103,47 @@ TEST_F(MainDialogTest, ConvertsFilesAndTreesWithTheOptionsTicked) {
 
 // ---- ending
 
-TEST_F(MainDialogTest, EscapeAndTheCloseBoxEndTheWindow) {
-  for (bool escape : {true, false}) {
-    SCOPED_TRACE(escape ? "Escape" : "close box");
+// Escape no longer ends the window outside a batch, not even from a box being typed
+// into; Ctrl+Q and the close box do.
+TEST_F(MainDialogTest, CtrlQAndTheCloseBoxEndTheWindowEscapeDoesNot) {
+  enum class Way { Escape, EscapeWhileTyping, CtrlQ, CloseBox };
+  struct Row {
+    const char* Name;
+    Way How;
+    bool Ends;
+  };
+  const Row rows[] = {
+      {"Escape", Way::Escape, false},
+      {"Escape while typing the destination", Way::EscapeWhileTyping, false},
+      {"Ctrl+Q", Way::CtrlQ, true},
+      {"the close box", Way::CloseBox, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
     auto window = Open();
     AddFiles(*window, {"/music/a.gp4"});
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->setResult(QDialog::Accepted);
-    if (escape) {
-      QTest::keyClick(window->Control(kIdDestDir), Qt::Key_Escape);
-    } else {
-      EXPECT_TRUE(window->close());
+    switch (row.How) {
+      case Way::Escape:
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        break;
+      case Way::EscapeWhileTyping:
+        window->Control(kIdDestDir)->setFocus();
+        QTest::keyClicks(window->Control(kIdDestDir), QStringLiteral("/out"));
+        QTest::keyClick(window->Control(kIdDestDir), Qt::Key_Escape);
+        break;
+      case Way::CtrlQ:
+        QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+        break;
+      case Way::CloseBox:
+        EXPECT_TRUE(window->close());
+        break;
     }
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->result(), QDialog::Rejected);
+    EXPECT_EQ(window->isVisible(), !row.Ends);
+    EXPECT_EQ(window->result(), row.Ends ? QDialog::Rejected : QDialog::Accepted);
+    EXPECT_EQ(window->Entries(), Texts{"/music/a.gp4"});
     EXPECT_EQ(window->ReportText(), "");
   }
 }
@@ -1064,14 +1175,18 @@ TEST_F(ConvertTest, WhileABatchRunsStopAloneTakesInputAndNothingActsLater) {
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   const std::string box = BoxText(*window, kIdDestDir);
-  const int others[] = {kIdAddFiles,   kIdAddTree, kIdClear,    kIdList,  kIdDestDir,
-                        kIdBrowseDest, kIdReport,  kIdDrumsTab, kIdSv262, kIdOpenFolder};
+  const int others[] = {kIdAddFiles,   kIdAddTree,    kIdClear,    kIdList,  kIdDestDir,
+                        kIdBrowseDest, kIdSaveReport, kIdDrumsTab, kIdSv262, kIdOpenFolder};
   DuringBatch during(*window, " 1\t", [&] {
     EXPECT_EQ(Shown(*window, kIdConvert), "&Stop");
     EXPECT_TRUE(Enabled(*window, kIdConvert));
     EXPECT_EQ(QApplication::focusWidget(), window->Control(kIdConvert));
     for (int id : others) EXPECT_FALSE(Enabled(*window, id)) << id;
     EXPECT_FALSE(window->DestinationGroup()->isEnabled());
+    // The report and the results stay to be read, scrolled and copied, not edited.
+    for (int id : {kIdReport, kIdResults, kIdTabs}) EXPECT_TRUE(Enabled(*window, id)) << id;
+    EXPECT_TRUE(static_cast<QPlainTextEdit*>(window->Control(kIdReport))->isReadOnly());
+    EXPECT_TRUE(window->Control(kIdProgress)->isVisible());
     // What a user might try meanwhile: none of it may act, now or once the batch is over.
     for (int id : others) QTest::mouseClick(window->Control(id), Qt::LeftButton);
     QTest::keyClicks(window->Control(kIdDestDir), QStringLiteral("typed"));
@@ -1079,6 +1194,7 @@ TEST_F(ConvertTest, WhileABatchRunsStopAloneTakesInputAndNothingActsLater) {
     for (Qt::Key key : {Qt::Key_L, Qt::Key_F, Qt::Key_T, Qt::Key_U, Qt::Key_2, Qt::Key_O}) {
       QTest::keyClick(window.get(), key, Qt::AltModifier);
     }
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
     // Enter started the batch; pressed once more it does not stop it.
     QTest::keyClick(window->Control(kIdConvert), Qt::Key_Return);
     QTest::keyClick(window.get(), Qt::Key_Enter);
@@ -1121,13 +1237,17 @@ TEST_F(ConvertTest, StopHaltsTheBatchBeforeItsNextFile) {
     auto window = OpenWithList();
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    DuringBatch during(*window, " 2\t", [&] { row.Stop(*window); });
+    // Stopped once the progress shows the total, so that the summary tells against it.
+    DuringBatch during(*window, " 2\t", [&] {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return ShownTotal(*window).has_value(); }));
+      row.Stop(*window);
+    });
     Click(*window, kIdConvert);
     ASSERT_TRUE(during.Done());
     EXPECT_EQ(window->ReportText(),
               BadFileType(temp_ / "music/a.gp4") + "*** Halted by user ***\r\n");
-    EXPECT_TRUE(IsSummary(window->StatusText(),
-                          "1 file: 0 converted, 1 failed (0 renamed), 0 passed over"));
+    EXPECT_TRUE(
+        IsStopped(window->StatusText(), 1, 3, "0 converted, 1 failed (0 renamed), 0 passed over"));
     EXPECT_FALSE(fs::exists(temp_ / "out/tree"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(Shown(*window, kIdConvert), "&Convert");
@@ -1164,12 +1284,18 @@ TEST_F(MainDialogTest, StopHaltsATreeAndItGetsNoOkLine) {
   auto window = Open();
   dialogs_.BrowseAnswers.push_back(temp_ / "rock");
   Click(*window, kIdAddTree);
-  DuringBatch during(*window, " 2\t", [&] { Click(*window, kIdConvert); });
+  // Stopped at once: the summary tells against the total if the progress showed it then,
+  // and without one while it was still counting.
+  std::optional<int> total;
+  DuringBatch during(*window, " 2\t", [&] {
+    total = ShownTotal(*window);
+    Click(*window, kIdConvert);
+  });
   Click(*window, kIdConvert);
   ASSERT_TRUE(during.Done());
   EXPECT_EQ(window->ReportText(), "*** Halted by user ***\r\n");
-  EXPECT_TRUE(
-      IsSummary(window->StatusText(), "1 file: 1 converted, 0 failed (0 renamed), 0 passed over"));
+  EXPECT_TRUE(IsStopped(window->StatusText(), 1, total,
+                        "1 converted, 0 failed (0 renamed), 0 passed over"));
   EXPECT_EQ(fs::exists(temp_ / "out/rock/live/a.svf") + fs::exists(temp_ / "out/rock/live/b.svf"),
             1);
 }
@@ -1475,6 +1601,316 @@ TEST_F(MainDialogTest, OpenFolderShowsTheDestinationInTheFileManager) {
     EXPECT_EQ(dialogs_.ShownFolders, row.Shown);
     EXPECT_EQ(window->StatusText(), row.Status);
   }
+}
+
+// ---- the results of a batch
+
+// The rows of the results, as the view shows them.
+std::vector<Texts> ResultRows(MainDialog& window) {
+  std::vector<Texts> rows;
+  ResultsModel* model = window.Results();
+  for (int r = 0; r < model->rowCount(); ++r) {
+    Texts cells;
+    for (int c = 0; c < ResultsModel::kColumnCount; ++c) {
+      cells.push_back(model->data(model->index(r, c)).toString().toStdString());
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// A folder as a user meets one: a song, a text file, a file cut short, a version not
+// read yet, two songs of one name, a file gone, and a tree that holds the destination.
+class ResultsTest : public WindowTest {
+ protected:
+  ResultsTest() {
+    song_ = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
+    fs::create_directories(temp_ / "m/x");
+    fs::create_directories(temp_ / "m/y");
+    fs::create_directories(temp_ / "out");
+    WriteFile(temp_ / "m/a.gp4", song_);
+    WriteFile(temp_ / "m/notes.gp4", std::string("Some notes, no tab at all.\n"));
+    WriteFile(temp_ / "m/cut.gp4", std::vector<uint8_t>(song_.begin(), song_.begin() + 200));
+    WriteFile(temp_ / "m/v520.gp5", BuildSong(SimpleSong("FICHIER GUITAR PRO v5.20")));
+    WriteFile(temp_ / "m/x/Song.gp4", song_);
+    WriteFile(temp_ / "m/y/Song.gp4", song_);
+  }
+
+  std::unique_ptr<MainDialog> OpenAndConvert() {
+    WriteSettings(SettingsFile(), (temp_ / "out/").c_str(), "");
+    auto window = Open();
+    AddFiles(*window,
+             {temp_ / "m/a.gp4", temp_ / "m/notes.gp4", temp_ / "m/cut.gp4", temp_ / "m/v520.gp5",
+              temp_ / "m/x/Song.gp4", temp_ / "m/y/Song.gp4", temp_ / "m/gone.gp4"});
+    dialogs_.BrowseAnswers.push_back(temp_.Path().string());
+    Click(*window, kIdAddTree);
+    Click(*window, kIdConvert);
+    return window;
+  }
+
+  std::vector<uint8_t> song_;
+};
+
+TEST_F(ResultsTest, OneRowAFileInReportOrderWithWhyInWords) {
+  auto window = OpenAndConvert();
+  const std::string out = temp_ / "out/";
+  std::vector<Texts> rows = ResultRows(*window);
+  ASSERT_EQ(rows.size(), 8u);
+  // The place where the cut file ends, from its report.
+  const std::string cut = rows[2][3];
+  EXPECT_EQ(cut.substr(0, 56), "The file ends too early (cut short or damaged) at byte 2");
+  rows[2][3] = "";
+  const std::vector<Texts> expected = {
+      {"converted", temp_ / "m/a.gp4", out + "a.svf", ""},
+      {"failed", temp_ / "m/notes.gp4", "", "Not a Guitar Pro file (it does not start like one)"},
+      {"failed", temp_ / "m/cut.gp4", "", ""},
+      {"failed", temp_ / "m/v520.gp5", "", "Guitar Pro 5.20 files are not read yet"},
+      {"converted", temp_ / "m/x/Song.gp4", out + "Song.svf", ""},
+      {"renamed", temp_ / "m/y/Song.gp4", out + "Song.gp4.svf",
+       "An earlier file of this batch wrote a document of the same name: this one is " + out +
+           "Song.gp4.svf"},
+      {"failed", temp_ / "m/gone.gp4", "", "The file cannot be opened: no such file or directory"},
+      {"passed over", temp_ / "", "",
+       "The destination folder lies inside this folder tree: choose a destination outside it"},
+  };
+  EXPECT_EQ(rows, expected);
+
+  // Failures only: what failed and what was passed over.
+  Click(*window, kIdFailuresOnly);
+  rows = ResultRows(*window);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0][1], temp_ / "m/notes.gp4");
+  EXPECT_EQ(rows[4][0], "passed over");
+  Click(*window, kIdFailuresOnly);
+  EXPECT_EQ(ResultRows(*window).size(), 8u);
+}
+
+// The rename notice is a notice, not a failure: the summary says nothing failed of it.
+TEST_F(ResultsTest, TheRenameNoticeHasTheNoticeColour) {
+  auto window = OpenAndConvert();
+  bool found = false;
+  for (const auto& [line, look] : ShownLines(*window)) {
+    if (line.find("name taken by an earlier file of this batch") == std::string::npos) continue;
+    found = true;
+    EXPECT_EQ(look, LineLook::Notice) << line;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(ResultsTest, ADoubleClickShowsTheDocumentOrWhatFailedInTheFileManager) {
+  auto window = OpenAndConvert();
+  auto* view = static_cast<QTableView*>(window->Control(kIdResults));
+  static_cast<QTabWidget*>(window->Control(kIdTabs))->setCurrentIndex(1);
+  QApplication::processEvents();
+  for (int row : {0, 1, 7}) {
+    view->scrollTo(window->Results()->index(row, 1));
+    const QRect cell = view->visualRect(window->Results()->index(row, 1));
+    // A double click: a first click, then the second as the double click.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  }
+  EXPECT_EQ(dialogs_.ShownFolders, (Texts{temp_ / "out", temp_ / "m", temp_.Path().string()}));
+  dialogs_.ShowFolderAnswer = false;
+  view->scrollTo(window->Results()->index(0, 1));
+  const QRect cell = view->visualRect(window->Results()->index(0, 1));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  EXPECT_EQ(window->StatusText(), "No file manager could show " + (temp_ / "out"));
+}
+
+TEST_F(ResultsTest, CtrlCCopiesTheRowsSelected) {
+  auto window = OpenAndConvert();
+  auto* view = static_cast<QTableView*>(window->Control(kIdResults));
+  static_cast<QTabWidget*>(window->Control(kIdTabs))->setCurrentIndex(1);
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  view->setFocus();
+  view->selectRow(3);
+  view->selectionModel()->select(window->Results()->index(6, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+            "failed\t" + (temp_ / "m/v520.gp5") + "\t\tGuitar Pro 5.20 files are not read yet\n" +
+                "failed\t" + (temp_ / "m/gone.gp4") +
+                "\t\tThe file cannot be opened: no such file or directory\n");
+}
+
+// ---- Save Report
+
+TEST_F(ConvertTest, SaveReportWritesTheReportExactlyAsThePaneHoldsIt) {
+  auto window = OpenWithList();
+  Click(*window, kIdConvert);
+  ASSERT_EQ(window->ReportText(), Report());
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // Ctrl+S, wherever the focus is.
+  window->Control(kIdDestDir)->setFocus();
+  dialogs_.SaveAnswers.push_back(temp_ / "saved.txt");
+  QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(dialogs_.SaveCalls.size(), 1u);
+  EXPECT_EQ(dialogs_.SaveCalls[0].Owner, window.get());
+  EXPECT_EQ(dialogs_.SaveCalls[0].Title, "Save the Report");
+  EXPECT_EQ(dialogs_.SaveCalls[0].Folder, temp_ / "out/report.txt");
+  const std::vector<uint8_t> saved = ReadFile(temp_ / "saved.txt");
+  EXPECT_EQ(std::string(saved.begin(), saved.end()), Report());
+  EXPECT_EQ(window->StatusText(), "Report saved as " + (temp_ / "saved.txt"));
+
+  // The button does the same; a cancel writes nothing; a place that takes no file says so.
+  dialogs_.SaveAnswers.push_back(std::nullopt);
+  Click(*window, kIdSaveReport);
+  EXPECT_EQ(dialogs_.SaveCalls.size(), 2u);
+  EXPECT_EQ(window->StatusText(), "Report saved as " + (temp_ / "saved.txt"));
+  dialogs_.SaveAnswers.push_back(temp_ / "out");
+  Click(*window, kIdSaveReport);
+  EXPECT_EQ(window->StatusText().rfind("Can't save the report as " + (temp_ / "out") + ": ", 0), 0u)
+      << window->StatusText();
+  EXPECT_TRUE(fs::is_directory(temp_ / "out"));
+}
+
+// ---- the progress
+
+TEST_F(ConvertTest, TheProgressCountsTheFilesDoneOutOfTheTotalWithTheTime) {
+  auto window = OpenWithList();
+  auto* bar = static_cast<QProgressBar*>(window->Control(kIdProgress));
+  std::vector<std::string> texts;
+  std::vector<bool> busy;
+  auto note = [&] {
+    texts.push_back(bar->format().toStdString());
+    busy.push_back(bar->maximum() == 0);
+    EXPECT_TRUE(bar->isVisible());
+  };
+  DuringBatch first(*window, " 1\t", note);
+  // Once the walk has counted the files, the bar counts those done out of them.
+  DuringBatch last(*window, " 3\t", [&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }));
+    note();
+  });
+  Click(*window, kIdConvert);
+  ASSERT_EQ(texts.size(), 2u);
+  // Busy while counting ("0 files, 0:00 elapsed"), or the total already counted.
+  const std::regex counting(R"(\d+ files?, 0:0\d elapsed)");
+  const std::regex counted(R"((\d) of 3, 0:0\d elapsed)");
+  EXPECT_TRUE(std::regex_match(texts[0], busy[0] ? counting : counted)) << texts[0];
+  std::smatch done;
+  ASSERT_TRUE(std::regex_match(texts[1], done, counted)) << texts[1];
+  EXPECT_EQ(bar->maximum(), 3);
+  EXPECT_FALSE(busy[1]);
+  // The status line takes the bar's room again once the batch is over.
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(window->Control(kIdStatus)->geometry().right(),
+            MapDialogRect(window->BaseUnits(), 5, 194, 299, 10).right());
+}
+
+// Many files at once are shown in blocks: the report and the results whole at the end,
+// the status line not repainted for every file.
+TEST_F(MainDialogTest, ABatchIsShownInBlocksNotFileByFile) {
+  const std::vector<Example> examples = BundledExamples();
+  for (int folder = 0; folder < 3; ++folder) {
+    fs::create_directories(temp_ / ("rock/" + std::to_string(folder)));
+    for (int i = 0; i < 100; ++i) {
+      WriteFile(temp_ / ("rock/" + std::to_string(folder) + "/" + std::to_string(i) + ".gp4"),
+                i % 10 == 3 ? std::vector<uint8_t>(kNotATab.begin(), kNotATab.end())
+                            : examples[static_cast<size_t>(i) % examples.size()].Bytes);
+    }
+  }
+  const fs::path out = temp_.Path() / "out";
+  const OneAfterAnother whole = RunOneAfterAnother(temp_ / "rock/", out, 0);
+  WriteSettings(SettingsFile(), (out.string() + "/").c_str(), "");
+  auto window = Open();
+  window->SetRefreshInterval(kRefreshMilliseconds);
+  dialogs_.BrowseAnswers.push_back(temp_ / "rock");
+  Click(*window, kIdAddTree);
+  PaintRecorder status(*window, window->Control(kIdStatus));
+  Click(*window, kIdConvert);
+  EXPECT_EQ(window->ReportText(), whole.Report);
+  EXPECT_EQ(Shown(*window, kIdReport), WithLineFeeds(whole.Report));
+  EXPECT_EQ(window->Results()->rowCount(), 300);
+  EXPECT_TRUE(IsSummary(window->StatusText(),
+                        "300 files: 270 converted, 30 failed (0 renamed), 0 passed over"));
+  Texts statuses;
+  for (const PaintRecorder::Paint& paint : status.Paints) {
+    if (statuses.empty() || statuses.back() != paint.Status) statuses.push_back(paint.Status);
+  }
+  EXPECT_LT(statuses.size(), 300u);
+}
+
+// ---- the destination
+
+TEST_F(MainDialogTest, AMissingDestinationIsMadeWithItsParentsOnceTheUserAgrees) {
+  WriteFile(temp_ / "a.gp4", BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06")));
+  WriteFile(temp_ / "file", kNotATab);
+  struct Row {
+    const char* Name;
+    std::string Dest;
+    bool Yes;
+    std::string Report;
+    std::string Status;  // empty: the batch's summary
+  };
+  const Row rows[] = {
+      {"yes", temp_ / "new/out/", true, (temp_ / "new/out/a.svf") + " OK\r\n", ""},
+      {"no", temp_ / "other/out/", false, "",
+       "Not converted: the folder " + (temp_ / "other/out") + " does not exist"},
+      {"a folder that cannot be made", temp_ / "file/out/", true, "",
+       "Can't create the folder " + (temp_ / "file/out") + ": not a directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto window = Open();
+    AddFiles(*window, {temp_ / "a.gp4"});
+    TypeDestination(*window, row.Dest);
+    dialogs_.QuestionAnswers.push_back(row.Yes);
+    dialogs_.Questions.clear();
+    Click(*window, kIdConvert);
+    ASSERT_EQ(dialogs_.Questions.size(), 1u);
+    EXPECT_EQ(dialogs_.Questions[0].Owner, window.get());
+    EXPECT_EQ(
+        dialogs_.Questions[0].Question,
+        "The folder " + row.Dest.substr(0, row.Dest.size() - 1) + " does not exist. Create it?");
+    EXPECT_EQ(window->ReportText(), row.Report);
+    EXPECT_EQ(fs::is_directory(row.Dest), row.Report != "");
+    if (row.Status.empty()) {
+      EXPECT_TRUE(IsSummary(window->StatusText(),
+                            "1 file: 1 converted, 0 failed (0 renamed), 0 passed over"));
+    } else {
+      EXPECT_EQ(window->StatusText(), row.Status);
+    }
+    // Once there, the folder is only used.
+    if (row.Yes && row.Report != "") {
+      Click(*window, kIdConvert);
+      EXPECT_EQ(dialogs_.Questions.size(), 1u);
+    }
+  }
+}
+
+TEST_F(MainDialogTest, AFolderDroppedOnTheDestinationBoxGivesItsPath) {
+  fs::create_directories(temp_ / "out");
+  WriteFile(temp_ / "out/song.gp4", kNotATab);
+  std::string deep = temp_ / "";
+  deep += std::string(260 - deep.size(), 'f');  // 261 with its separator
+  fs::create_directories(deep);
+  auto window = Open();
+  auto* box = static_cast<QLineEdit*>(window->Control(kIdDestDir));
+  auto drop = [&](const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    data.setText(urls.front().toString());
+    const QPoint at = box->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &dropped);
+  };
+  drop({LocalUrl(temp_ / "out"), LocalUrl(temp_.Path().string())});
+  EXPECT_EQ(box->text().toStdString(), temp_ / "out/");
+  drop({LocalUrl(temp_ / "out/song.gp4")});
+  EXPECT_EQ(box->text().toStdString(), temp_ / "out/");
+  drop({LocalUrl(deep)});
+  EXPECT_EQ(box->text().toStdString(), temp_ / "out/");
+  EXPECT_EQ(window->StatusText(), "Path too long: " + deep);
+  // Convert takes the folder dropped, and the settings keep it.
+  AddFiles(*window, {temp_ / "gone.gp4"});
+  Click(*window, kIdConvert);
+  EXPECT_EQ(std::string(window->DestDir()), temp_ / "out/");
 }
 
 }  // namespace

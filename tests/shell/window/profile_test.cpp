@@ -210,5 +210,51 @@ TEST(WriteProfileString, ReplacesTheFileALinkLeadsToAndKeepsItsMode) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+TEST(WriteProfileSection, MakesTheSectionHoldExactlyItsKeysAndKeepsEveryOtherLine) {
+  struct Row {
+    const char* Name;
+    std::optional<std::string> Before;
+    ProfileKeys Keys;
+    std::string After;
+  };
+  const Row rows[] = {
+      {"a new file", std::nullopt, {{"a", "1"}, {"b", " 2 "}}, "[list]\na=1\nb=\" 2 \"\n"},
+      {"after the other sections",
+       "[lorvane]\nszDestDir=/out/\n",
+       {{"a", "1"}},
+       "[lorvane]\nszDestDir=/out/\n\n[list]\na=1\n"},
+      {"in place of the old keys, between two sections",
+       "[x]\nk=1\n[LIST]\nold=1\n; a note\nolder=2\n[y]\nk=2\n",
+       {{"a", "1"}},
+       "[x]\nk=1\n[list]\na=1\n[y]\nk=2\n"},
+      {"an empty list takes the section out",
+       "[x]\nk=1\n[list]\nold=1\n[y]\nk=2\n",
+       {},
+       "[x]\nk=1\n[y]\nk=2\n"},
+      {"the file's own line ends",
+       "[x]\r\nk=1\r\n",
+       {{"a", "1"}},
+       "[x]\r\nk=1\r\n\r\n[list]\r\na=1\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    std::string path = dir / "lorvane.ini";
+    if (row.Before) test::WriteFile(path, *row.Before);
+    ASSERT_TRUE(WriteProfileSection(path, "list", row.Keys));
+    EXPECT_EQ(ReadText(path), row.After);
+    EXPECT_EQ(ReadProfileSection(path, "list"), row.Keys);
+  }
+}
+
+TEST(WriteProfileSection, RefusesALineBreakAndLeavesTheFile) {
+  TempDir dir;
+  std::string path = dir / "lorvane.ini";
+  test::WriteFile(path, "[list]\na=1\n");
+  EXPECT_FALSE(WriteProfileSection(path, "list", {{"a", "2"}, {"b", "x\ny"}}));
+  EXPECT_EQ(ReadText(path), "[list]\na=1\n");
+  EXPECT_EQ(ReadProfileSection(dir / "none.ini", "list"), ProfileKeys{});
+}
+
 }  // namespace
 }  // namespace lorvane

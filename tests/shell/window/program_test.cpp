@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ class ProgramTest : public WindowTest {
   ProgramTest() { fs::current_path(temp_.Path()); }
 
   // Runs the program with `paths` as its arguments; `act` works the window once it is
-  // open, and then the user presses Escape (or `act` has ended the window already).
+  // open, and then the user closes it (or `act` has ended the window already).
   int Run(const std::function<void(MainDialog&)>& act, const std::vector<std::string>& paths = {}) {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -35,16 +36,26 @@ class ProgramTest : public WindowTest {
       timer->stop();
       timer->deleteLater();
       act(*window);
-      if (window->isVisible()) QTest::keyClick(window, Qt::Key_Escape);
+      if (window->isVisible()) window->close();
     });
     timer->start();
     return RunProgram(dialogs_, paths);
   }
 
-  std::string Saved(const std::string& dest, const std::string& source,
-                    const char* options = "00") const {
+  std::string Saved(const std::string& dest, const std::string& source, const char* options = "00",
+                    const std::vector<std::string>& entries = {}) const {
     return "[lorvane]\nszDestDir=" + dest + "\nszSourceDir=" + source +
-           "\nbDrumsTab=" + options[0] + "\nbSv262=" + options[1] + "\n";
+           "\nbDrumsTab=" + options[0] + "\nbSv262=" + options[1] + "\n" + EntriesOf(entries);
+  }
+
+  // The list's own section, after a blank line.
+  static std::string EntriesOf(const std::vector<std::string>& entries) {
+    if (entries.empty()) return "";
+    std::string section = "\n[entries]\n";
+    for (size_t i = 0; i < entries.size(); ++i) {
+      section += "szEntry" + std::to_string(i + 1) + "=" + entries[i] + "\n";
+    }
+    return section;
   }
 
   CurrentDirGuard cwd_;
@@ -74,7 +85,8 @@ TEST_F(ProgramTest, ReadsTheFoldersAtStartAndKeepsTheRestOfTheFile) {
   EXPECT_EQ(dialogs_.BrowseCalls[0].Folder, "/music");
   EXPECT_EQ(ReadText(SettingsFile()),
             "[mine]\nkey=1\n[lorvane]\nszSourceDir=/music/rock/\nszDestDir=/out/"
-            "\nbDrumsTab=0\nbSv262=0\n");
+            "\nbDrumsTab=0\nbSv262=0\n" +
+                EntriesOf({"/music/rock/"}));
 }
 
 TEST_F(ProgramTest, SavesATypedDestinationOnlyOnceAConvertHasTakenIt) {
@@ -102,7 +114,8 @@ TEST_F(ProgramTest, SavesATypedDestinationOnlyOnceAConvertHasTakenIt) {
               }),
               0);
     EXPECT_EQ(report, row.Convert ? BadFileType(temp_ / "a.gp4") : "");
-    EXPECT_EQ(ReadText(SettingsFile()), Saved(row.Saved, temp_ / ""));
+    EXPECT_EQ(ReadText(SettingsFile()), Saved(row.Saved, temp_ / "", "00", {temp_ / "a.gp4"}));
+    WriteEntries(SettingsFile(), {});
   }
 }
 
@@ -146,7 +159,7 @@ TEST_F(ProgramTest, TheCloseBoxEndsTheProgramToo) {
               window.close();
             }),
             0);
-  EXPECT_EQ(ReadText(SettingsFile()), Saved("/out/", "/music/jazz/"));
+  EXPECT_EQ(ReadText(SettingsFile()), Saved("/out/", "/music/jazz/", "00", {"/music/jazz/"}));
 }
 
 TEST_F(ProgramTest, KeepsTheOptionsAcrossStarts) {
@@ -178,6 +191,8 @@ TEST_F(ProgramTest, KeepsADestinationOfEveryLengthTheBoxTakes) {
     std::string dest = temp_ / "";
     dest += std::string(length - dest.size() - 1, 'd') + "/";
     ASSERT_EQ(dest.size(), length);
+    fs::create_directories(dest);
+    WriteEntries(SettingsFile(), {});
     for (int start = 0; start < 2; ++start) {
       std::string box;
       EXPECT_EQ(Run([&](MainDialog& window) {
@@ -190,7 +205,8 @@ TEST_F(ProgramTest, KeepsADestinationOfEveryLengthTheBoxTakes) {
                 }),
                 0);
       EXPECT_EQ(box, dest) << "start " << start;
-      EXPECT_EQ(ReadText(SettingsFile()), Saved(dest, temp_ / "")) << "start " << start;
+      EXPECT_EQ(ReadText(SettingsFile()), Saved(dest, temp_ / "", "00", {temp_ / "gone.gp4"}))
+          << "start " << start;
     }
   }
 }
@@ -209,6 +225,76 @@ TEST_F(ProgramTest, TakesTheFilesAndFoldersItIsGiven) {
             0);
   EXPECT_EQ(entries, (std::vector<std::string>{temp_ / "a.gp4", temp_ / "rock/"}));
   EXPECT_TRUE(convert);
+}
+
+TEST_F(ProgramTest, TakesFileUrisAsTheLocalPathsTheyName) {
+  fs::create_directories(temp_ / "My Songs");
+  WriteFile(temp_ / "My Songs/\u00e9t\u00e9.gp4", kNotATab);
+  std::vector<std::string> entries;
+  const std::string uri =
+      QUrl::fromLocalFile(QString::fromStdString(temp_ / "My Songs/\u00e9t\u00e9.gp4"))
+          .toString(QUrl::FullyEncoded)
+          .toStdString();
+  ASSERT_NE(uri.find("%20"), std::string::npos) << uri;
+  EXPECT_EQ(Run([&](MainDialog& window) { entries = window.Entries(); },
+                PathsOfArguments({QString::fromStdString(uri)})),
+            0);
+  EXPECT_EQ(entries, std::vector<std::string>{temp_ / "My Songs/\u00e9t\u00e9.gp4"});
+}
+
+TEST(PathsOfArguments, AFileUriIsItsLocalPathAnythingElseAPath) {
+  struct Row {
+    const char* Argument;
+    std::string Path;
+  };
+  const Row rows[] = {
+      {"file:///home/u/song.gp5", "/home/u/song.gp5"},
+      {"file:///home/u/My%20Songs/%C3%A9t%C3%A9.gp4", "/home/u/My Songs/\u00e9t\u00e9.gp4"},
+      {"FILE:///home/u/a.gp4", "/home/u/a.gp4"},
+      {"/home/u/file:name.gp4", "/home/u/file:name.gp4"},
+      {"song.gp4", "song.gp4"},
+      {"rock/", "rock/"},
+      {"https://example.org/a.gp4", "https://example.org/a.gp4"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Argument);
+    EXPECT_EQ(PathsOfArguments({QString::fromUtf8(row.Argument)}),
+              std::vector<std::string>{row.Path});
+  }
+}
+
+// The hand-built list is kept in its own section across starts, before what the program
+// is given; an empty list leaves no section.
+TEST_F(ProgramTest, KeepsTheListAcrossStarts) {
+  fs::create_directories(temp_ / "rock");
+  WriteFile(temp_ / "a.gp4", kNotATab);
+  WriteFile(temp_ / "b.gp4", kNotATab);
+  WriteSettings(SettingsFile(), "/out/", "/music/");
+  EXPECT_EQ(Run([&](MainDialog& window) {
+              AddFiles(window, {temp_ / "a.gp4"});
+              dialogs_.BrowseAnswers.push_back(temp_ / "rock");
+              Click(window, kIdAddTree);
+            }),
+            0);
+  const std::vector<std::string> list = {temp_ / "a.gp4", temp_ / "rock/"};
+  EXPECT_EQ(ReadText(SettingsFile()), Saved("/out/", temp_ / "rock/", "00", list));
+
+  std::vector<std::string> entries;
+  bool convert = false;
+  EXPECT_EQ(Run(
+                [&](MainDialog& window) {
+                  entries = window.Entries();
+                  convert = window.Control(kIdConvert)->isEnabled();
+                },
+                {temp_ / "b.gp4"}),
+            0);
+  EXPECT_EQ(entries, (std::vector<std::string>{temp_ / "a.gp4", temp_ / "rock/", temp_ / "b.gp4"}));
+  EXPECT_TRUE(convert);
+
+  EXPECT_EQ(Run([&](MainDialog& window) { Click(window, kIdClear); }), 0);
+  EXPECT_EQ(ReadText(SettingsFile()), Saved("/out/", temp_ / "rock/") + "\n");
+  EXPECT_EQ(Run([&](MainDialog& window) { entries = window.Entries(); }), 0);
+  EXPECT_EQ(entries, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -75,7 +76,7 @@ class QtDialogsTest : public ::testing::Test {
   }
 
   OpenFileRequest Request() const {
-    return {"Files to convert", "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)",
+    return {"Add Guitar Pro Files", "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)",
             "*.gtp;*.gp3;*.gp4;*.gp5", temp_ / ""};
   }
 
@@ -94,6 +95,7 @@ TEST_F(QtDialogsTest, OpenFilesShowsItsTitleAndFilterAndListsOnlyGuitarProFiles)
   Texts filters;
   std::string start;
   bool several = false;
+  bool platform = false;
   Texts listed;
   WhenOpen([&](QFileDialog* dialog) {
     title = dialog->windowTitle().toStdString();
@@ -102,15 +104,18 @@ TEST_F(QtDialogsTest, OpenFilesShowsItsTitleAndFilterAndListsOnlyGuitarProFiles)
     }
     start = dialog->directory().absolutePath().toStdString();
     several = dialog->fileMode() == QFileDialog::ExistingFiles;
+    // The desktop's own dialog where it has one: Qt's is not forced.
+    platform = !dialog->testOption(QFileDialog::DontUseNativeDialog);
     listed = Listed(dialog, temp_.Path().string(), 5);
     Choose(dialog, QStringLiteral("\"c.gtp\" \"a.gp4\""));
   });
   std::vector<std::string> result;
   ASSERT_TRUE(dialogs_.OpenFiles(nullptr, Request(), &result));
-  EXPECT_EQ(title, "Files to convert");
+  EXPECT_EQ(title, "Add Guitar Pro Files");
   EXPECT_EQ(filters, Texts{"Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)"});
   EXPECT_EQ(start, temp_.Path().string());
   EXPECT_TRUE(several);
+  EXPECT_TRUE(platform);
   EXPECT_EQ(listed, (Texts{"B.GP3", "a.gp4", "c.gtp", "f.GP5", "sub"}));
   EXPECT_EQ(result, (Texts{temp_.Path().string(), "c.gtp", "a.gp4"}));
   EXPECT_EQ(CurrentDir(), cwd);
@@ -169,20 +174,24 @@ TEST_F(QtDialogsTest, BrowseForFolderStartsOnTheFolderAndListsOnlyFolders) {
   std::string title;
   std::string start;
   bool folders = false;
+  bool platform = false;
   Texts listed;
   WhenOpen([&](QFileDialog* dialog) {
     title = dialog->windowTitle().toStdString();
     start = dialog->directory().absolutePath().toStdString();
     folders = dialog->fileMode() == QFileDialog::Directory &&
               dialog->testOption(QFileDialog::ShowDirsOnly);
+    platform = !dialog->testOption(QFileDialog::DontUseNativeDialog);
     listed = Listed(dialog, temp_.Path().string(), 1);
     Choose(dialog, QString());
   });
   std::string chosen;
-  ASSERT_TRUE(dialogs_.BrowseForFolder(nullptr, "Browse", temp_.Path().string(), &chosen));
-  EXPECT_EQ(title, "Browse");
+  ASSERT_TRUE(
+      dialogs_.BrowseForFolder(nullptr, "Add a Folder Tree", temp_.Path().string(), &chosen));
+  EXPECT_EQ(title, "Add a Folder Tree");
   EXPECT_EQ(start, temp_.Path().string());
   EXPECT_TRUE(folders);
+  EXPECT_TRUE(platform);
   EXPECT_EQ(listed, Texts{"sub"});
   EXPECT_EQ(chosen, temp_.Path().string());
 }
@@ -190,15 +199,69 @@ TEST_F(QtDialogsTest, BrowseForFolderStartsOnTheFolderAndListsOnlyFolders) {
 TEST_F(QtDialogsTest, BrowseForFolderGivesTheFullPathOfTheFolderChosen) {
   WhenOpen([](QFileDialog* dialog) { Choose(dialog, QStringLiteral("sub")); });
   std::string chosen;
-  ASSERT_TRUE(dialogs_.BrowseForFolder(nullptr, "Browse", temp_.Path().string(), &chosen));
+  ASSERT_TRUE(dialogs_.BrowseForFolder(nullptr, "Choose the Destination Folder",
+                                       temp_.Path().string(), &chosen));
   EXPECT_EQ(chosen, temp_ / "sub");
 }
 
 TEST_F(QtDialogsTest, ACancelledBrowseForFolderGivesNothing) {
   WhenOpen([](QFileDialog* dialog) { dialog->reject(); });
   std::string chosen = "untouched";
-  EXPECT_FALSE(dialogs_.BrowseForFolder(nullptr, "Browse", temp_.Path().string(), &chosen));
+  EXPECT_FALSE(dialogs_.BrowseForFolder(nullptr, "Choose the Destination Folder",
+                                        temp_.Path().string(), &chosen));
   EXPECT_EQ(chosen, "untouched");
+}
+
+TEST_F(QtDialogsTest, SaveFileOffersTheNameSuggestedAndGivesThePathChosen) {
+  std::string title;
+  std::string name;
+  bool saving = false;
+  WhenOpen([&](QFileDialog* dialog) {
+    title = dialog->windowTitle().toStdString();
+    saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      name = edit->text().toStdString();
+    }
+    Choose(dialog, QStringLiteral("mine.txt"));
+  });
+  std::string chosen;
+  ASSERT_TRUE(dialogs_.SaveFile(nullptr, "Save the Report", temp_ / "report.txt", &chosen));
+  EXPECT_EQ(title, "Save the Report");
+  EXPECT_TRUE(saving);
+  EXPECT_EQ(name, "report.txt");
+  EXPECT_EQ(chosen, temp_ / "mine.txt");
+  WhenOpen([](QFileDialog* dialog) { dialog->reject(); });
+  chosen = "untouched";
+  EXPECT_FALSE(dialogs_.SaveFile(nullptr, "Save the Report", temp_ / "report.txt", &chosen));
+  EXPECT_EQ(chosen, "untouched");
+}
+
+TEST_F(QtDialogsTest, AskYesNoIsAnsweredYesOrNoAndNoByDefault) {
+  for (bool yes : {true, false}) {
+    SCOPED_TRACE(yes);
+    std::string text;
+    std::string title;
+    bool noByDefault = false;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      timer->stop();
+      timer->deleteLater();
+      text = box->text().toStdString();
+      title = box->windowTitle().toStdString();
+      noByDefault = box->defaultButton() == box->button(QMessageBox::No);
+      box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    timer->start();
+    EXPECT_EQ(dialogs_.AskYesNo(nullptr, "Destination Folder",
+                                "The folder /x does not exist. Create it?"),
+              yes);
+    EXPECT_EQ(title, "Destination Folder");
+    EXPECT_EQ(text, "The folder /x does not exist. Create it?");
+    EXPECT_TRUE(noByDefault);
+  }
 }
 
 }  // namespace

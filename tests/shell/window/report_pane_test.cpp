@@ -115,7 +115,7 @@ TEST(ReportPane, KeepsTheEndOfTheReportInView) {
   EXPECT_TRUE(edit.viewport()->rect().contains(edit.cursorRect(lastLine)));
 }
 
-TEST(LookOfReportLine, OkAndBlankLinesArePlainAllElseFailure) {
+TEST(LookOfReportLine, OkAndBlankLinesArePlainTheRenameANoticeAllElseFailure) {
   struct Row {
     const char* Line;
     LineLook Look;
@@ -129,6 +129,8 @@ TEST(LookOfReportLine, OkAndBlankLinesArePlainAllElseFailure) {
       {"/m/a.gp4 Dest dir can't pertain to tree", LineLook::Failure},
       {"*** Halted by user ***", LineLook::Failure},
       {"/m/OK.gp4 failed: OKAY", LineLook::Failure},
+      {"/m/Song.gp4: name taken by an earlier file of this batch, written as /out/Song.gp4.svf",
+       LineLook::Notice},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Line);
@@ -198,6 +200,46 @@ TEST(ReportPane, AsidesStandApartBeforeTheLineBeingWrittenAndStayOutOfTheText) {
                                {"a OK", LineLook::Plain}}));
 }
 
+// A batch hands the pane many lines at once: each line still gets its own look, a line
+// begun in one block and ended in the next too, and the user's place and selection stay.
+TEST(ReportPane, ABlockOfLinesGetsEachLineItsLookAndLeavesTheUsersPlace) {
+  QPlainTextEdit edit;
+  edit.resize(300, 80);
+  edit.show();
+  ReportPane pane(&edit);
+  const std::string notice =
+      "/m/b.gp4: name taken by an earlier file of this batch, written as /out/b.gp4.svf";
+  pane.Append("/out/a.svf OK\r\nBad file type in /m/x.gp4\r\nTab was not translated\r\n" + notice +
+              "\r\n\r\n/m/ OK\r\nV5.20 ");
+  pane.Append("not yet translatable in /m/c.gp5\r\n/out/d.svf OK\r\n");
+  const std::vector<Line> lines = {
+      {"/out/a.svf OK", LineLook::Plain},
+      {"Bad file type in /m/x.gp4", LineLook::Failure},
+      {"Tab was not translated", LineLook::Failure},
+      {notice, LineLook::Notice},
+      {"", LineLook::Plain},
+      {"/m/ OK", LineLook::Plain},
+      {"V5.20 not yet translatable in /m/c.gp5", LineLook::Failure},
+      {"/out/d.svf OK", LineLook::Plain},
+  };
+  EXPECT_EQ(ShownLines(edit), lines);
+  EXPECT_EQ(
+      edit.document()->findBlockByNumber(3).begin().fragment().charFormat().foreground().color(),
+      ColourOf(LineLook::Notice, edit.palette()));
+
+  // Scrolled back to the top with a line selected, the user keeps both as the report grows.
+  for (int i = 0; i < 40; ++i) pane.Append("/out/e.svf OK\r\n");
+  QCoreApplication::processEvents();
+  edit.verticalScrollBar()->setValue(0);
+  QTextCursor select(edit.document()->findBlockByNumber(1));
+  select.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  edit.setTextCursor(select);
+  pane.Append("Can't open /m/f.gp4\n/out/g.svf OK\r\n");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edit.verticalScrollBar()->value(), 0);
+  EXPECT_EQ(edit.textCursor().selectedText().toStdString(), "Bad file type in /m/x.gp4");
+}
+
 TEST(ColourOf, ReadsOnLightAndDarkBasesAndTellsTheLooksApart) {
   for (const QColor& base : {QColor(Qt::white), QColor(0x24, 0x24, 0x24)}) {
     SCOPED_TRACE(base.name().toStdString());
@@ -205,9 +247,12 @@ TEST(ColourOf, ReadsOnLightAndDarkBasesAndTellsTheLooksApart) {
     palette.setColor(QPalette::Base, base);
     const QColor failure = ColourOf(LineLook::Failure, palette);
     const QColor aside = ColourOf(LineLook::Aside, palette);
+    const QColor notice = ColourOf(LineLook::Notice, palette);
     EXPECT_FALSE(ColourOf(LineLook::Plain, palette).isValid());
     EXPECT_NE(failure, aside);
-    for (const QColor& colour : {failure, aside}) {
+    EXPECT_NE(failure, notice);
+    EXPECT_NE(aside, notice);
+    for (const QColor& colour : {failure, aside, notice}) {
       EXPECT_GT(std::abs(colour.lightness() - base.lightness()), 80) << colour.name().toStdString();
     }
   }

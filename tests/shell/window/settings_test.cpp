@@ -174,5 +174,41 @@ TEST(ReadSettings, ReadsWhatWasWritten) {
   EXPECT_TRUE(options.Sv262);
 }
 
+TEST(WriteEntries, KeepsTheListInASectionOfItsOwnAndReadsItBack) {
+  TempDir dir;
+  std::string path = dir / "config/lorvane.ini";
+  WriteSettings(path, "/out/", "/music/", {true, false});
+  const std::vector<std::string> list = {"/music/a.gp4", "/music/rock/", " /odd name ",
+                                         "/music/line\nbreak.gp4", "/music/a.gp4"};
+  WriteEntries(path, list);
+  EXPECT_EQ(ReadText(path),
+            "[lorvane]\nszDestDir=/out/\nszSourceDir=/music/\nbDrumsTab=1\nbSv262=0\n\n"
+            "[entries]\nszEntry1=/music/a.gp4\nszEntry2=/music/rock/\nszEntry3=\" /odd name \"\n"
+            "szEntry4=/music/a.gp4\n");
+  EXPECT_EQ(ReadEntries(path), (std::vector<std::string>{"/music/a.gp4", "/music/rock/",
+                                                         " /odd name ", "/music/a.gp4"}));
+  // The settings of the dialog read as before.
+  char dest[261];
+  char source[261];
+  SavedOptions options{};
+  ReadSettings(path, dest, source, &options);
+  EXPECT_EQ(std::string(dest), "/out/");
+  EXPECT_TRUE(options.DrumsTab);
+
+  WriteEntries(path, {});
+  EXPECT_EQ(ReadText(path),
+            "[lorvane]\nszDestDir=/out/\nszSourceDir=/music/\nbDrumsTab=1\nbSv262=0\n\n");
+  EXPECT_EQ(ReadEntries(path), std::vector<std::string>{});
+}
+
+TEST(ReadEntries, LeavesOutWhatTheListCannotHold) {
+  TempDir dir;
+  std::string path = dir / "lorvane.ini";
+  test::WriteFile(path, "[entries]\nszEntry1=/a.gp4\nszEntry2=\nother=/b.gp4\nszEntry3=/" +
+                            std::string(260, 'c') + "\nszEntry4=/" + std::string(259, 'd') + "\n");
+  EXPECT_EQ(ReadEntries(path), (std::vector<std::string>{"/a.gp4", "/" + std::string(259, 'd')}));
+  EXPECT_EQ(ReadEntries(""), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace lorvane

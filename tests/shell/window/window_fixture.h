@@ -50,9 +50,12 @@ class WindowTest : public ::testing::Test {
 
   std::string SettingsFile() const { return temp_ / "config/lorvane.ini"; }
 
-  // Opens the window on the settings file and shows it.
+  // Opens the window on the settings file and shows it. A batch shows every step as it
+  // comes, so that a test can act between two files; the tests of the refreshes in
+  // blocks set the window's own interval again.
   std::unique_ptr<MainDialog> Open() {
     auto window = std::make_unique<MainDialog>(dialogs_, SettingsFile());
+    window->SetRefreshInterval(0);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     return window;
