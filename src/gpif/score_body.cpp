@@ -150,7 +150,7 @@ uint16_t DecodeRhythm(pugi::xml_node rhythm, GpifRhythm* r) {
 // The beat's Rhythm, looked up and (at its first use) checked: its index in the table.
 uint16_t RhythmOf(GpifScore* s, pugi::xml_node beat, int32_t* index) {
   pugi::xml_node rhythm = beat.child("Rhythm");
-  if (!rhythm) return FailAt(beat, "GPIF id none");
+  if (!rhythm) return BadIdAt(beat, "none", 4);
   pugi::xml_attribute ref = rhythm.attribute("ref");
   *index = ref ? s->Rhythms.Find(ref.value()) : -1;
   if (*index < 0) {

@@ -84,7 +84,7 @@ uint16_t BuildIdTables(GpifScore* s) {
         return BadIdAt(fault, id, static_cast<uint32_t>(std::strlen(id)));
       }
       case IdTable::Built::NoId:
-        return FailAt(fault, "GPIF id none");
+        return BadIdAt(fault, "none", 4);
       case IdTable::Built::NoMemory:
         return NoMemoryForScore();
     }
@@ -568,6 +568,29 @@ uint16_t ReadTempoAutomations(GpifScore* s) {
 
 // ---- time signatures
 
+// "Measure N/D " before the failure report, as the measure headers write it, N and D in all
+// their digits; true when the heap refuses the room for them.
+bool ReportSignature(std::string_view num, std::string_view den) {
+  std::string_view numSign, numDigits, denSign, denDigits;
+  IntegerDigits(num, &numSign, &numDigits);
+  IntegerDigits(den, &denSign, &denDigits);
+  constexpr std::string_view kMeasure = "Measure ";
+  size_t length = kMeasure.size() + numSign.size() + numDigits.size() + 1 + denSign.size() +
+                  denDigits.size() + 1;
+  char* lead = static_cast<char*>(AllocMem(length + 1));
+  if (!lead) return true;
+  char* at = lead;
+  for (std::string_view part : {kMeasure, numSign, numDigits, std::string_view("/"), denSign,
+                                denDigits, std::string_view(" ")}) {
+    std::memcpy(at, part.data(), part.size());
+    at += part.size();
+  }
+  *at = '\0';
+  ReportAppend(lead);
+  FreeMem(lead);
+  return false;
+}
+
 uint16_t SettleSignatures(const GpifScore& s) {
   for (pP->CurMeas = 0; pP->CurMeas < pP->Hdr.MeasureCount; ++pP->CurMeas) {
     MeasureInfo* m = &pP->Measures[pP->CurMeas];
@@ -583,15 +606,7 @@ uint16_t SettleSignatures(const GpifScore& s) {
     }
     // Shown as written, however large: no byte of version 5 could hold it.
     pP->ResultCode = ResMeasure;
-    if (pP->Options & OptReport) {
-      std::string_view numSign, numDigits, denSign, denDigits;
-      IntegerDigits(num, &numSign, &numDigits);
-      IntegerDigits(den, &denSign, &denDigits);
-      ReportPrintf("Measure %.*s%.*s/%.*s%.*s ", static_cast<int>(numSign.size()), numSign.data(),
-                   static_cast<int>(numDigits.size()), numDigits.data(),
-                   static_cast<int>(denSign.size()), denSign.data(),
-                   static_cast<int>(denDigits.size()), denDigits.data());
-    }
+    if ((pP->Options & OptReport) && ReportSignature(num, den)) return NoMemoryForScore();
     return ReportFailure("is unknown to Scrivane");
   }
   pP->CurMeas = 0;

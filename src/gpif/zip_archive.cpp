@@ -179,7 +179,7 @@ uint16_t Inflate(const uint8_t* src, uint32_t packed, uint32_t unpacked, uint8_t
     return 0;
   }
   FreeMem(dst);
-  return ReportFailure(status == Z_MEM_ERROR ? kNoScoreMemory : kBadGp);
+  return status == Z_MEM_ERROR ? ReportFailure(kNoScoreMemory) : ReportFailure(kBadGp);
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ namespace fs = std::filesystem;
 
 // The calls that write a failure text, and the argument that holds it.
 const std::map<std::string, size_t> kWritingCalls = {
-    {"ReportFailure", 0},    {"Fail", 0},         {"ReadBendPoints", 0},
-    {"ReportLine", 0},       {"ReportPrintf", 0}, {"ReportAppend", 0},
-    {"DiagnosticPrintf", 0}, {"Refuse", 1},       {"RefuseTree", 1},
+    {"ReportFailure", 0}, {"Fail", 0},         {"ReadBendPoints", 0},   {"ReportLine", 0},
+    {"ReportPrintf", 0},  {"ReportAppend", 0}, {"DiagnosticPrintf", 0}, {"Refuse", 1},
+    {"RefuseTree", 1},    {"FailAt", 1},
 };
 
 // The calls that pass on a text they were given; where it comes from is collected at
@@ -44,9 +44,15 @@ const std::map<std::string, size_t> kWritingCalls = {
 const std::set<std::string> kPassingOn = {
     "src/core/cursor.h ReportFailure(message)",
     "src/core/output_buffer.cpp ReportFailure(refusal)",
-    "src/notation/bend_points.cpp ReportFailure(failure)",
+    "src/gpread/bend_points.cpp ReportFailure(failure)",
     "src/shell/batch/tree.cpp ReportLine(message)",
+    "src/gpif/gpif_score.cpp ReportFailure(message)",  // FailAt's, and "GPIF id %s" made whole
+    "src/gpif/gpif_score.cpp FailAt(message)",
+    "src/gpif/score_song.cpp ReportAppend(lead)",  // the "Measure %d/%d " lead, any size
 };
+
+// Texts made whole in a buffer before they are written, with the value they name.
+const std::set<std::string> kComposed = {"GPIF id %s"};
 
 // Report texts that tell of no failure.
 const std::set<std::string> kNoFailure = {
@@ -175,8 +181,23 @@ struct Collected {
   std::vector<std::string> Unknown;  // calls that pass on a text from nowhere known
 };
 
+// The named texts of the sources: `kName = "text"` and `kName[] = "text"`.
+std::map<std::string, std::string> NamedTexts(const fs::path& root) {
+  std::map<std::string, std::string> named;
+  const std::regex definition(R"(\b(k[A-Za-z0-9]+)(?:\[\])? = ("[^"]*");)");
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / "src")) {
+    if (!e.is_regular_file()) continue;
+    const std::string s = ReadText(e.path());
+    for (std::sregex_iterator it(s.begin(), s.end(), definition), none; it != none; ++it) {
+      named[(*it)[1]] = TextOfArgument((*it)[2]);
+    }
+  }
+  return named;
+}
+
 Collected CollectTexts(const fs::path& root) {
   Collected found;
+  const std::map<std::string, std::string> named = NamedTexts(root);
   const std::regex assignment(R"(\brefusal = ("[^"]*"))");
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / "src")) {
     const std::string ext = e.path().extension().string();
@@ -210,6 +231,11 @@ Collected CollectTexts(const fs::path& root) {
       }
       std::string argument = arguments[call->second];
       argument.erase(0, argument.find_first_not_of(' '));
+      auto constant = named.find(argument);
+      if (constant != named.end()) {
+        found.Texts.insert(constant->second);
+        continue;
+      }
       std::string site = rel + " " + call->first + "(" + argument + ")";
       if (!kPassingOn.count(site)) found.Unknown.push_back(site);
     }
@@ -232,12 +258,6 @@ std::set<std::string> TableTexts() {
   return known;
 }
 
-// The texts of the reader of Guitar Pro 6 to 8 files, in the table before that reader
-// writes them.
-const std::set<std::string> kComingTexts = {
-    "Bad GPX container", "Bad GP container", "No score in container",         "GPIF XML",
-    "GPIF id %s",        "GPIF bars",        "Can't get memory for the score"};
-
 TEST(FailureReasons, EveryTextTheSourcesWriteHasItsSentenceAndEveryRowATextTheyWrite) {
   const char* root = std::getenv("LORVANE_SOURCE_DIR");
   ASSERT_NE(root, nullptr) << "LORVANE_SOURCE_DIR is not set";
@@ -253,11 +273,11 @@ TEST(FailureReasons, EveryTextTheSourcesWriteHasItsSentenceAndEveryRowATextTheyW
   for (const char* text :
        {" OutRange", "Can't open %s", "Bad DDIR", "CreateDir impossible %s",
         "%s Dest dir can't pertain to tree", "Notice too long", "TremBar", "Output:passed EOF",
-        "Can't allocate file in memory (0x%" PRIx64 " bytes)"}) {
+        "Can't allocate file in memory (0x%" PRIx64 " bytes)", "Bad GPX container", "GPIF bars"}) {
     EXPECT_TRUE(found.Texts.count(text)) << text;
   }
   for (const std::string& text : known) {
-    if (!kComingTexts.count(text)) {
+    if (!kComposed.count(text)) {
       EXPECT_TRUE(found.Texts.count(text)) << "unused: " << text;
     }
   }
