@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,8 @@
 
 #include "bench_songs.h"
 #include "convert/translate.h"
+#include "gpif/container.h"
+#include "gpif/score_xml.h"
 #include "core/beat_event.h"
 #include "core/context.h"
 #include "core/job.h"
@@ -81,11 +84,68 @@ void BM_LongSong(benchmark::State& state) {
 void BM_LongSongV5(benchmark::State& state) {
   Convert(state, LongSongV5());
 }
+// A version 6 to 8 song, stage by stage: the container (inflate or BCFZ), the XML (the
+// checks and pugixml), and the rest (the walk and mapping, and the document), each timed
+// apart over the same runs; counters give each stage's share of the whole and its rate.
+void ConvertByStages(benchmark::State& state, const Source& s) {
+  using Clock = std::chrono::steady_clock;
+  double container = 0, xml = 0, whole = 0;
+  uint64_t scoreBytes = 0;
+  for (auto _ : state) {
+    Clock::time_point t0 = Clock::now();
+    ScoreBytes score{};
+    ContainerKind kind = ContainerOf(s.Bytes.data(), static_cast<uint32_t>(s.Bytes.size()));
+    if (ExtractScore(s.Bytes.data(), static_cast<uint32_t>(s.Bytes.size()), kind, &score)) {
+      state.SkipWithError("the container failed");
+      break;
+    }
+    Clock::time_point t1 = Clock::now();
+    {
+      ScoreXml parsed;
+      uint8_t* own = score.Owned ? const_cast<uint8_t*>(score.Data) : nullptr;
+      if (parsed.Parse(score.Data, score.Size, own) != ScoreXml::Load::Parsed) {
+        state.SkipWithError("the XML failed");
+        FreeMem(score.Owned);
+        break;
+      }
+    }
+    Clock::time_point t2 = Clock::now();
+    scoreBytes = score.Size;
+    FreeMem(score.Owned);
+    ConversionJob job = JobFor(s);
+    Clock::time_point t3 = Clock::now();
+    if (TranslateJob(&job)) {
+      state.SkipWithError("the conversion failed");
+      break;
+    }
+    Clock::time_point t4 = Clock::now();
+    FreeMem(job.OutBuf);
+    container += std::chrono::duration<double>(t1 - t0).count();
+    xml += std::chrono::duration<double>(t2 - t1).count();
+    whole += std::chrono::duration<double>(t4 - t3).count();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.Bytes.size()));
+  double runs = static_cast<double>(state.iterations());
+  double rest = whole - container - xml;
+  state.counters["score_bytes"] = static_cast<double>(scoreBytes);
+  state.counters["container_share"] = container / whole;
+  state.counters["xml_share"] = xml / whole;
+  state.counters["walk_share"] = rest / whole;
+  state.counters["container_MBps"] = static_cast<double>(scoreBytes) * runs / container / 1e6;
+  state.counters["xml_MBps"] = static_cast<double>(scoreBytes) * runs / xml / 1e6;
+}
+
 void BM_LongSongGp(benchmark::State& state) {
   Convert(state, LongSongGp());
 }
 void BM_LongSongGpx(benchmark::State& state) {
   Convert(state, LongSongGpx());
+}
+void BM_LongSongGpStages(benchmark::State& state) {
+  ConvertByStages(state, LongSongGp());
+}
+void BM_LongSongGpxStages(benchmark::State& state) {
+  ConvertByStages(state, LongSongGpx());
 }
 void BM_SixtyFourTracks(benchmark::State& state) {
   Convert(state, WideSong());
@@ -170,6 +230,8 @@ BENCHMARK(BM_LongSong);
 BENCHMARK(BM_LongSongV5);
 BENCHMARK(BM_LongSongGp);
 BENCHMARK(BM_LongSongGpx);
+BENCHMARK(BM_LongSongGpStages);
+BENCHMARK(BM_LongSongGpxStages);
 BENCHMARK(BM_SixtyFourTracks);
 BENCHMARK(BM_TreeSongs);
 BENCHMARK(BM_FolderSources);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include <pugixml.hpp>
@@ -26,11 +27,15 @@ class IdTable {
   // The index (document order) of the element with `id`, or -1.
   int32_t Find(std::string_view id) const;
   pugi::xml_node Element(int32_t index) const { return elements_[index]; }
+  bool Same(int32_t index, std::string_view id) const {
+    return lengths_[index] == id.size() && std::memcmp(ids_[index], id.data(), id.size()) == 0;
+  }
   uint32_t Count() const { return count_; }
 
  private:
   pugi::xml_node* elements_ = nullptr;
   const char** ids_ = nullptr;
+  uint32_t* lengths_ = nullptr;
   int32_t* slots_ = nullptr;  // open addressing over the ids; -1 empty
   uint32_t count_ = 0;
   uint32_t mask_ = 0;

@@ -89,6 +89,16 @@ bool ParseInteger(std::string_view text, GpifInteger* out) {
 
 bool ParseFloat(std::string_view text, double* out) {
   text = TrimXmlSpace(text);
+  // Most values are small whole numbers: read at once, exactly as the long way would.
+  if (!text.empty() && text.size() <= 9) {
+    uint32_t whole = 0;
+    size_t i = 0;
+    while (i < text.size() && IsDigit(text[i])) whole = whole * 10 + static_cast<uint32_t>(text[i++] - '0');
+    if (i == text.size()) {
+      *out = whole;
+      return true;
+    }
+  }
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';

@@ -9,6 +9,7 @@
 #include "core/tally.h"
 #include "core/ticks.h"
 #include "gpif/document_text.h"
+#include "gpif/element_view.h"
 #include "gpif/gpif_score.h"
 #include "gpif/numbers.h"
 #include "notation/beat_items.h"
@@ -35,9 +36,6 @@ bool TextIs(pugi::xml_node element, std::string_view word) {
   return TrimXmlSpace(TextOf(element)) == word;
 }
 
-bool IsGraceBeat(pugi::xml_node beat) {
-  return static_cast<bool>(beat.child("GraceNotes"));
-}
 
 // The words of an element's text, one at a time.
 class Words {
@@ -147,9 +145,9 @@ uint16_t DecodeRhythm(pugi::xml_node rhythm, GpifRhythm* r) {
   return 0;
 }
 
-// The beat's Rhythm, looked up and (at its first use) checked: its index in the table.
-uint16_t RhythmOf(GpifScore* s, pugi::xml_node beat, int32_t* index) {
-  pugi::xml_node rhythm = beat.child("Rhythm");
+// The beat's Rhythm (its `rhythm` child), looked up and (at its first use) checked: its
+// index in the table.
+uint16_t RhythmOf(GpifScore* s, pugi::xml_node beat, pugi::xml_node rhythm, int32_t* index) {
   if (!rhythm) return BadIdAt(beat, "none", 4);
   pugi::xml_attribute ref = rhythm.attribute("ref");
   *index = ref ? s->Rhythms.Find(ref.value()) : -1;
@@ -177,7 +175,7 @@ uint16_t CheckVoice(GpifScore* s, pugi::xml_node voice, bool firstStaff) {
     int32_t index = s->Beats.Find(id);
     pugi::xml_node beat = s->Beats.Element(index);
     int32_t rhythm;
-    if (RhythmOf(s, beat, &rhythm)) return 1;
+    if (RhythmOf(s, beat, beat.child("Rhythm"), &rhythm)) return 1;
     uint32_t notes = CountWords(TextOf(beat.child("Notes")));
     Tally(firstStaff ? TallySecondVoice : TallySecondStaff, notes);
     if (firstStaff && beat.child("FreeText")) Tally(TallyText);
@@ -227,6 +225,128 @@ uint16_t ReadStaves(GpifScore* s, const GpifTrack& g, pugi::xml_node barsList,
   return 0;
 }
 
+// ---- what a note and a beat hold
+
+enum NoteChild : uint8_t {
+  kTie,
+  kAntiAccent,
+  kLeftFingering,
+  kRightFingering,
+  kLetRing,
+  kAccent,
+  kTrill,
+  kVibrato,
+  kOrnament,
+  kNoteChildren
+};
+constexpr ViewName kNoteChildNames[kNoteChildren] = {
+    Named("Tie"),     Named("AntiAccent"), Named("LeftFingering"), Named("RightFingering"),
+    Named("LetRing"), Named("Accent"),     Named("Trill"),         Named("Vibrato"),
+    Named("Ornament")};
+
+// The bend's curve, in the order its values are checked.
+enum NoteProperty : uint8_t {
+  kString,
+  kFret,
+  kMidi,
+  kElement,
+  kVariation,
+  kTapped,
+  kMuted,
+  kHopoOrigin,
+  kBended,
+  kPalmMuted,
+  kSlide,
+  kHarmonicType,
+  kLeftHandTapped,
+  kBendCurve,
+  kNoteProperties = kBendCurve + 7
+};
+constexpr ViewName kNotePropertyNames[kNoteProperties] = {
+    Named("String"),          Named("Fret"),
+    Named("Midi"),            Named("Element"),
+    Named("Variation"),       Named("Tapped"),
+    Named("Muted"),           Named("HopoOrigin"),
+    Named("Bended"),          Named("PalmMuted"),
+    Named("Slide"),           Named("HarmonicType"),
+    Named("LeftHandTapped"),  Named("BendOriginValue"),
+    Named("BendMiddleValue"), Named("BendDestinationValue"),
+    Named("BendOriginOffset"), Named("BendDestinationOffset"),
+    Named("BendMiddleOffset1"), Named("BendMiddleOffset2")};
+
+struct NoteView {
+  ViewNode Element;
+  ViewNode Child[kNoteChildren];
+  ViewNode Property[kNoteProperties];
+};
+
+NoteView ViewOfNote(pugi::xml_node note) {
+  NoteView v;
+  std::memset(&v, 0, sizeof v);
+  v.Element.Set(note);
+  FindView(note, kNoteChildNames, kNoteChildren, v.Child, kNotePropertyNames, kNoteProperties,
+           v.Property);
+  return v;
+}
+
+enum BeatChild : uint8_t {
+  kRhythm,
+  kNotes,
+  kGraceNotes,
+  kFreeText,
+  kTremolo,
+  kFadding,
+  kArpeggio,
+  kWhammy,
+  kGolpe,
+  kDeadSlapped,
+  kDynamic,
+  kBeatChildren
+};
+constexpr ViewName kBeatChildNames[kBeatChildren] = {
+    Named("Rhythm"),  Named("Notes"),    Named("GraceNotes"), Named("FreeText"),
+    Named("Tremolo"), Named("Fadding"),  Named("Arpeggio"),   Named("Whammy"),
+    Named("Golpe"),   Named("DeadSlapped"), Named("Dynamic")};
+
+// The whammy bar's curve, in the order its values are checked.
+enum BeatProperty : uint8_t {
+  kBrush,
+  kWhammyBar,
+  kVibratoWTremBar,
+  kSlapped,
+  kPopped,
+  kWhammyCurve,
+  kBeatProperties = kWhammyCurve + 7
+};
+constexpr ViewName kBeatPropertyNames[kBeatProperties] = {
+    Named("Brush"),
+    Named("WhammyBar"),
+    Named("VibratoWTremBar"),
+    Named("Slapped"),
+    Named("Popped"),
+    Named("WhammyBarOriginValue"),
+    Named("WhammyBarMiddleValue"),
+    Named("WhammyBarDestinationValue"),
+    Named("WhammyBarOriginOffset"),
+    Named("WhammyBarDestinationOffset"),
+    Named("WhammyBarMiddleOffset1"),
+    Named("WhammyBarMiddleOffset2")};
+
+struct BeatView {
+  ViewNode Element;
+  ViewNode Child[kBeatChildren];
+  ViewNode Property[kBeatProperties];
+};
+
+BeatView ViewOfBeat(pugi::xml_node beat) {
+  BeatView v;
+  std::memset(&v, 0, sizeof v);
+  v.Element.Set(beat);
+  FindView(beat, kBeatChildNames, kBeatChildren, v.Child, kBeatPropertyNames, kBeatProperties,
+           v.Property);
+  return v;
+}
+
 // ---- positions
 
 // Version 6 drum elements and their variations 0, 1 and 2.
@@ -239,16 +359,20 @@ constexpr uint8_t kUnknownDrumElement = 38;
 
 // A note of a beat with the version 5 position it takes, if any.
 struct NotePlace {
-  pugi::xml_node Note;
+  NoteView Note;
   uint8_t Fret;  // the fret, or on a drum track the drum note
 };
 
 // Places taken in one beat: a bit per string (bit 6 - s for string s, as BmpNote), and on a
 // drum track the next string to give.
 struct BeatPlaces {
-  NotePlace At[kMaxReadStrings];
+  NotePlace At[kMaxReadStrings];  // a string's, when Taken has its bit
   uint8_t Taken;
   uint8_t NextDrumString;
+  void Clear() {
+    Taken = 0;
+    NextDrumString = 0;
+  }
 };
 
 uint8_t BitOf(uint8_t str) {
@@ -259,23 +383,22 @@ bool WholeWithin(double v, double min, double max) {
   return v == std::floor(v) && v >= min && v <= max;
 }
 
-// A float property's value element, when the note has the property; " OutRange" when its
-// text is not a float.
-uint16_t FloatProperty(pugi::xml_node note, const char* property, const char* value, bool* present,
-                       double* out) {
-  pugi::xml_node element = PropertyOf(note, property).child(value);
+// A float property's value element, when there is one; " OutRange" when its text is not a
+// float.
+uint16_t FloatProperty(pugi::xml_node property, const char* value, bool* present, double* out) {
+  pugi::xml_node element = property.child(value);
   *present = static_cast<bool>(element);
   if (!element) return 0;
   return ParseFloat(TextOf(element), out) ? 0 : OutRangeAt(element);
 }
 
-uint16_t DrumElement(pugi::xml_node note, bool* present, double* drum) {
-  pugi::xml_node element = PropertyOf(note, "Element").child("Element");
+uint16_t DrumElement(const NoteView& note, bool* present, double* drum) {
+  pugi::xml_node element = note.Property[kElement].Node().child("Element");
   *present = static_cast<bool>(element);
   if (!element) return 0;
   GpifInteger e, v{};
   if (!ParseInteger(TextOf(element), &e) || (e.Negative && e.Magnitude)) return OutRangeAt(element);
-  pugi::xml_node variation = PropertyOf(note, "Variation").child("Variation");
+  pugi::xml_node variation = note.Property[kVariation].Node().child("Variation");
   if (variation) {
     if (!ParseInteger(TextOf(variation), &v) || (v.Negative && v.Magnitude)) {
       return OutRangeAt(variation);
@@ -288,15 +411,15 @@ uint16_t DrumElement(pugi::xml_node note, bool* present, double* drum) {
 
 // Reads the note's position values and gives it its place in `places`, or counts it as a
 // note without one.
-uint16_t PlaceNote(const TrackState& t, pugi::xml_node note, BeatPlaces* places) {
+uint16_t PlaceNote(const TrackState& t, const NoteView& note, BeatPlaces* places) {
   bool placed = false;
   uint8_t str = 0;
   double fret = -1;
   if (t.Percussion) {
     bool present;
-    if (FloatProperty(note, "Midi", "Number", &present, &fret)) return 1;
+    if (FloatProperty(note.Property[kMidi], "Number", &present, &fret)) return 1;
     if (!present && DrumElement(note, &present, &fret)) return 1;
-    if (!present && FloatProperty(note, "Fret", "Fret", &present, &fret)) return 1;
+    if (!present && FloatProperty(note.Property[kFret], "Fret", &present, &fret)) return 1;
     if (present && WholeWithin(fret, 0, kMaxFret) && places->NextDrumString < t.Rec.Strings) {
       str = places->NextDrumString++;
       placed = true;
@@ -304,8 +427,8 @@ uint16_t PlaceNote(const TrackState& t, pugi::xml_node note, BeatPlaces* places)
   } else {
     bool hasString, hasFret;
     double string = -1;
-    if (FloatProperty(note, "String", "String", &hasString, &string)) return 1;
-    if (FloatProperty(note, "Fret", "Fret", &hasFret, &fret)) return 1;
+    if (FloatProperty(note.Property[kString], "String", &hasString, &string)) return 1;
+    if (FloatProperty(note.Property[kFret], "Fret", &hasFret, &fret)) return 1;
     if (hasString && hasFret && WholeWithin(string, 0, t.Rec.Strings - 1) &&
         WholeWithin(fret, 0, kMaxFret)) {
       str = static_cast<uint8_t>(t.Rec.Strings - 1 - static_cast<int>(string));
@@ -323,16 +446,15 @@ uint16_t PlaceNote(const TrackState& t, pugi::xml_node note, BeatPlaces* places)
 
 // The notes of a beat, each looked up and placed. *tapped tells whether one of them is
 // tapped.
-uint16_t PlaceNotes(GpifScore* s, const TrackState& t, pugi::xml_node beat, BeatPlaces* places,
+uint16_t PlaceNotes(GpifScore* s, const TrackState& t, pugi::xml_node list, BeatPlaces* places,
                     bool* tapped) {
-  pugi::xml_node list = beat.child("Notes");
   Words ids(list);
   std::string_view id;
   while (ids.Next(&id)) {
     int32_t index = s->Notes.Find(id);
     if (index < 0) return BadWord(list, id);
-    pugi::xml_node note = s->Notes.Element(index);
-    if (tapped && PropertyOf(note, "Tapped")) *tapped = true;
+    NoteView note = ViewOfNote(s->Notes.Element(index));
+    if (tapped && note.Property[kTapped]) *tapped = true;
     if (PlaceNote(t, note, places)) return 1;
   }
   return 0;
@@ -340,21 +462,38 @@ uint16_t PlaceNotes(GpifScore* s, const TrackState& t, pugi::xml_node beat, Beat
 
 // ---- grace notes
 
+constexpr uint8_t kGraceTransitionSlide = 1;
+constexpr uint8_t kGraceTransitionBend = 2;
+constexpr uint8_t kGraceTransitionHammer = 3;
+
+uint8_t DynamicOf(const BeatView& beat) {
+  static const char* const kDynamics[] = {"PPP", "PP", "P", "MP", "MF", "F", "FF", "FFF"};
+  std::string_view d = TrimXmlSpace(TextOf(beat.Child[kDynamic]));
+  for (uint8_t i = 0; i < 8; ++i) {
+    if (d == kDynamics[i]) return static_cast<uint8_t>(i + 1);
+  }
+  return kDefaultDynamic;
+}
+
+
 struct GraceNote {
-  pugi::xml_node Note;
-  pugi::xml_node Beat;
+  bool Given;
+  bool Dead;
+  uint8_t Transition;
   uint8_t Fret;
+  uint8_t Dynamic;
   uint8_t Duration;
 };
 
 // The grace beats before a main beat (`count` of them, with their rhythms), each grace
 // note given to the main beat's note on its string, or counted.
-uint16_t ReadGraceBeats(GpifScore* s, const TrackState& t, const pugi::xml_node* graces,
+uint16_t ReadGraceBeats(GpifScore* s, const TrackState& t, const BeatView* graces,
                         const int32_t* rhythms, uint32_t count, const BeatPlaces& main,
                         GraceNote* onString) {
   for (uint32_t i = 0; i < count; ++i) {
-    BeatPlaces places{};
-    if (PlaceNotes(s, t, graces[i], &places, nullptr)) return 1;
+    BeatPlaces places;
+    places.Clear();
+    if (PlaceNotes(s, t, graces[i].Child[kNotes], &places, nullptr)) return 1;
     int32_t rhythm = rhythms[i];
     for (uint8_t str = 0; str < kMaxReadStrings; ++str) {
       if (!(places.Taken & BitOf(str))) continue;
@@ -362,8 +501,17 @@ uint16_t ReadGraceBeats(GpifScore* s, const TrackState& t, const pugi::xml_node*
         Tally(TallyAppogiature);
         continue;
       }
-      if (onString[str].Note) Tally(TallyAppogiature);  // a later one on the string wins
-      onString[str] = GraceNote{places.At[str].Note, graces[i], places.At[str].Fret,
+      if (onString[str].Given) Tally(TallyAppogiature);  // a later one on the string wins
+      const NoteView& note = places.At[str].Note;
+      uint8_t transition = note.Property[kSlide]        ? kGraceTransitionSlide
+                           : note.Property[kBended]     ? kGraceTransitionBend
+                           : note.Property[kHopoOrigin] ? kGraceTransitionHammer
+                                                        : uint8_t{0};
+      onString[str] = GraceNote{true,
+                                static_cast<bool>(note.Property[kMuted]),
+                                transition,
+                                places.At[str].Fret,
+                                DynamicOf(graces[i]),
                                 s->RhythmInfo[rhythm].GraceDur};
     }
   }
@@ -384,31 +532,24 @@ uint16_t IntegerElement(pugi::xml_node element, int64_t min, int64_t* value) {
 // The curve values of a bend or a whammy bar given as properties: origin, middle and
 // destination values, origin and destination offsets, then the middle offsets when there is
 // a middle value.
-uint16_t CheckCurveProperties(pugi::xml_node element, const char* const names[7]) {
+uint16_t CheckCurveProperties(const ViewNode curve[7]) {
   bool middle = false;
   for (int i = 0; i < 7; ++i) {
     if (i >= 5 && !middle) break;
     bool present;
     double v;
-    if (FloatProperty(element, names[i], "Float", &present, &v)) return 1;
+    if (FloatProperty(curve[i], "Float", &present, &v)) return 1;
     if (i == 1) middle = present;
   }
   return 0;
 }
 
-constexpr const char* kBendNames[7] = {
-    "BendOriginValue",       "BendMiddleValue",   "BendDestinationValue", "BendOriginOffset",
-    "BendDestinationOffset", "BendMiddleOffset1", "BendMiddleOffset2"};
-constexpr const char* kWhammyNames[7] = {"WhammyBarOriginValue",       "WhammyBarMiddleValue",
-                                         "WhammyBarDestinationValue",  "WhammyBarOriginOffset",
-                                         "WhammyBarDestinationOffset", "WhammyBarMiddleOffset1",
-                                         "WhammyBarMiddleOffset2"};
 constexpr const char* kWhammyAttributes[7] = {
     "originValue",       "middleValue",   "destinationValue", "originOffset",
     "destinationOffset", "middleOffset1", "middleOffset2"};
 
-uint16_t CheckWhammy(pugi::xml_node beat) {
-  pugi::xml_node whammy = beat.child("Whammy");
+uint16_t CheckWhammy(const BeatView& beat) {
+  pugi::xml_node whammy = beat.Child[kWhammy];
   if (whammy) {
     bool middle = false;
     for (int i = 0; i < 7; ++i) {
@@ -420,7 +561,7 @@ uint16_t CheckWhammy(pugi::xml_node beat) {
     }
     return 0;
   }
-  return PropertyOf(beat, "WhammyBar") ? CheckCurveProperties(beat, kWhammyNames) : 0;
+  return beat.Property[kWhammyBar] ? CheckCurveProperties(beat.Property + kWhammyCurve) : 0;
 }
 
 struct NoteValues {
@@ -430,14 +571,14 @@ struct NoteValues {
   int64_t TrillPitch;
 };
 
-uint16_t CheckPlacedNote(pugi::xml_node note, NoteValues* v) {
+uint16_t CheckPlacedNote(const NoteView& note, NoteValues* v) {
   *v = NoteValues{};
-  pugi::xml_node accent = note.child("Accent");
+  pugi::xml_node accent = note.Child[kAccent];
   if (accent && IntegerElement(accent, 0, &v->Accent)) return 1;
-  if (PropertyOf(note, "Bended") && CheckCurveProperties(note, kBendNames)) return 1;
-  pugi::xml_node flags = PropertyOf(note, "Slide").child("Flags");
+  if (note.Property[kBended] && CheckCurveProperties(note.Property + kBendCurve)) return 1;
+  pugi::xml_node flags = note.Property[kSlide].Node().child("Flags");
   if (flags && IntegerElement(flags, 0, &v->SlideFlags)) return 1;
-  pugi::xml_node trill = note.child("Trill");
+  pugi::xml_node trill = note.Child[kTrill];
   if (trill) {
     GpifInteger n;
     if (!ParseInteger(TextOf(trill), &n)) return OutRangeAt(trill);
@@ -451,31 +592,22 @@ uint16_t CheckPlacedNote(pugi::xml_node note, NoteValues* v) {
 
 constexpr uint8_t kMaxBeatText = kMaxTextLength;
 
-uint8_t DynamicOf(pugi::xml_node beat) {
-  static const char* const kDynamics[] = {"PPP", "PP", "P", "MP", "MF", "F", "FF", "FFF"};
-  std::string_view d = TrimXmlSpace(TextOf(beat.child("Dynamic")));
-  for (uint8_t i = 0; i < 8; ++i) {
-    if (d == kDynamics[i]) return static_cast<uint8_t>(i + 1);
-  }
-  return kDefaultDynamic;
-}
-
 // The beat's effects into EfctFlags, and what has no version 5 field counted. Returns
 // whether the beat's notes have tremolo picking.
-bool TakeBeatEffects(pugi::xml_node beat, bool tapped) {
-  std::string_view tremolo = TrimXmlSpace(TextOf(beat.child("Tremolo")));
+bool TakeBeatEffects(const BeatView& beat, bool tapped) {
+  std::string_view tremolo = TrimXmlSpace(TextOf(beat.Child[kTremolo]));
   bool picking = tremolo == "1/2" || tremolo == "1/4" || tremolo == "1/8";
-  pugi::xml_node fading = beat.child("Fadding");
+  pugi::xml_node fading = beat.Child[kFadding];
   if (TextIs(fading, "FadeIn")) pP->EfctFlags |= FxFadeIn;
   if (TextIs(fading, "FadeOut") || TextIs(fading, "VolumeSwell")) Tally(TallyOtherEffect);
-  pugi::xml_node brush = PropertyOf(beat, "Brush");
+  pugi::xml_node brush = beat.Property[kBrush];
   if (brush) pP->EfctFlags |= TextIs(brush.child("Direction"), "Up") ? FxBrushFirst : FxBrushLast;
-  if (beat.child("Arpeggio")) Tally(TallyOtherEffect);
-  if (beat.child("Whammy") || PropertyOf(beat, "WhammyBar")) pP->EfctFlags |= FxTremBar;
-  if (PropertyOf(beat, "VibratoWTremBar")) pP->EfctFlags |= FxWideVib;
+  if (beat.Child[kArpeggio]) Tally(TallyOtherEffect);
+  if (beat.Child[kWhammy] || beat.Property[kWhammyBar]) pP->EfctFlags |= FxTremBar;
+  if (beat.Property[kVibratoWTremBar]) pP->EfctFlags |= FxWideVib;
   // Version 5 has one byte for a tap, a slap or a pop: the first present takes it.
-  const bool strokes[3] = {tapped, static_cast<bool>(PropertyOf(beat, "Slapped")),
-                           static_cast<bool>(PropertyOf(beat, "Popped"))};
+  const bool strokes[3] = {tapped, static_cast<bool>(beat.Property[kSlapped]),
+                           static_cast<bool>(beat.Property[kPopped])};
   const uint32_t strokeBits[3] = {FxTap, FxSlap, FxPop};
   bool taken = false;
   for (int i = 0; i < 3; ++i) {
@@ -487,9 +619,9 @@ bool TakeBeatEffects(pugi::xml_node beat, bool tapped) {
       taken = true;
     }
   }
-  if (beat.child("Golpe")) Tally(TallyOtherEffect);
-  if (beat.child("DeadSlapped")) Tally(TallyOtherEffect);
-  pugi::xml_node text = beat.child("FreeText");
+  if (beat.Child[kGolpe]) Tally(TallyOtherEffect);
+  if (beat.Child[kDeadSlapped]) Tally(TallyOtherEffect);
+  pugi::xml_node text = beat.Child[kFreeText];
   if (text) {
     char kept[kMaxBeatText + 1];
     bool cut;
@@ -502,16 +634,13 @@ bool TakeBeatEffects(pugi::xml_node beat, bool tapped) {
 
 // ---- notes
 
-constexpr uint8_t kGraceTransitionSlide = 1;
-constexpr uint8_t kGraceTransitionBend = 2;
-constexpr uint8_t kGraceTransitionHammer = 3;
 constexpr int64_t kAccentStaccato = 1;
 constexpr int64_t kSlideBitsHeld = 0x3F;
 constexpr int64_t kSlideBitsPick = 0xC0;
 
-uint8_t HarmonicKindOf(pugi::xml_node note, bool* feedback) {
+uint8_t HarmonicKindOf(const NoteView& note, bool* feedback) {
   static const char* const kKinds[] = {"Natural", "Artificial", "Tap", "Pinch", "Semi"};
-  std::string_view kind = TrimXmlSpace(TextOf(PropertyOf(note, "HarmonicType").child("HType")));
+  std::string_view kind = TrimXmlSpace(TextOf(note.Property[kHarmonicType].Node().child("HType")));
   *feedback = kind == "Feedback";
   for (uint8_t i = 0; i < 5; ++i) {
     if (kind == kKinds[i]) return static_cast<uint8_t>(i + 1);
@@ -524,39 +653,35 @@ void TakeGrace(const GraceNote& grace, const TrackState& t) {
     Tally(TallyAppogiature);
     return;
   }
-  pugi::xml_node note = grace.Note;
   pP->EfctFlags |= FxGrace;
-  pP->AppoFret = PropertyOf(note, "Muted") ? int8_t{-1} : static_cast<int8_t>(grace.Fret);
-  pP->AppoDyn = DynamicOf(grace.Beat);
-  pP->AppoTrans = PropertyOf(note, "Slide")        ? kGraceTransitionSlide
-                  : PropertyOf(note, "Bended")     ? kGraceTransitionBend
-                  : PropertyOf(note, "HopoOrigin") ? kGraceTransitionHammer
-                                                   : uint8_t{0};
+  pP->AppoFret = grace.Dead ? int8_t{-1} : static_cast<int8_t>(grace.Fret);
+  pP->AppoDyn = grace.Dynamic;
+  pP->AppoTrans = grace.Transition;
   pP->AppoDur = grace.Duration;
 }
 
 // The note's fields, as the version 5 note reader leaves them for a note of this content.
 void TakeNote(const NotePlace& place, const NoteValues& v, const GraceNote& grace,
               const TrackState& t, uint8_t pitch, uint8_t dynamic, bool picking) {
-  pugi::xml_node note = place.Note;
+  const NoteView& note = place.Note;
   uint32_t fx = pP->EfctFlags & ~kNoteLevelBits;
-  if (std::strcmp(note.child("Tie").attribute("destination").value(), "true") == 0) {
+  if (std::strcmp(note.Child[kTie].Node().attribute("destination").value(), "true") == 0) {
     pP->NoteType = kNoteTie;
   } else {
-    pP->NoteType = PropertyOf(note, "Muted") ? kNoteDead : kNoteNormal;
+    pP->NoteType = note.Property[kMuted] ? kNoteDead : kNoteNormal;
   }
-  if (note.child("AntiAccent")) fx |= FxGhost;
+  if (note.Child[kAntiAccent]) fx |= FxGhost;
   pP->Dynamic = dynamic;
   fx = (fx | FxFret) & ~FxRest;
   pP->Fret = place.Fret;
-  if (note.child("LeftFingering") || note.child("RightFingering")) Tally(TallyFingerInfo);
-  if (note.child("LetRing")) fx |= FxLetRing;
-  if (PropertyOf(note, "HopoOrigin")) fx |= FxHammer;
-  if (PropertyOf(note, "Bended")) fx |= FxBend;
+  if (note.Child[kLeftFingering] || note.Child[kRightFingering]) Tally(TallyFingerInfo);
+  if (note.Child[kLetRing]) fx |= FxLetRing;
+  if (note.Property[kHopoOrigin]) fx |= FxHammer;
+  if (note.Property[kBended]) fx |= FxBend;
   pP->EfctFlags = fx;
-  if (grace.Note) TakeGrace(grace, t);
+  if (grace.Given) TakeGrace(grace, t);
   if (v.Accent & kAccentStaccato) pP->EfctFlags |= FxStaccato;
-  if (PropertyOf(note, "PalmMuted")) pP->EfctFlags |= FxPalmMute;
+  if (note.Property[kPalmMuted]) pP->EfctFlags |= FxPalmMute;
   if (picking) Tally(TallyTremoloPicking);
   TakeSlideBits(static_cast<uint8_t>(v.SlideFlags & kSlideBitsHeld));
   if (v.SlideFlags & kSlideBitsPick) Tally(TallyOtherEffect);
@@ -572,11 +697,11 @@ void TakeNote(const NotePlace& place, const NoteValues& v, const GraceNote& grac
       Tally(TallyTrill);
     }
   }
-  if (TextIs(note.child("Vibrato"), "Slight") || TextIs(note.child("Vibrato"), "Wide")) {
+  if (TextIs(note.Child[kVibrato], "Slight") || TextIs(note.Child[kVibrato], "Wide")) {
     pP->EfctFlags |= FxVibrato;
   }
-  if (note.child("Ornament")) Tally(TallyOtherEffect);
-  if (PropertyOf(note, "LeftHandTapped")) Tally(TallyOtherEffect);
+  if (note.Child[kOrnament]) Tally(TallyOtherEffect);
+  if (note.Property[kLeftHandTapped]) Tally(TallyOtherEffect);
 }
 
 // ---- mix table changes
@@ -624,7 +749,7 @@ void TakeChanges(const BeatChanges& changes, uint32_t beat) {
 
 struct VoiceOne {
   pugi::xml_node Beats;  // the Beats list of the voice
-  pugi::xml_node* Beat;  // every beat of the list, grace beats included
+  BeatView* Beat;        // every beat of the list, grace beats included
   int32_t* Rhythm;       // the rhythm of each
   uint32_t Count;
   uint32_t MainCount;
@@ -634,12 +759,13 @@ struct VoiceOne {
 // notes into the working fields and the mapping.
 uint16_t ReadMainBeat(GpifScore* s, TrackState* t, const GpifTrack& g, const VoiceOne& voice,
                       uint32_t j, uint32_t graceFrom, uint32_t main, const BeatChanges& changes) {
-  pugi::xml_node beat = voice.Beat[j];
+  const BeatView& beat = voice.Beat[j];
   pP->CurBeat = static_cast<uint8_t>(j);
   pP->CurStr = 0;
-  BeatPlaces places{};
+  BeatPlaces places;
+  places.Clear();
   bool tapped = false;
-  if (PlaceNotes(s, *t, beat, &places, &tapped)) return 1;
+  if (PlaceNotes(s, *t, beat.Child[kNotes], &places, &tapped)) return 1;
   if (CheckWhammy(beat)) return 1;
   GraceNote graces[kMaxReadStrings] = {};
   if (ReadGraceBeats(s, *t, voice.Beat + graceFrom, voice.Rhythm + graceFrom, j - graceFrom, places,
@@ -656,7 +782,7 @@ uint16_t ReadMainBeat(GpifScore* s, TrackState* t, const GpifTrack& g, const Voi
 
   BeatEvent* ev;
   if (StartBeat(t, main == 0, &ev)) return 1;
-  if (CountWords(TextOf(beat.child("Notes"))) == 0) {
+  if (CountWords(TextOf(beat.Child[kNotes])) == 0) {
     pP->EfctFlags |= FxRest;
     pP->OptSil = kBeatRest;
   }
@@ -706,7 +832,7 @@ uint16_t ReadEmptyVoice(TrackState* t, const BeatChanges& changes) {
 
 void CountGraceNotes(const VoiceOne& voice, uint32_t from) {
   for (uint32_t j = from; j < voice.Count; ++j) {
-    Tally(TallyAppogiature, CountWords(TextOf(voice.Beat[j].child("Notes"))));
+    Tally(TallyAppogiature, CountWords(TextOf(voice.Beat[j].Child[kNotes])));
   }
 }
 
@@ -716,8 +842,9 @@ uint16_t ReadVoiceOne(GpifScore* s, uint32_t k, VoiceOne* voice, uint32_t* nextT
   GpifTrack& g = s->Order[k];
   for (uint32_t j = 0; j < voice->Count; ++j) {
     pP->CurBeat = static_cast<uint8_t>(j);
-    if (RhythmOf(s, voice->Beat[j], &voice->Rhythm[j])) return 1;
-    if (!IsGraceBeat(voice->Beat[j])) ++voice->MainCount;
+    const BeatView& beat = voice->Beat[j];
+    if (RhythmOf(s, beat.Element, beat.Child[kRhythm], &voice->Rhythm[j])) return 1;
+    if (!voice->Beat[j].Child[kGraceNotes]) ++voice->MainCount;
   }
   pP->CurBeat = 0;
   if (voice->MainCount > kMaxMainBeats) return OutRangeAt(voice->Beats);
@@ -725,12 +852,15 @@ uint16_t ReadVoiceOne(GpifScore* s, uint32_t k, VoiceOne* voice, uint32_t* nextT
   uint32_t starts[kMaxMainBeats];
   uint32_t at = 0;
   for (uint32_t j = 0, main = 0; j < voice->Count; ++j) {
-    if (IsGraceBeat(voice->Beat[j])) continue;
+    if (voice->Beat[j].Child[kGraceNotes]) continue;
     starts[main++] = at;
     at += LengthOf(s->RhythmInfo[voice->Rhythm[j]]);
   }
+  // Only the beats the bar has (the empty voice's one at least) are looked at.
   BeatChanges changes;
-  std::memset(&changes, 0xFF, sizeof changes);
+  uint32_t beats = voice->MainCount ? voice->MainCount : 1;
+  std::memset(changes.Tempo, 0xFF, beats * sizeof changes.Tempo[0]);
+  std::memset(changes.Program, 0xFF, beats * sizeof changes.Program[0]);
   uint32_t length = pP->Measures[pP->CurMeas].Length;
   if (k == 0) {
     PlaceChanges(s->TempoChanges, s->TempoChangeCount, nextTempo, pP->CurMeas, starts,
@@ -745,7 +875,7 @@ uint16_t ReadVoiceOne(GpifScore* s, uint32_t k, VoiceOne* voice, uint32_t* nextT
   }
   uint32_t graceFrom = 0;
   for (uint32_t j = 0, main = 0; j < voice->Count; ++j) {
-    if (IsGraceBeat(voice->Beat[j])) continue;
+    if (voice->Beat[j].Child[kGraceNotes]) continue;
     if (ReadMainBeat(s, t, g, *voice, j, graceFrom, main++, changes)) return 1;
     graceFrom = j + 1;
   }
@@ -758,13 +888,13 @@ uint16_t ListBeats(GpifScore* s, pugi::xml_node voiceElement, VoiceOne* voice) {
   voice->Beats = voiceElement.child("Beats");
   voice->Count = CountWords(TextOf(voice->Beats));
   if (voice->Count == 0) return 0;
-  voice->Beat = static_cast<pugi::xml_node*>(AllocMem(voice->Count * sizeof(pugi::xml_node)));
+  voice->Beat = static_cast<BeatView*>(AllocMem(voice->Count * sizeof(BeatView)));
   voice->Rhythm = static_cast<int32_t*>(AllocMem(voice->Count * sizeof(int32_t)));
   if (!voice->Beat || !voice->Rhythm) return NoMemoryForScore();
   Words ids(voice->Beats);
   std::string_view id;
   for (uint32_t j = 0; ids.Next(&id); ++j) {
-    new (&voice->Beat[j]) pugi::xml_node(s->Beats.Element(s->Beats.Find(id)));
+    new (&voice->Beat[j]) BeatView(ViewOfBeat(s->Beats.Element(s->Beats.Find(id))));
   }
   return 0;
 }

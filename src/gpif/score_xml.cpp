@@ -106,10 +106,8 @@ uint32_t OffsetOf(pugi::xml_node element) {
 }
 
 std::string_view TextOf(pugi::xml_node element) {
-  for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) {
-    if (IsText(c)) return c.value();
-  }
-  return {};
+  // The first part is the whole text (the parse made it so).
+  return element.child_value();
 }
 
 pugi::xml_node PropertyOf(pugi::xml_node element, const char* name) {

@@ -139,6 +139,7 @@ class Scanner {
         verbatimCount_(verbatimCount < kMaxVerbatim ? verbatimCount : kMaxVerbatim) {
     for (size_t i = 0; i < verbatimCount_; ++i) {
       verbatimLength_[i] = static_cast<uint32_t>(std::strlen(verbatim_[i]));
+      if (verbatimLength_[i] < 32) verbatimLengths_ |= 1u << verbatimLength_[i];
     }
   }
   bool EveryPart() const { return everyPart_; }
@@ -204,22 +205,23 @@ class Scanner {
 
   bool Name(NameSpan* span) {
     const uint8_t* start = p_;
+    const uint8_t* p = p_;
     uint32_t c;
-    uint32_t n = p_ < end_ ? DecodeUtf8(p_, end_, &c) : 0;
+    uint32_t n = p < end_ ? DecodeUtf8(p, end_, &c) : 0;
     if (n == 0 || !IsNameStart(c)) return false;
-    p_ += n;
-
-    while (p_ < end_) {
+    p += n;
+    while (p < end_) {
       // Names are nearly always ASCII: a table says at once.
-      if (*p_ < 0x80) {
-        if (!kAsciiNameChar[*p_]) break;
-        ++p_;
+      if (*p < 0x80) {
+        if (!kAsciiNameChar[*p]) break;
+        ++p;
         continue;
       }
-      n = DecodeUtf8(p_, end_, &c);
+      n = DecodeUtf8(p, end_, &c);
       if (n == 0 || !IsNameChar(c)) break;
-      p_ += n;
+      p += n;
     }
+    p_ = p;
     span->At = static_cast<uint32_t>(start - base_);
     span->Length = static_cast<uint32_t>(p_ - start);
     return true;
@@ -548,9 +550,11 @@ class Scanner {
   size_t verbatimCount_ = 0;
   static constexpr size_t kMaxVerbatim = 16;
   uint32_t verbatimLength_[kMaxVerbatim] = {};
+  uint32_t verbatimLengths_ = 0;  // a bit for each length a name of the list has
   bool everyPart_ = false;
   bool noMemory_ = false;
   bool IsVerbatim(const NameSpan& name) const {
+    if (name.Length >= 32 || !(verbatimLengths_ & (1u << name.Length))) return false;
     const char* text = reinterpret_cast<const char*>(base_ + name.At);
     for (size_t i = 0; i < verbatimCount_; ++i) {
       const char* v = verbatim_[i];
