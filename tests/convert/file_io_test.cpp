@@ -108,10 +108,10 @@ TEST(FileIoTest, OpenRegularFileDecidesOnTheOpenedFile) {
   }
 }
 
-// A run stopped by a file-size limit in the middle of writing leaves no partial document
+// A save stopped by a file-size limit in the middle of writing leaves no partial document
 // under the name and no temporary file: a new document is not there at all, an older one
-// is as it was. With the limit's signal as it comes by default (SIGXFSZ) the run dies;
-// with it ignored the write fails instead, and is reported as such.
+// is as it was. Whether the limit's signal (SIGXFSZ) comes as by default, ending the
+// process, or is ignored, only the write fails, and the save says so.
 TEST(FileIoTest, ADocumentAppearsOnlyWhenComplete) {
   const std::vector<uint8_t> document = Document(4096);
   for (bool ignored : {false, true}) {
@@ -128,11 +128,7 @@ TEST(FileIoTest, ADocumentAppearsOnlyWhenComplete) {
           setrlimit(RLIMIT_FSIZE, &limit);
           _exit(Save(out, document, method) == SaveStatus::WriteFailed ? 0 : 1);
         });
-        if (ignored) {
-          EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        } else {
-          EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(EntriesOf(dir.Path()),
                   older ? std::vector<std::string>{"song.svf"} : std::vector<std::string>{});
         if (older) {
