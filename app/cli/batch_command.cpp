@@ -125,11 +125,15 @@ const char* FittingTail(const char* text, int counter, int columns, bool* cut) {
 
 uint16_t ShowProgress(void* user, uint16_t kind, const char* text) {
   Console* c = static_cast<Console*>(user);
+  // A file's line comes with its report, in the report's order: standard output and
+  // standard error put together read the same whatever the number of threads.
   if (kind == kProgressStart) {
     c->Counter = 0;
-  } else if (kind == kProgressFile) {
+  } else if (kind == kProgressReport) {
     ++c->Counter;
     if (!c->ShowProgress) return kProgressGoOn;
+    // The report before it comes first on a stream shared with standard error.
+    std::fflush(stdout);
     if (c->ProgressOnTerminal) {
       bool cut;
       const char* shown = FittingTail(text, c->Counter, c->Columns, &cut);

@@ -1,9 +1,11 @@
 #include "shell/batch/batch.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "convert/convert_file.h"
+#include "convert/file_io.h"
 #include "core/job.h"
 #include "core/report.h"
 #include "shell/batch/batch_run.h"
@@ -20,16 +22,30 @@ namespace {
 constexpr size_t kNameCapacity = kMaxPath + 1;
 
 // The texts are compared as they stand first. A destination written differently from
-// the folder (relative, through "..", through a link) can still lie inside it, and a
-// tree converted into itself would mirror its own mirror folder over and over: so the
-// resolved paths are compared as well, when both exist.
+// the folder (relative, through "..", through a link or a mount) can still lie inside
+// it, and a tree converted into itself would mirror its own mirror folder over and over:
+// so the resolved paths are compared as well, when both exist, and last the folders
+// themselves, as the file system identifies them.
 bool DestPertainsToTree(const char* dest, const char* folder) {
   if (DestInTree(dest, folder)) return true;
   char resolvedDest[kCurrentDirRoom];
   char resolvedFolder[kCurrentDirRoom];
-  return ResolvedPath(dest, resolvedDest, sizeof resolvedDest) &&
-         ResolvedPath(folder, resolvedFolder, sizeof resolvedFolder) &&
-         DestInTree(resolvedDest, resolvedFolder);
+  if (ResolvedPath(dest, resolvedDest, sizeof resolvedDest) &&
+      ResolvedPath(folder, resolvedFolder, sizeof resolvedFolder) &&
+      DestInTree(resolvedDest, resolvedFolder)) {
+    return true;
+  }
+  return TreeHoldsFolder(folder, dest);
+}
+
+// The destination of the file entries, once: what temporary files a killed batch left
+// in it are removed before the first document goes there.
+void ClearDestination(const char* dest, bool* cleared) {
+  if (*cleared) return;
+  *cleared = true;
+  int error = 0;
+  SharedFolder folder;
+  if (folder.Adopt(OpenFolder(*dest ? dest : ".", &error))) RemoveOrphanedTemporaries(folder.Fd());
 }
 
 // Returns false when the batch is to end.
@@ -69,25 +85,34 @@ bool ConvertEntryFile(const char* entry, const char* dest, BatchRun* run) {
 
 BatchTally RunBatch(const char* const* entries, size_t count, const char* dest, const char* options,
                     const Progress& progress, const BatchSettings& settings) {
-  BatchRun run(options, progress, settings.Threads, settings.Output);
-  for (size_t i = 0; i < count; ++i) {
-    const char* entry = entries[i];
-    if (KindOf(entry) != PathKind::Folder) {
-      if (!ConvertEntryFile(entry, dest, &run)) break;
-      continue;
+  try {
+    BatchRun run(options, progress, settings.Threads, settings.Output);
+    bool destinationCleared = false;
+    for (size_t i = 0; i < count; ++i) {
+      const char* entry = entries[i];
+      if (KindOf(entry) != PathKind::Folder) {
+        ClearDestination(dest, &destinationCleared);
+        if (!ConvertEntryFile(entry, dest, &run)) break;
+        continue;
+      }
+      if (DestPertainsToTree(dest, entry)) {
+        run.RefuseTree(entry, "Dest dir can't pertain to tree");
+        ++run.Tally()->Refused;
+        continue;
+      }
+      // The walk moves the current directory, from which the paths of file entries start.
+      run.BeforeDirectoryChange();
+      uint16_t result = ConvertTree(entry, dest, &run);
+      run.EndTree(entry, result);
+      if (result == ResHalted) break;
     }
-    if (DestPertainsToTree(dest, entry)) {
-      run.RefuseTree(entry, std::string("\r\n") + entry + " Dest dir can't pertain to tree\r\n");
-      ++run.Tally()->Refused;
-      continue;
-    }
-    // The walk moves the current directory, from which the paths of file entries start.
-    run.BeforeDirectoryChange();
-    uint16_t result = ConvertTree(entry, dest, &run);
-    run.EndTree(entry, result);
-    if (result == ResHalted) break;
+    return run.Finish();
+  } catch (const std::bad_alloc&) {
+    // Not even the batch's own records could be had: it fails as a whole.
+    BatchTally failed{};
+    failed.Failed = 1;
+    return failed;
   }
-  return run.Finish();
 }
 
 }  // namespace lorvane

@@ -63,15 +63,35 @@ bool DocumentNames::Choose(const std::string& source, const std::string& documen
 
 void DocumentNames::Claim(const std::string& source, const std::string& document, uint64_t ticket,
                           const WroteDocument& wrote) {
-  auto [at, fresh] = claims_.try_emplace(KeyOf(document, true));
-  Claimed& claim = at->second;
-  std::string sourceKey = KeyOf(source, false);
-  if (!fresh && claim.Source == sourceKey) {
-    // The same source again: a document it wrote stays written whatever becomes of this
-    // conversion of it.
-    if (Wrote(&claim, wrote)) return;
+  Commit(Prepare(source, document), ticket, wrote);
+}
+
+DocumentNames::PendingClaim DocumentNames::Prepare(const std::string& source,
+                                                   const std::string& document) {
+  PendingClaim pending{KeyOf(document, true), KeyOf(source, false), {}};
+  if (claims_.find(pending.Key) == claims_.end()) {
+    // Room for one more, so that the insertion needs no memory of its own.
+    claims_.reserve(claims_.size() + 1);
+    Claims one;
+    one.try_emplace(pending.Key);
+    pending.Node = one.extract(one.begin());
   }
-  claim = Claimed{sourceKey, ticket, false, false};
+  return pending;
+}
+
+void DocumentNames::Commit(PendingClaim&& pending, uint64_t ticket,
+                           const WroteDocument& wrote) noexcept {
+  auto found = claims_.find(pending.Key);
+  if (found == claims_.end()) {
+    pending.Node.mapped() = Claimed{std::move(pending.SourceKey), ticket, false, false};
+    claims_.insert(std::move(pending.Node));
+    return;
+  }
+  Claimed& claim = found->second;
+  // The same source again: a document it wrote stays written whatever becomes of this
+  // conversion of it.
+  if (claim.Source == pending.SourceKey && Wrote(&claim, wrote)) return;
+  claim = Claimed{std::move(pending.SourceKey), ticket, false, false};
 }
 
 }  // namespace lorvane

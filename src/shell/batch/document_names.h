@@ -41,12 +41,29 @@ class DocumentNames {
     bool Settled;  // Wrote is known
     bool Wrote;
   };
+  using Claims = std::unordered_map<std::string, Claimed>;
+
+ public:
+  // A claim with all the memory it needs taken, to be recorded once its conversion is
+  // queued: recording it then cannot fail.
+  struct PendingClaim {
+    std::string Key;
+    std::string SourceKey;
+    Claims::node_type Node;  // for a document not claimed before
+  };
+  // Takes the memory of the claim of `source` on `document`; throws std::bad_alloc when
+  // there is none, having claimed nothing.
+  [[nodiscard]] PendingClaim Prepare(const std::string& source, const std::string& document);
+  // Records it, as Claim does.
+  void Commit(PendingClaim&& claim, uint64_t ticket, const WroteDocument& wrote) noexcept;
+
+ private:
   // Whether the claim's conversion wrote its document, asked once.
   static bool Wrote(Claimed* claim, const WroteDocument& wrote);
   // False when a conversion of another source wrote the claim's document.
   bool IsFree(Claimed* claim, const std::string& sourceKey, const WroteDocument& wrote);
 
-  std::unordered_map<std::string, Claimed> claims_;  // by the document's key
+  Claims claims_;  // by the document's key
 };
 
 // The name tried after `document` for `source`, try 1, 2, ...: the folder of the

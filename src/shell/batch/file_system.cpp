@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
+#include <set>
+#include <utility>
 
 namespace lorvane {
 
@@ -95,12 +99,142 @@ bool ResolvedPath(const char* path, char* out, size_t room) {
   return fits;
 }
 
-int MakeDir(const char* path) {
-  return mkdir(path, 0777) == 0 ? 0 : errno;
+struct SharedFolder::Held {
+  int Fd;
+  std::atomic<long> Holders;
+};
+
+SharedFolder& SharedFolder::operator=(const SharedFolder& other) noexcept {
+  if (this != &other) {
+    Release();
+    held_ = other.held_;
+    Retain();
+  }
+  return *this;
 }
 
-bool IsAlreadyExists(int error) {
-  return error == EEXIST;
+SharedFolder& SharedFolder::operator=(SharedFolder&& other) noexcept {
+  if (this != &other) {
+    Release();
+    held_ = other.held_;
+    other.held_ = nullptr;
+  }
+  return *this;
+}
+
+bool SharedFolder::Adopt(int fd) {
+  Release();
+  if (fd < 0) return false;
+  held_ = new (std::nothrow) Held{fd, {1}};
+  if (!held_) close(fd);
+  return held_ != nullptr;
+}
+
+int SharedFolder::Fd() const {
+  return held_ ? held_->Fd : -1;
+}
+
+void SharedFolder::Retain() noexcept {
+  if (held_) held_->Holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+void SharedFolder::Release() noexcept {
+  if (held_ && held_->Holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    close(held_->Fd);
+    delete held_;
+  }
+  held_ = nullptr;
+}
+
+bool IsDescriptorShortage(int error) {
+  return error == EMFILE || error == ENFILE;
+}
+
+int OpenFolder(const char* path, int* error) {
+  // Held only to make things in it: a folder that may be written but not read will do.
+  int fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) *error = errno;
+  return fd;
+}
+
+MirrorStatus OpenMirrorFolder(int parent, const char* name, int* folder, bool* made, int* error) {
+  *made = mkdirat(parent, name, 0777) == 0;
+  if (!*made && errno != EEXIST) {
+    *error = errno;
+    return MirrorStatus::NotMade;
+  }
+  *folder = openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (*folder >= 0) return MirrorStatus::Ready;
+  *error = errno;
+  struct stat st;
+  if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode) ||
+      S_ISDIR(st.st_mode)) {
+    return MirrorStatus::NotMade;
+  }
+  return MirrorStatus::NotAFolder;
+}
+
+namespace {
+
+struct FolderIdentity {
+  dev_t Device;
+  ino_t Inode;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+// The folders met so far, and how deep the walk may go: its paths stay within the 260
+// characters a batch handles, a separator and at least one character a level.
+struct FolderSearch {
+  FolderIdentity Wanted;
+  std::set<std::pair<dev_t, ino_t>> Seen;
+};
+constexpr int kDeepestLevel = 260 / 2;
+
+bool HoldsFolder(int fd, int level, FolderSearch* search) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  FolderIdentity here{st.st_dev, st.st_ino};
+  if (here == search->Wanted) return true;
+  // A folder met twice (a mount of a folder inside itself) is walked once.
+  if (!search->Seen.insert({here.Device, here.Inode}).second) return false;
+  if (level >= kDeepestLevel) return false;
+  int listed = dup(fd);
+  DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
+  if (!dir) {
+    if (listed >= 0) close(listed);
+    return false;
+  }
+  bool held = false;
+  while (!held) {
+    const dirent* e = readdir(dir);
+    if (!e) break;
+    if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    int sub = openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    held = HoldsFolder(sub, level + 1, search);
+    close(sub);
+  }
+  closedir(dir);
+  return held;
+}
+
+}  // namespace
+
+bool TreeHoldsFolder(const char* tree, const char* folder) {
+  struct stat st;
+  if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  int fd = open(tree, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  FolderSearch search{{st.st_dev, st.st_ino}, {}};
+  bool held = false;
+  try {
+    held = HoldsFolder(fd, 0, &search);
+  } catch (const std::bad_alloc&) {
+    held = false;  // as for a folder that cannot be read
+  }
+  close(fd);
+  return held;
 }
 
 Listing* OpenListing(int* error) {
@@ -109,7 +243,12 @@ Listing* OpenListing(int* error) {
     *error = errno;
     return nullptr;
   }
-  return new Listing{dir};
+  Listing* listing = new (std::nothrow) Listing{dir};
+  if (!listing) {
+    closedir(dir);
+    *error = ENOMEM;
+  }
+  return listing;
 }
 
 bool NextEntry(Listing* listing, ListedEntry* entry) {
