@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <utility>
 
 namespace lorvane {
@@ -128,30 +127,47 @@ class SignalsHeld {
   sigset_t before_;
 };
 
+// A path held without the heap: the converter's file calls take no memory beyond the
+// document's, and never fail in a way they could not report.
+struct PathText {
+  char Text[PATH_MAX];
+  // False, leaving an empty text, when the result would not fit.
+  bool Set(const char* text, size_t n) {
+    bool fits = n < sizeof Text;
+    if (!fits) n = 0;
+    std::memcpy(Text, text, n);
+    Text[n] = '\0';
+    return fits;
+  }
+  bool Set(const char* text) { return Set(text, std::strlen(text)); }
+};
+
 // Where a file is, or goes: `Name` from `Dir`, a folder held open or AT_FDCWD. `Folder`
 // names, from `Dir` too, the folder that holds it ("." for a name in a folder held open).
 struct Place {
   int Dir;
-  std::string Folder;
-  std::string Name;
+  PathText Folder;
+  PathText Name;
 };
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+bool SetFolderOf(const char* path, PathText* folder) {
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) return folder->Set(".");
+  return slash == path ? folder->Set("/") : folder->Set(path, static_cast<size_t>(slash - path));
 }
 
-Place PlaceOf(const char* destination, int folder) {
-  if (folder == AT_FDCWD) return {AT_FDCWD, FolderOf(destination), destination};
+// False when a path does not fit.
+bool PlaceOf(const char* destination, int folder, Place* at) {
+  at->Dir = folder;
+  if (folder == AT_FDCWD) return SetFolderOf(destination, &at->Folder) && at->Name.Set(destination);
   const char* slash = std::strrchr(destination, '/');
-  return {folder, ".", slash ? slash + 1 : destination};
+  return at->Folder.Set(".") && at->Name.Set(slash ? slash + 1 : destination);
 }
 
 // Temporary names carry the number of the process that made them, so that a later batch
 // can tell those of a process that is gone, and a random part, so that names left behind
-// can never use them all up.
-std::string TemporaryName(const Place& at) {
+// can never use them all up. False when the name does not fit.
+bool TemporaryName(const Place& at, PathText* temp) {
   thread_local uint64_t state = 0;
   if (state == 0) {
     timespec now{};
@@ -164,10 +180,10 @@ std::string TemporaryName(const Place& at) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
   z ^= z >> 31;
-  char name[48];
-  std::snprintf(name, sizeof name, "%s%ld-%016llx", kTemporaryPrefix, static_cast<long>(getpid()),
-                static_cast<unsigned long long>(z));
-  return at.Folder + "/" + name;
+  int n = std::snprintf(temp->Text, sizeof temp->Text, "%s/%s%ld-%016llx", at.Folder.Text,
+                        kTemporaryPrefix, static_cast<long>(getpid()),
+                        static_cast<unsigned long long>(z));
+  return n > 0 && static_cast<size_t>(n) < sizeof temp->Text;
 }
 
 // The process number in a temporary name of ours; 0 for any other name.
@@ -196,12 +212,13 @@ bool LowerAsciiEquals(const char* a, const char* b) {
   return *a == *b;
 }
 
-bool NamedAsDocument(const std::string& path) {
+bool NamedAsDocument(const char* path) {
   constexpr const char* kExtension = ".svf";
-  size_t start = path.rfind('/') + 1;  // npos + 1 is 0
-  size_t length = path.size() - start;
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash ? slash + 1 : path;
+  size_t length = std::strlen(name);
   return length > std::strlen(kExtension) &&
-         LowerAsciiEquals(path.c_str() + path.size() - std::strlen(kExtension), kExtension);
+         LowerAsciiEquals(name + length - std::strlen(kExtension), kExtension);
 }
 
 // What stands at a destination, links followed.
@@ -214,19 +231,20 @@ struct Destination {
 
 // The path by which a link at `at` is followed: from the folder held open where the
 // system shows its descriptors, else `shown`, the destination as given.
-std::string LinkPath(const Place& at, const char* shown) {
-  if (at.Dir == AT_FDCWD) return at.Name;
+bool SetLinkPath(const Place& at, const char* shown, PathText* path) {
+  if (at.Dir == AT_FDCWD) return path->Set(at.Name.Text);
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d/", at.Dir);
-  if (access(self, F_OK) == 0) return self + at.Name;
-  return shown;
+  if (access(self, F_OK) != 0) return path->Set(shown);
+  int n = std::snprintf(path->Text, sizeof path->Text, "%s%s", self, at.Name.Text);
+  return n > 0 && static_cast<size_t>(n) < sizeof path->Text;
 }
 
 // An older document may be replaced only where the conversion could open it for
 // writing, as it once did to write it in place: a document the user may not write is
 // never replaced.
 bool MayBeWritten(const Place& file, const struct stat& seen) {
-  FileHandle out(Noted(openat(file.Dir, file.Name.c_str(),
+  FileHandle out(Noted(openat(file.Dir, file.Name.Text,
                               O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
   struct stat st;
   return out.IsOpen() && fstat(out.Fd(), &st) == 0 && IdOf(st) == IdOf(seen);
@@ -235,7 +253,7 @@ bool MayBeWritten(const Place& file, const struct stat& seen) {
 SaveStatus LookAt(const Place& at, const char* shown, const FileId& source, Destination* d) {
   struct stat st;
   d->Final = at;
-  if (fstatat(at.Dir, at.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (fstatat(at.Dir, at.Name.Text, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     d->Missing = errno == ENOENT;
     return d->Missing ? SaveStatus::Saved : SaveStatus::NotOpened;
   }
@@ -243,12 +261,16 @@ SaveStatus LookAt(const Place& at, const char* shown, const FileId& source, Dest
   bool linked = S_ISLNK(st.st_mode);
   if (linked) {
     // A link that leads nowhere is not followed to make a file at the place it names.
-    char* resolved = realpath(LinkPath(at, shown).c_str(), nullptr);
-    if (!resolved) return SaveStatus::NotOpened;
-    std::string final = resolved;
-    std::free(resolved);
-    if (stat(final.c_str(), &st) != 0) return SaveStatus::NotOpened;
-    d->Final = {AT_FDCWD, FolderOf(final), final};
+    PathText link;
+    char resolved[PATH_MAX];
+    if (!SetLinkPath(at, shown, &link) || !realpath(link.Text, resolved)) {
+      return SaveStatus::NotOpened;
+    }
+    d->Final.Dir = AT_FDCWD;
+    if (!d->Final.Name.Set(resolved) || !SetFolderOf(resolved, &d->Final.Folder) ||
+        stat(resolved, &st) != 0) {
+      return SaveStatus::NotOpened;
+    }
   }
   if (IdOf(st) == source) return SaveStatus::IsSource;
   d->Kind = st.st_mode & S_IFMT;
@@ -256,7 +278,7 @@ SaveStatus LookAt(const Place& at, const char* shown, const FileId& source, Dest
   if (d->Kind != S_IFREG) return SaveStatus::Saved;
   // Through a link only a document is replaced, never another file the link may name
   // (a source of the same batch, say).
-  if (linked && !NamedAsDocument(d->Final.Name)) return SaveStatus::NotOpened;
+  if (linked && !NamedAsDocument(d->Final.Name.Text)) return SaveStatus::NotOpened;
   return MayBeWritten(d->Final, st) ? SaveStatus::Saved : SaveStatus::NotOpened;
 }
 
@@ -290,7 +312,7 @@ bool LacksUnnamedFiles(int error) {
 // An unnamed file in the folder of `at` holding the whole document.
 SaveStatus WriteUnnamed(const Place& at, const uint8_t* bytes, size_t n, FileHandle* out) {
   *out = FileHandle(
-      Noted(openat(at.Dir, at.Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode)));
+      Noted(openat(at.Dir, at.Folder.Text, O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode)));
   if (!out->IsOpen()) {
     if (LacksUnnamedFiles(errno)) gNoUnnamedFiles = true;
     return SaveStatus::NotOpened;
@@ -347,16 +369,17 @@ SaveStatus ReplaceWithUnnamed(const FileHandle& file, const Destination& d) {
   if (!KeepPermissions(file, d) || !HoldAsTemporary(file)) return SaveStatus::NotOpened;
   const Place& final = d.Final;
   SignalsHeld held;
+  PathText temp;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string temp = TemporaryName(final);
-    if (!LinkUnnamed(file, final.Dir, temp.c_str())) {
+    if (!TemporaryName(final, &temp)) return SaveStatus::NotOpened;
+    if (!LinkUnnamed(file, final.Dir, temp.Text)) {
       if (errno == EEXIST) continue;
       return SaveStatus::NotOpened;
     }
-    if (renameat(final.Dir, temp.c_str(), final.Dir, final.Name.c_str()) == 0) {
+    if (renameat(final.Dir, temp.Text, final.Dir, final.Name.Text) == 0) {
       return SaveStatus::Saved;
     }
-    unlinkat(final.Dir, temp.c_str(), 0);
+    unlinkat(final.Dir, temp.Text, 0);
     return SaveStatus::NotOpened;
   }
   return SaveStatus::NotOpened;
@@ -372,12 +395,12 @@ SaveStatus SaveByTemporaryName(const Place& at, const char* shown, const uint8_t
   if (looked != SaveStatus::Saved) return looked;
   if (!d.Missing && d.Kind != S_IFREG) return SaveStatus::NotOpened;
   const Place& final = d.Final;
-  std::string temp;
+  PathText temp;
   FileHandle out;
   for (int attempt = 0; attempt < kNameAttempts && !out.IsOpen(); ++attempt) {
-    temp = TemporaryName(final);
-    out = FileHandle(Noted(openat(final.Dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                  kNewFileMode)));
+    if (!TemporaryName(final, &temp)) break;
+    out = FileHandle(Noted(
+        openat(final.Dir, temp.Text, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode)));
     if (!out.IsOpen() && errno != EEXIST) break;
   }
   if (!out.IsOpen()) return SaveStatus::NotOpened;
@@ -390,10 +413,10 @@ SaveStatus SaveByTemporaryName(const Place& at, const char* shown, const uint8_t
   }
   if (!out.Close() && status == SaveStatus::Saved) status = SaveStatus::WriteFailed;
   if (status == SaveStatus::Saved &&
-      renameat(final.Dir, temp.c_str(), final.Dir, final.Name.c_str()) != 0) {
+      renameat(final.Dir, temp.Text, final.Dir, final.Name.Text) != 0) {
     status = SaveStatus::NotOpened;
   }
-  if (status != SaveStatus::Saved) unlinkat(final.Dir, temp.c_str(), 0);
+  if (status != SaveStatus::Saved) unlinkat(final.Dir, temp.Text, 0);
   return status;
 }
 
@@ -402,14 +425,22 @@ SaveStatus SaveByTemporaryName(const Place& at, const char* shown, const uint8_t
 // gNoUnnamedFiles set, when the system turns out to have no unnamed files.
 SaveStatus SaveUnnamed(const Place& at, const char* shown, const uint8_t* bytes, size_t n,
                        const FileId& source, const Destination* looked) {
-  Destination d = looked ? *looked : Destination{false, at, 0, 0};
+  Destination d;
+  if (looked) {
+    d = *looked;
+  } else {
+    d.Missing = false;
+    d.Final = at;
+    d.Kind = 0;
+    d.Permissions = 0;
+  }
   FileHandle out;
   const Place written = looked ? d.Final : at;
   SaveStatus status = WriteUnnamed(written, bytes, n, &out);
   if (status != SaveStatus::Saved) return status;
 
   if (!looked || d.Missing) {
-    if (LinkUnnamed(out, at.Dir, at.Name.c_str())) return SaveStatus::Saved;
+    if (LinkUnnamed(out, at.Dir, at.Name.Text)) return SaveStatus::Saved;
     if (errno != EEXIST) return SaveStatus::NotOpened;
     status = LookAt(at, shown, source, &d);
     if (status != SaveStatus::Saved) return status;
@@ -418,7 +449,7 @@ SaveStatus SaveUnnamed(const Place& at, const char* shown, const uint8_t* bytes,
   if (d.Kind != S_IFREG) return SaveStatus::NotOpened;
   // A link to a file in another folder: the new content is made beside that file, as a
   // name can only be given to a file on its own file system.
-  if (d.Final.Dir != written.Dir || d.Final.Folder != written.Folder) {
+  if (d.Final.Dir != written.Dir || std::strcmp(d.Final.Folder.Text, written.Folder.Text) != 0) {
     status = WriteUnnamed(d.Final, bytes, n, &out);
     if (status != SaveStatus::Saved) return status;
   }
@@ -474,7 +505,8 @@ bool ReadExactly(const FileHandle& file, uint8_t* into, size_t n) {
 SaveStatus SaveDocumentFile(const char* destination, const uint8_t* bytes, size_t n,
                             const FileId& source, OutputKinds kinds, SaveMethod method,
                             int folder) {
-  const Place at = PlaceOf(destination, folder);
+  Place at;
+  if (!PlaceOf(destination, folder, &at)) return SaveStatus::NotOpened;
   // Only a name the user gave may be a stream, so only then is it looked at first; in a
   // batch a new document costs no look at all.
   Destination d{};

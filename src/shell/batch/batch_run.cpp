@@ -197,10 +197,17 @@ uint16_t BatchRun::ConvertFile(const char* source, const char* document, size_t 
   try {
     return Queue(source, document, maxLength, okLine, folder);
   } catch (const std::bad_alloc&) {
-    DrainForMemory();
-    DeliverWithoutMemory(source, document, kNoTally);
-    return kProgressGoOn;
   }
+  // Tried again once everything queued has given its memory back, as one file after
+  // another would have it; only then does the file fail for want of memory.
+  DrainForMemory();
+  pool_.GiveBackKeptMemory();
+  try {
+    return Queue(source, document, maxLength, okLine, folder);
+  } catch (const std::bad_alloc&) {
+  }
+  DeliverWithoutMemory(source, document, kNoTally);
+  return kProgressGoOn;
 }
 
 void BatchRun::EndTree(const char* entry, uint16_t result) {

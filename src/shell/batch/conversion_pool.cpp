@@ -1,5 +1,8 @@
 #include "shell/batch/conversion_pool.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,8 @@
 
 #include "convert/convert_file.h"
 #include "core/context.h"
+#include "core/event_store.h"
+#include "core/memory.h"
 #include "core/report.h"
 
 namespace lorvane {
@@ -79,8 +84,52 @@ uint16_t ConvertKept(const char* source, const char* destination, const char* op
   return result;
 }
 
+namespace {
+
+// The stack of a conversion thread: ample for a conversion, and a small part of what a
+// process limited in memory may take, where the system's default (8 MiB) for each of
+// many threads could leave no room for the conversions themselves.
+constexpr size_t kWorkerStack = size_t{512} << 10;
+
+// Under a limit on the address space, the threads' stacks take at most an eighth of it:
+// the conversions of one thread must still find the room that one thread alone would.
+unsigned ThreadsTheAddressSpaceAllows(unsigned threads) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return threads;
+  rlim_t most = limit.rlim_cur / 8 / kWorkerStack;
+  return most < threads ? static_cast<unsigned>(most) : threads;
+}
+
+// While it lives, the threads started get stacks of kWorkerStack.
+class SmallStacks {
+ public:
+  SmallStacks() {
+    saved_ = pthread_getattr_default_np(&before_) == 0;
+    pthread_attr_t small;
+    if (saved_ && pthread_attr_init(&small) == 0) {
+      if (pthread_attr_setstacksize(&small, kWorkerStack) == 0) pthread_setattr_default_np(&small);
+      pthread_attr_destroy(&small);
+    }
+  }
+  ~SmallStacks() {
+    if (!saved_) return;
+    pthread_setattr_default_np(&before_);
+    pthread_attr_destroy(&before_);
+  }
+  SmallStacks(const SmallStacks&) = delete;
+  SmallStacks& operator=(const SmallStacks&) = delete;
+
+ private:
+  pthread_attr_t before_;
+  bool saved_;
+};
+
+}  // namespace
+
 ConversionPool::ConversionPool(unsigned threads, size_t window) : window_(window > 0 ? window : 1) {
+  threads = ThreadsTheAddressSpaceAllows(threads);
   if (threads <= 1) return;
+  SmallStacks stacks;
   try {
     watch_ = std::make_unique<TerminationWatch>();
     workers_.reserve(threads);
@@ -93,6 +142,10 @@ ConversionPool::ConversionPool(unsigned threads, size_t window) : window_(window
     try {
       workers_.emplace_back([this] {
         TerminationWatch::HoldInThisThread();
+        // The converter's records of this thread are set up now, while memory is at
+        // hand: set up in the middle of a conversion that found none, their failure
+        // would end the process.
+        FreeKeptBlocks();
         Work();
       });
     } catch (const std::exception&) {
@@ -150,15 +203,26 @@ void ConversionPool::Convert(Step* step, std::unique_lock<std::mutex>* lock) {
   lock->unlock();
   for (;;) {
     (void)TakeDescriptorShortage();
+    (void)TakeRefusedAllocation();
     try {
       RunPooledConversion(&step->Conversion);
     } catch (const std::bad_alloc&) {
       step->Conversion.Result = 1;
       step->Conversion.OutOfMemory = true;
     }
-    if (step->Conversion.Result == 0 || !TakeDescriptorShortage()) break;
-    // Out of descriptors: tried again once another conversion gave some back. When no
-    // other holds any, the file fails as it would one file after another.
+    bool noMemory = TakeRefusedAllocation() || step->Conversion.OutOfMemory;
+    bool shortage = TakeDescriptorShortage() || noMemory;
+    if (step->Conversion.Result == 0 || !shortage) break;
+    if (noMemory) {
+      FreeKeptBlocks();
+      lock->lock();
+      ++giveBackAsked_;
+      gaveBack_ = 0;
+      work_.notify_all();
+      lock->unlock();
+    }
+    // Out of descriptors or memory: tried again once another conversion gave some back.
+    // When no other holds any, the file fails as it would one file after another.
     lock->lock();
     if (converting_ <= 1) {
       lock->unlock();
@@ -182,7 +246,17 @@ void ConversionPool::Convert(Step* step, std::unique_lock<std::mutex>* lock) {
 
 void ConversionPool::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
+  uint64_t gaveBackFor = 0;
   for (;;) {
+    if (gaveBackFor != giveBackAsked_) {
+      gaveBackFor = giveBackAsked_;
+      lock.unlock();
+      FreeKeptBlocks();
+      lock.lock();
+      if (gaveBackFor == giveBackAsked_) ++gaveBack_;
+      done_.notify_all();
+      continue;
+    }
     // A step stays where it is until it is handed on: the deque moves no element on
     // either end.
     Step* step = TakeNext();
@@ -323,6 +397,16 @@ bool ConversionPool::WaitForDescriptors() {
   uint64_t seen = givenBack_;
   done_.wait(lock, [&] { return givenBack_ != seen; });
   return true;
+}
+
+void ConversionPool::GiveBackKeptMemory() {
+  FreeKeptBlocks();
+  if (workers_.empty()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  uint64_t asked = ++giveBackAsked_;
+  gaveBack_ = 0;
+  work_.notify_all();
+  done_.wait(lock, [&] { return giveBackAsked_ != asked || gaveBack_ == workers_.size(); });
 }
 
 void ConversionPool::Finish() {

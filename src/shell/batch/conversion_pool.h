@@ -77,6 +77,11 @@ class ConversionPool {
   // Hands everything on, waiting for what is still converting.
   void Finish();
 
+  // For the calling thread, which found no memory once Finish had handed everything
+  // on: has every thread give back the memory the converter keeps for its next file,
+  // and waits until they have.
+  void GiveBackKeptMemory();
+
   unsigned Threads() const { return static_cast<unsigned>(workers_.size()); }
 
  private:
@@ -117,6 +122,11 @@ class ConversionPool {
   std::vector<uint64_t> busy_;    // the folder keys of the conversions in progress
   unsigned converting_ = 0;       // conversions in progress that hold descriptors
   uint64_t givenBack_ = 0;        // times a conversion gave its descriptors back
+  // Asked of every thread after a shortage of memory: give back what the converter keeps
+  // for its next file before converting again. The times asked, and the threads that
+  // have done so since the last time.
+  uint64_t giveBackAsked_ = 0;
+  unsigned gaveBack_ = 0;
   bool stopping_ = false;
   std::vector<bool> handedOnWrote_;  // by ticket: a conversion handed on that wrote its document
   std::unique_ptr<TerminationWatch> watch_;  // with workers
