@@ -57,9 +57,16 @@ class BatchRun {
   // have been converted by then.
   void BeforeDirectoryChange();
 
-  // For the walk, which found no descriptor free: waits until a conversion gives some
-  // back. False when none holds any.
+  // For the walk, which found no descriptor free: waits until the queue or a conversion
+  // gives some back. False when none holds any.
   [[nodiscard]] bool WaitForDescriptors() { return pool_.WaitForDescriptors(); }
+
+  // To be called before the walk opens another folder. Once descriptors ran out, the
+  // files queued are converted first, so that the queue holds the folders open that one
+  // file after another would, and no more.
+  void BeforeFolderOpens() {
+    if (pool_.DescriptorsRanOut()) pool_.Finish();
+  }
 
   // Hands everything on and gives the calling thread its sinks back; the tally.
   BatchTally Finish();

@@ -211,8 +211,9 @@ void ConversionPool::Convert(Step* step, std::unique_lock<std::mutex>* lock) {
       step->Conversion.OutOfMemory = true;
     }
     bool noMemory = TakeRefusedAllocation() || step->Conversion.OutOfMemory;
-    bool shortage = TakeDescriptorShortage() || noMemory;
-    if (step->Conversion.Result == 0 || !shortage) break;
+    bool noDescriptor = TakeDescriptorShortage();
+    if (noDescriptor) descriptorsRanOut_ = true;
+    if (step->Conversion.Result == 0 || !(noMemory || noDescriptor)) break;
     if (noMemory) {
       FreeKeptBlocks();
       lock->lock();
@@ -392,7 +393,12 @@ void ConversionPool::WaitForConversions() {
 }
 
 bool ConversionPool::WaitForDescriptors() {
+  descriptorsRanOut_ = true;
   std::unique_lock<std::mutex> lock(mutex_);
+  if (!steps_.empty()) {
+    while (!steps_.empty()) HandOnFront(&lock);
+    return true;
+  }
   if (converting_ == 0) return false;
   uint64_t seen = givenBack_;
   done_.wait(lock, [&] { return givenBack_ != seen; });

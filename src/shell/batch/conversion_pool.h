@@ -6,6 +6,7 @@
 // that the threads do not queue up on one folder's locks.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -70,9 +71,15 @@ class ConversionPool {
   // Waits for every conversion queued so far to end; what is ready is handed on.
   void WaitForConversions();
 
-  // For the calling thread, which found no descriptor free: waits until a conversion
-  // that holds some gives them back. False at once when none is converting.
+  // For the calling thread, which found no descriptor free: hands everything queued
+  // on, which gives back the folders its steps held, or else waits until a conversion
+  // that holds some gives them back. False at once when nothing was queued and none is
+  // converting.
   [[nodiscard]] bool WaitForDescriptors();
+
+  // Whether descriptors ran out anywhere in this pool's batch: from then on the queue
+  // should hold no more folders than one file after another would.
+  [[nodiscard]] bool DescriptorsRanOut() const { return descriptorsRanOut_.load(); }
 
   // Hands everything on, waiting for what is still converting.
   void Finish();
@@ -128,6 +135,7 @@ class ConversionPool {
   uint64_t giveBackAsked_ = 0;
   unsigned gaveBack_ = 0;
   bool stopping_ = false;
+  std::atomic<bool> descriptorsRanOut_{false};
   std::vector<bool> handedOnWrote_;  // by ticket: a conversion handed on that wrote its document
   std::unique_ptr<TerminationWatch> watch_;  // with workers
   std::vector<std::thread> workers_;

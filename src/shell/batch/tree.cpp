@@ -113,6 +113,7 @@ MirrorStatus OpenMirror(const SharedFolder& parent, const char* name, BatchRun* 
   bool made = false;
   int error = 0;
   MirrorStatus status;
+  run->BeforeFolderOpens();
   while ((status = OpenMirrorFolder(parent.Fd(), name, &fd, &made, &error)) ==
              MirrorStatus::NotMade &&
          IsDescriptorShortage(error) && run->WaitForDescriptors()) {
