@@ -1,6 +1,7 @@
 #include "shell/batch/batch.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -85,34 +86,42 @@ bool ConvertEntryFile(const char* entry, const char* dest, BatchRun* run) {
 
 BatchTally RunBatch(const char* const* entries, size_t count, const char* dest, const char* options,
                     const Progress& progress, const BatchSettings& settings) {
-  try {
-    BatchRun run(options, progress, settings.Threads, settings.Output);
-    bool destinationCleared = false;
-    for (size_t i = 0; i < count; ++i) {
-      const char* entry = entries[i];
-      if (KindOf(entry) != PathKind::Folder) {
-        ClearDestination(dest, &destinationCleared);
-        if (!ConvertEntryFile(entry, dest, &run)) break;
-        continue;
-      }
-      if (DestPertainsToTree(dest, entry)) {
-        run.RefuseTree(entry, "Dest dir can't pertain to tree");
-        ++run.Tally()->Refused;
-        continue;
-      }
-      // The walk moves the current directory, from which the paths of file entries start.
-      run.BeforeDirectoryChange();
-      uint16_t result = ConvertTree(entry, dest, &run);
-      run.EndTree(entry, result);
-      if (result == ResHalted) break;
+  // Once the batch's own records are set up, every shortage of memory is met where it
+  // arises; only their setting up, before anything was converted, fails as a whole. It
+  // is tried twice, as what found no memory once may find it the next time.
+  std::unique_ptr<BatchRun> held;
+  for (int attempt = 0; attempt < 2 && !held; ++attempt) {
+    try {
+      held = std::make_unique<BatchRun>(options, progress, settings.Threads, settings.Output);
+    } catch (const std::bad_alloc&) {
     }
-    return run.Finish();
-  } catch (const std::bad_alloc&) {
-    // Not even the batch's own records could be had: it fails as a whole.
+  }
+  if (!held) {
     BatchTally failed{};
     failed.Failed = 1;
     return failed;
   }
+  BatchRun& run = *held;
+  bool destinationCleared = false;
+  for (size_t i = 0; i < count; ++i) {
+    const char* entry = entries[i];
+    if (KindOf(entry) != PathKind::Folder) {
+      ClearDestination(dest, &destinationCleared);
+      if (!ConvertEntryFile(entry, dest, &run)) break;
+      continue;
+    }
+    if (DestPertainsToTree(dest, entry)) {
+      run.RefuseTree(entry, "Dest dir can't pertain to tree");
+      ++run.Tally()->Refused;
+      continue;
+    }
+    // The walk moves the current directory, from which the paths of file entries start.
+    run.BeforeDirectoryChange();
+    uint16_t result = ConvertTree(entry, dest, &run);
+    run.EndTree(entry, result);
+    if (result == ResHalted) break;
+  }
+  return run.Finish();
 }
 
 }  // namespace lorvane

@@ -200,8 +200,7 @@ uint16_t BatchRun::ConvertFile(const char* source, const char* document, size_t 
   }
   // Tried again once everything queued has given its memory back, as one file after
   // another would have it; only then does the file fail for want of memory.
-  DrainForMemory();
-  pool_.GiveBackKeptMemory();
+  GiveMemoryBack(this);
   try {
     return Queue(source, document, maxLength, okLine, folder);
   } catch (const std::bad_alloc&) {
@@ -226,9 +225,9 @@ void BatchRun::EndTree(const char* entry, uint16_t result) {
   }
   SayOrDrain([this, entry] {
     HandOnHeldReport();
-    pool_.Then([this, name = std::string(entry)] {
-      output_->Tree(name, true, "\r\n" + name + " OK\r\n");
-    });
+    // Put together now: what is handed on later must need no memory of its own.
+    std::string text = std::string("\r\n") + entry + " OK\r\n";
+    pool_.Then([this, name = std::string(entry), text] { output_->Tree(name, true, text); });
   });
 }
 
@@ -248,6 +247,12 @@ void BatchRun::Halt() {
     HandOnHeldReport();
     pool_.Then([this] { output_->Report("*** Halted by user ***\r\n"); });
   });
+}
+
+void BatchRun::GiveMemoryBack(void* run) {
+  auto* self = static_cast<BatchRun*>(run);
+  self->DrainForMemory();
+  self->pool_.GiveBackKeptMemory();
 }
 
 void BatchRun::BeforeDirectoryChange() {

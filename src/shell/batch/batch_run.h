@@ -68,6 +68,10 @@ class BatchRun {
     if (pool_.DescriptorsRanOut()) pool_.Finish();
   }
 
+  // For the walk, which found no memory: hands everything queued on and has every
+  // thread give back what it keeps, so that it may try again. `run` is the BatchRun.
+  static void GiveMemoryBack(void* run);
+
   // Hands everything on and gives the calling thread its sinks back; the tally.
   BatchTally Finish();
 

@@ -58,37 +58,43 @@ bool SetCurrentDir(const char* path) {
 
 bool FullPath(const char* path, char* out, size_t room) {
   if (!path || !*path) return false;
-  std::string whole;
+  // Held without the heap, so that a batch short of memory still expands its paths.
+  char whole[2 * kCurrentDirRoom];
+  size_t length = 0;
   if (path[0] != kSeparator) {
-    char cwd[kCurrentDirRoom];
-    if (!GetCurrentDir(cwd, sizeof cwd)) return false;
-    whole = cwd;
-    whole += kSeparator;
+    if (!GetCurrentDir(whole, kCurrentDirRoom)) return false;
+    length = std::strlen(whole);
+    whole[length++] = kSeparator;
   }
-  whole += path;
+  size_t pathLength = std::strlen(path);
+  if (length + pathLength >= sizeof whole) return false;
+  std::memcpy(whole + length, path, pathLength + 1);
+  length += pathLength;
 
-  std::string result;
+  char result[sizeof whole];
+  size_t done = 0;
   size_t at = 0;
-  while (at < whole.size()) {
-    while (at < whole.size() && whole[at] == kSeparator) ++at;
-    size_t end = whole.find(kSeparator, at);
-    if (end == std::string::npos) end = whole.size();
-    std::string_view part(whole.data() + at, end - at);
+  while (at < length) {
+    while (at < length && whole[at] == kSeparator) ++at;
+    size_t end = at;
+    while (end < length && whole[end] != kSeparator) ++end;
+    std::string_view part(whole + at, end - at);
     if (part == "..") {
-      size_t cut = result.rfind(kSeparator);
-      result.resize(cut == std::string::npos ? 0 : cut);
+      while (done > 0 && result[done - 1] != kSeparator) --done;
+      if (done > 0) --done;
     } else if (!part.empty() && part != ".") {
-      result += kSeparator;
-      result += part;
+      result[done++] = kSeparator;
+      std::memcpy(result + done, part.data(), part.size());
+      done += part.size();
     }
     at = end;
   }
-  if (result.empty()) {
-    result = kSeparator;
-  } else if (path[std::strlen(path) - 1] == kSeparator) {
-    result += kSeparator;
+  if (done == 0) {
+    result[done++] = kSeparator;
+  } else if (path[pathLength - 1] == kSeparator) {
+    result[done++] = kSeparator;
   }
-  return CopyFits(result.data(), result.size(), out, room);
+  return CopyFits(result, done, out, room);
 }
 
 bool ResolvedPath(const char* path, char* out, size_t room) {
@@ -122,10 +128,14 @@ SharedFolder& SharedFolder::operator=(SharedFolder&& other) noexcept {
   return *this;
 }
 
-bool SharedFolder::Adopt(int fd) {
+bool SharedFolder::Adopt(int fd, void (*giveBack)(void* user), void* user) {
   Release();
   if (fd < 0) return false;
   held_ = new (std::nothrow) Held{fd, {1}};
+  if (!held_ && giveBack) {
+    giveBack(user);
+    held_ = new (std::nothrow) Held{fd, {1}};
+  }
   if (!held_) close(fd);
   return held_ != nullptr;
 }

@@ -57,8 +57,9 @@ class SharedFolder {
   SharedFolder& operator=(SharedFolder&& other) noexcept;
 
   // Takes over the descriptor `fd`; false when there is none (`fd` is -1) or no memory
-  // can hold it (`fd` is closed).
-  [[nodiscard]] bool Adopt(int fd);
+  // can hold it (`fd` is closed). With `giveBack`, called once no memory was found, it
+  // is tried again.
+  [[nodiscard]] bool Adopt(int fd, void (*giveBack)(void* user) = nullptr, void* user = nullptr);
 
   // The descriptor; -1 when none is held.
   [[nodiscard]] int Fd() const;

@@ -1,5 +1,6 @@
 #include "shell/batch/tree.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -119,7 +120,7 @@ MirrorStatus OpenMirror(const SharedFolder& parent, const char* name, BatchRun* 
          IsDescriptorShortage(error) && run->WaitForDescriptors()) {
   }
   if (status != MirrorStatus::Ready) return status;
-  if (!folder->Adopt(fd)) return MirrorStatus::NotMade;
+  if (!folder->Adopt(fd, BatchRun::GiveMemoryBack, run)) return MirrorStatus::NotMade;
   if (!made) RemoveOrphanedTemporaries(folder->Fd());
   return MirrorStatus::Ready;
 }
@@ -188,10 +189,17 @@ uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLeng
 
   int error = 0;
   ListingHolder listing;
-  // With no descriptor free, tried again as soon as a conversion gives some back.
-  do {
+  // With no descriptor free, tried again as soon as a conversion gives some back; with
+  // no memory, once more when all the batch holds was given back.
+  bool memoryGivenBack = false;
+  for (;;) {
     listing.reset(OpenListing(&error));
-  } while (!listing && IsDescriptorShortage(error) && run->WaitForDescriptors());
+    if (listing) break;
+    if (IsDescriptorShortage(error) && run->WaitForDescriptors()) continue;
+    if (error != ENOMEM || memoryGivenBack) break;
+    BatchRun::GiveMemoryBack(run);
+    memoryGivenBack = true;
+  }
   if (!listing) {
     DiagnosticPrintf("Invalid File Handle for \"%s\" LastError %d\n", source, error);
     ++tally->Refused;
@@ -245,7 +253,7 @@ uint16_t ConvertTree(const char* source, const char* dest, BatchRun* run) {
       return 1;
     }
     SharedFolder destination;
-    if (!destination.Adopt(OpenFolder(dst, &error))) {
+    if (!destination.Adopt(OpenFolder(dst, &error), BatchRun::GiveMemoryBack, run)) {
       return Refuse(tally, "CreateDirectory DDIR error");
     }
     std::memcpy(dst + dstLength, tail, tailLength + 1);
@@ -265,7 +273,9 @@ uint16_t ConvertTree(const char* source, const char* dest, BatchRun* run) {
     }
   } else {
     // The root's tree goes straight into the destination.
-    if (!folder.Adopt(OpenFolder(dst, &error))) return Refuse(tally, "Bad DDIR");
+    if (!folder.Adopt(OpenFolder(dst, &error), BatchRun::GiveMemoryBack, run)) {
+      return Refuse(tally, "Bad DDIR");
+    }
     RemoveOrphanedTemporaries(folder.Fd());
   }
 
