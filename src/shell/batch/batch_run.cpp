@@ -19,6 +19,10 @@ namespace {
 constexpr size_t kStepsPerThread = 256;
 constexpr size_t kMostSteps = 16384;
 
+// The share of the descriptors the folders held open by the queue may take: the rest is
+// for the conversions and the walk.
+constexpr long kDescriptorsPerFolder = 16;
+
 // The longest source the line of a file without memory names whole.
 constexpr size_t kNoMemorySourceRoom = kCurrentDirRoom;
 
@@ -50,6 +54,7 @@ BatchRun::BatchRun(const char* options, const Progress& progress, unsigned threa
       diagnostics_(DiagnosticSinkNow()),
       text_(report_.Write, report_.User, diagnostics_.Write, diagnostics_.User),
       output_(output ? output : &text_),
+      mostFolders_(std::max(1L, DescriptorLimit() / kDescriptorsPerFolder)),
       pool_(threads, std::min(kStepsPerThread * (threads > 1 ? threads : 1), kMostSteps)) {
   noMemorySource_.reserve(kNoMemorySourceRoom);
   noMemoryLine_.reserve(kNoMemorySourceRoom + std::strlen(kNoMemoryFormat));
@@ -253,6 +258,10 @@ void BatchRun::GiveMemoryBack(void* run) {
   auto* self = static_cast<BatchRun*>(run);
   self->DrainForMemory();
   self->pool_.GiveBackKeptMemory();
+}
+
+void BatchRun::BeforeFolderOpens() {
+  if (pool_.DescriptorsRanOut() || SharedFolder::HeldNow() >= mostFolders_) pool_.Finish();
 }
 
 void BatchRun::BeforeDirectoryChange() {

@@ -61,12 +61,11 @@ class BatchRun {
   // gives some back. False when none holds any.
   [[nodiscard]] bool WaitForDescriptors() { return pool_.WaitForDescriptors(); }
 
-  // To be called before the walk opens another folder. Once descriptors ran out, the
-  // files queued are converted first, so that the queue holds the folders open that one
-  // file after another would, and no more.
-  void BeforeFolderOpens() {
-    if (pool_.DescriptorsRanOut()) pool_.Finish();
-  }
+  // To be called before the walk opens another folder. Once descriptors ran out, or the
+  // folders held open reach their share of the descriptors, the files queued are
+  // converted first, so that the queue holds no more folders open than one file after
+  // another would.
+  void BeforeFolderOpens();
 
   // For the walk, which found no memory: hands everything queued on and has every
   // thread give back what it keeps, so that it may try again. `run` is the BatchRun.
@@ -106,6 +105,7 @@ class BatchRun {
   // Room taken beforehand for the line of a file that finds no memory, and its source.
   std::string noMemorySource_;
   std::string noMemoryLine_;
+  long mostFolders_;  // folders the queue may hold open at once
   bool relativeInFlight_ = false;
   bool finished_ = false;
   DocumentNames names_;

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -99,6 +100,10 @@ unsigned ThreadsTheAddressSpaceAllows(unsigned threads) {
   rlim_t most = limit.rlim_cur / 8 / kWorkerStack;
   return most < threads ? static_cast<unsigned>(most) : threads;
 }
+
+// A conversion alone out of descriptors: the tries after a pause, and the pause.
+constexpr int kPausedTries = 3;
+constexpr long kPauseNanoseconds = 2 * 1000 * 1000;
 
 // While it lives, the threads started get stacks of kWorkerStack.
 class SmallStacks {
@@ -201,6 +206,7 @@ void ConversionPool::Convert(Step* step, std::unique_lock<std::mutex>* lock) {
   busy_.push_back(key);  // room for every thread was reserved
   ++converting_;
   lock->unlock();
+  int pausedTries = 0;
   for (;;) {
     (void)TakeDescriptorShortage();
     (void)TakeRefusedAllocation();
@@ -227,7 +233,13 @@ void ConversionPool::Convert(Step* step, std::unique_lock<std::mutex>* lock) {
     lock->lock();
     if (converting_ <= 1) {
       lock->unlock();
-      break;
+      // The walk may hold a descriptor for a moment, as it would between two files of a
+      // batch on one thread: tried again after a pause, a few times.
+      if (!noDescriptor || ++pausedTries > kPausedTries) break;
+      const timespec pause{0, kPauseNanoseconds};
+      nanosleep(&pause, nullptr);
+      Clear(&step->Conversion);
+      continue;
     }
     --converting_;
     uint64_t seen = ++givenBack_;

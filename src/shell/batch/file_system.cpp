@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,20 @@ struct SharedFolder::Held {
   std::atomic<long> Holders;
 };
 
+namespace {
+std::atomic<long> gFoldersHeld{0};
+}  // namespace
+
+long SharedFolder::HeldNow() {
+  return gFoldersHeld.load(std::memory_order_relaxed);
+}
+
+long DescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1L << 20;
+  return static_cast<long>(limit.rlim_cur);
+}
+
 SharedFolder& SharedFolder::operator=(const SharedFolder& other) noexcept {
   if (this != &other) {
     Release();
@@ -136,8 +151,12 @@ bool SharedFolder::Adopt(int fd, void (*giveBack)(void* user), void* user) {
     giveBack(user);
     held_ = new (std::nothrow) Held{fd, {1}};
   }
-  if (!held_) close(fd);
-  return held_ != nullptr;
+  if (!held_) {
+    close(fd);
+    return false;
+  }
+  gFoldersHeld.fetch_add(1, std::memory_order_relaxed);
+  return true;
 }
 
 int SharedFolder::Fd() const {
@@ -152,6 +171,7 @@ void SharedFolder::Release() noexcept {
   if (held_ && held_->Holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     close(held_->Fd);
     delete held_;
+    gFoldersHeld.fetch_sub(1, std::memory_order_relaxed);
   }
   held_ = nullptr;
 }

@@ -64,12 +64,18 @@ class SharedFolder {
   // The descriptor; -1 when none is held.
   [[nodiscard]] int Fd() const;
 
+  // How many folders are held open now, by every holder in the process.
+  [[nodiscard]] static long HeldNow();
+
  private:
   struct Held;
   void Retain() noexcept;
   void Release() noexcept;
   Held* held_ = nullptr;
 };
+
+// How many descriptors the process may hold open at once.
+[[nodiscard]] long DescriptorLimit();
 
 // Whether a failure's error number says that descriptors ran out (the process's or the
 // system's), so that it may pass once others are given back.
