@@ -1,10 +1,12 @@
 #include "shell/batch/conversion_pool.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -100,6 +102,9 @@ unsigned ThreadsTheAddressSpaceAllows(unsigned threads) {
   rlim_t most = limit.rlim_cur / 8 / kWorkerStack;
   return most < threads ? static_cast<unsigned>(most) : threads;
 }
+
+// How long a free thread looks for the next file before it sleeps.
+constexpr long kAwakeMicroseconds = 50;
 
 // A conversion alone out of descriptors: the tries after a pause, and the pause.
 constexpr int kPausedTries = 3;
@@ -260,6 +265,7 @@ void ConversionPool::Convert(Step* step, std::unique_lock<std::mutex>* lock) {
 void ConversionPool::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   uint64_t gaveBackFor = 0;
+  bool looked = false;  // for a step while awake, since the last one
   for (;;) {
     if (gaveBackFor != giveBackAsked_) {
       gaveBackFor = giveBackAsked_;
@@ -275,11 +281,35 @@ void ConversionPool::Work() {
     Step* step = TakeNext();
     if (!step) {
       if (stopping_) return;
+      // Awake a while first; then, all looked at again, asleep.
+      if (!looked) {
+        looked = true;
+        (void)AwaitWithoutSleeping(&lock);
+        continue;
+      }
+      looked = false;
       work_.wait(lock);
       continue;
     }
+    looked = false;
     Convert(step, &lock);
   }
+}
+
+bool ConversionPool::AwaitWithoutSleeping(std::unique_lock<std::mutex>* lock) {
+  // A thread that sleeps must be woken by the walk, which costs the walk more than the
+  // next file is worth: a free thread first looks for one a little while, giving its
+  // core to the others meanwhile.
+  uint64_t seen = pushed_.load(std::memory_order_relaxed);
+  lock->unlock();
+  auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kAwakeMicroseconds);
+  bool pushed = false;
+  while (!(pushed = pushed_.load(std::memory_order_relaxed) != seen) &&
+         std::chrono::steady_clock::now() < until) {
+    sched_yield();
+  }
+  lock->lock();
+  return pushed;
 }
 
 void ConversionPool::RecordWrote(uint64_t ticket, bool wrote) noexcept {
@@ -323,6 +353,7 @@ void ConversionPool::MakeRoom(std::unique_lock<std::mutex>* lock) {
 }
 
 void ConversionPool::Push(Step step) {
+  pushed_.fetch_add(1, std::memory_order_relaxed);
   uint64_t ticket = firstTicket_ + steps_.size();
   if (!step.IsConversion || step.Taken) {
     steps_.push_back(std::move(step));

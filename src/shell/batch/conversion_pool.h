@@ -110,6 +110,7 @@ class ConversionPool {
   };
 
   void Work();
+  bool AwaitWithoutSleeping(std::unique_lock<std::mutex>* lock);
   Step* TakeNext();
   void Convert(Step* step, std::unique_lock<std::mutex>* lock);
   bool Busy(uint64_t key) const;
@@ -136,6 +137,7 @@ class ConversionPool {
   unsigned gaveBack_ = 0;
   bool stopping_ = false;
   std::atomic<bool> descriptorsRanOut_{false};
+  std::atomic<uint64_t> pushed_{0};  // steps queued so far, for the threads awake
   std::vector<bool> handedOnWrote_;  // by ticket: a conversion handed on that wrote its document
   std::unique_ptr<TerminationWatch> watch_;  // with workers
   std::vector<std::thread> workers_;

@@ -70,8 +70,12 @@ DocumentNames::PendingClaim DocumentNames::Prepare(const std::string& source,
                                                    const std::string& document) {
   PendingClaim pending{KeyOf(document, true), KeyOf(source, false), {}};
   if (claims_.find(pending.Key) == claims_.end()) {
-    // Room for one more, so that the insertion needs no memory of its own.
-    claims_.reserve(claims_.size() + 1);
+    // Room for one more, so that the insertion needs no memory of its own; made twice
+    // as large when it runs out, so that the claims are not spread out anew every time.
+    if (claims_.size() + 1 > room_) {
+      claims_.reserve(2 * (claims_.size() + 1));
+      room_ = 2 * (claims_.size() + 1);
+    }
     Claims one;
     one.try_emplace(pending.Key);
     pending.Node = one.extract(one.begin());

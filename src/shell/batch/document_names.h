@@ -63,7 +63,8 @@ class DocumentNames {
   // False when a conversion of another source wrote the claim's document.
   bool IsFree(Claimed* claim, const std::string& sourceKey, const WroteDocument& wrote);
 
-  Claims claims_;  // by the document's key
+  Claims claims_;    // by the document's key
+  size_t room_ = 0;  // claims the map holds without spreading them out anew
 };
 
 // The name tried after `document` for `source`, try 1, 2, ...: the folder of the
