@@ -126,9 +126,9 @@ uint16_t SaveDocument(const char* destination, const uint8_t* bytes, uint32_t n,
                       const FileId& source, OutputKinds kinds, int folder) {
   bool toStdout =
       kinds == OutputKinds::StreamsToo && std::strcmp(destination, kStandardOutput) == 0;
-  SaveStatus status =
-      toStdout ? WriteDocumentToStdout(bytes, n, source)
-               : SaveDocumentFile(destination, bytes, n, source, kinds, SaveMethod::Unnamed, folder);
+  SaveStatus status = toStdout ? WriteDocumentToStdout(bytes, n, source)
+                               : SaveDocumentFile(destination, bytes, n, source, kinds,
+                                                  SaveMethod::Unnamed, folder);
   switch (status) {
     case SaveStatus::Saved:
       return 0;

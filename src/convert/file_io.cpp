@@ -244,8 +244,8 @@ bool SetLinkPath(const Place& at, const char* shown, PathText* path) {
 // writing, as it once did to write it in place: a document the user may not write is
 // never replaced.
 bool MayBeWritten(const Place& file, const struct stat& seen) {
-  FileHandle out(Noted(openat(file.Dir, file.Name.Text,
-                              O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
+  FileHandle out(Noted(
+      openat(file.Dir, file.Name.Text, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
   struct stat st;
   return out.IsOpen() && fstat(out.Fd(), &st) == 0 && IdOf(st) == IdOf(seen);
 }
@@ -399,8 +399,8 @@ SaveStatus SaveByTemporaryName(const Place& at, const char* shown, const uint8_t
   FileHandle out;
   for (int attempt = 0; attempt < kNameAttempts && !out.IsOpen(); ++attempt) {
     if (!TemporaryName(final, &temp)) break;
-    out = FileHandle(Noted(
-        openat(final.Dir, temp.Text, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode)));
+    out = FileHandle(
+        Noted(openat(final.Dir, temp.Text, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode)));
     if (!out.IsOpen() && errno != EEXIST) break;
   }
   if (!out.IsOpen()) return SaveStatus::NotOpened;
@@ -544,8 +544,7 @@ void RemoveOrphanedTemporaries(int folder) {
     if (!left.IsOpen() || fstat(left.Fd(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
     // A save of another machine sharing the folder holds its lock.
     if (!HoldAsTemporary(left)) continue;
-    if (fstatat(folder, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        IdOf(named) == IdOf(held)) {
+    if (fstatat(folder, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(named) == IdOf(held)) {
       unlinkat(folder, e->d_name, 0);
     }
   }
@@ -557,8 +556,7 @@ SaveStatus WriteDocumentToStdout(const uint8_t* bytes, size_t n, const FileId& s
   if (fstat(STDOUT_FILENO, &st) != 0) return SaveStatus::NotOpened;
   if (IdOf(st) == source) return SaveStatus::IsSource;
   if (S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)) return SaveStatus::NotOpened;
-  return WriteDocumentBytes(STDOUT_FILENO, bytes, n) ? SaveStatus::Saved
-                                                      : SaveStatus::WriteFailed;
+  return WriteDocumentBytes(STDOUT_FILENO, bytes, n) ? SaveStatus::Saved : SaveStatus::WriteFailed;
 }
 
 }  // namespace lorvane

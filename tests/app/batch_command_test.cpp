@@ -725,8 +725,7 @@ TEST(BatchCommandTest, UnderAMemoryLimitSeveralThreadsEndAsOneDoes) {
       fs::create_directories(out);
       status[k] = RunShell("ulimit -v " + std::to_string(limit) + "; exec " +
                            std::string(LORVANE_CLI) + " batch --quiet -j " + (k ? "8" : "1") +
-                           " -o '" + out + "' '" + tree + "' >/dev/null 2>'" + (dir / "err") +
-                           "'");
+                           " -o '" + out + "' '" + tree + "' >/dev/null 2>'" + (dir / "err") + "'");
       EXPECT_EQ(TextOf(dir / "err"), "");
     }
     EXPECT_EQ(status[0], 1);  // the bad files

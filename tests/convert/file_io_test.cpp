@@ -216,9 +216,9 @@ TEST(FileIoTest, ReplacingKeepsPermissionsAndLinks) {
       EXPECT_EQ(fs::is_symlink(destination), wasLink);
       EXPECT_EQ(ReadFile(target), document);
       EXPECT_EQ(fs::status(target).permissions(), r.Mode);
-      EXPECT_EQ(EntriesOf(dir.Path() / "out"), std::vector<std::string>({"CAPS.SVF", "chain.svf",
-                                                                        "far.svf", "link.svf",
-                                                                        "song.svf"}));
+      EXPECT_EQ(
+          EntriesOf(dir.Path() / "out"),
+          std::vector<std::string>({"CAPS.SVF", "chain.svf", "far.svf", "link.svf", "song.svf"}));
       EXPECT_EQ(EntriesOf(dir.Path() / "keep"), std::vector<std::string>{"song.svf"});
     }
   }
@@ -378,11 +378,12 @@ TEST(FileIoTest, AnOlderDocumentThatMayNotBeWrittenIsKept) {
       ASSERT_TRUE(RunUnprivileged(
           dir.Path(),
           [&] {
-            fs::permissions("s.svf", fs::perms::owner_read | fs::perms::group_read |
-                                         fs::perms::others_read);
-            std::string out = std::to_string(static_cast<int>(
-                Save(dir / (linked ? "link.svf" : "s.svf"), document, method)));
-            return out + " " + std::to_string(static_cast<int>(Save(dir / "w.svf", document, method)));
+            fs::permissions("s.svf",
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            std::string out = std::to_string(
+                static_cast<int>(Save(dir / (linked ? "link.svf" : "s.svf"), document, method)));
+            return out + " " +
+                   std::to_string(static_cast<int>(Save(dir / "w.svf", document, method)));
           },
           &text));
       EXPECT_EQ(text, std::to_string(static_cast<int>(SaveStatus::NotOpened)) + " " +
@@ -444,11 +445,15 @@ TEST(FileIoTest, OnlyOrphanedTemporariesAreRemoved) {
   const std::string linked = TemporaryOf(gone, "00000000aaaaaaaa");
   const std::string folder = TemporaryOf(gone, "11111111bbbbbbbb");
   const std::vector<std::string> kept = {
-      ".lvn-0123456789abcdef",                 // the older scheme: not known to be ours
-      TemporaryOf(gone, "0123456789ABCDEF"),   // not our digits
-      TemporaryOf(gone, "0123456789abcde"),    // too short
-      "song.svf" + TemporaryOf(gone),          // another name
-      "song.svf", live, held, linked, folder};
+      ".lvn-0123456789abcdef",                // the older scheme: not known to be ours
+      TemporaryOf(gone, "0123456789ABCDEF"),  // not our digits
+      TemporaryOf(gone, "0123456789abcde"),   // too short
+      "song.svf" + TemporaryOf(gone),         // another name
+      "song.svf",
+      live,
+      held,
+      linked,
+      folder};
   for (const std::string& name : kept) WriteFile(dir / name, std::string("left"));
   WriteFile(dir / orphan, std::string("left"));
   fs::remove(dir.Path() / linked);

@@ -190,8 +190,7 @@ uint16_t BatchRun::Queue(const char* source, const char* document, size_t maxLen
   DocumentNames::PendingClaim claim = names_.Prepare(sourceText, chosen);
   uint64_t ticket = pool_.Convert(
       sourceText, chosen, options_,
-      [this, renamed, okLine](const PooledConversion& c) { Deliver(c, renamed, okLine); },
-      folder);
+      [this, renamed, okLine](const PooledConversion& c) { Deliver(c, renamed, okLine); }, folder);
   names_.Commit(std::move(claim), ticket, asked);
   if (IsRelative(source) || IsRelative(chosen.c_str())) relativeInFlight_ = true;
   return kProgressGoOn;
@@ -221,9 +220,8 @@ void BatchRun::EndTree(const char* entry, uint16_t result) {
   }
   if (result != 0) {
     SayOrDrain([this, entry] {
-      pool_.Then([this, name = std::string(entry), text = held_] {
-        output_->Tree(name, false, text);
-      });
+      pool_.Then(
+          [this, name = std::string(entry), text = held_] { output_->Tree(name, false, text); });
       held_.clear();
     });
     return;
@@ -239,10 +237,10 @@ void BatchRun::EndTree(const char* entry, uint16_t result) {
 void BatchRun::RefuseTree(const char* entry, const char* why) {
   SayOrDrain([this, entry, why] {
     HandOnHeldReport();
-    pool_.Then([this, name = std::string(entry), text = std::string("\r\n") + entry + " " + why +
-                                                         "\r\n"] {
-      output_->Tree(name, false, text);
-    });
+    pool_.Then(
+        [this, name = std::string(entry), text = std::string("\r\n") + entry + " " + why + "\r\n"] {
+          output_->Tree(name, false, text);
+        });
   });
 }
 

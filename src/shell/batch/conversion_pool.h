@@ -31,9 +31,9 @@ struct PooledConversion {
   std::string Source;
   std::string Document;
   std::string Options;
-  SharedFolder Folder;    // the document's folder, held open; none: the document by its path
-  uint64_t FolderKey = 0;  // the same for conversions that write into one folder
-  uint16_t Result = 0;     // as ConvertFile returned it
+  SharedFolder Folder;       // the document's folder, held open; none: the document by its path
+  uint64_t FolderKey = 0;    // the same for conversions that write into one folder
+  uint16_t Result = 0;       // as ConvertFile returned it
   bool OutOfMemory = false;  // its work could not get memory: it failed, whatever Result says
   std::string Report;        // what the conversion wrote to the report
   uint32_t Tally[kTallyRows] = {};  // the element tally, when the converter ran
@@ -149,8 +149,8 @@ class ConversionPool {
 // folder held open. When the report could not be kept for want of memory, it is emptied,
 // the result is 1 and `outOfMemory` (when given) is set.
 uint16_t ConvertKept(const char* source, const char* destination, const char* options,
-                     OutputKinds kinds, std::string* report, uint32_t* tally,
-                     int folder = AT_FDCWD, bool* outOfMemory = nullptr);
+                     OutputKinds kinds, std::string* report, uint32_t* tally, int folder = AT_FDCWD,
+                     bool* outOfMemory = nullptr);
 
 // The report line of a file whose work could not get memory.
 inline constexpr const char* kNoMemoryFormat = "Can't allocate memory for %s\n";

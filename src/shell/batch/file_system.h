@@ -86,8 +86,8 @@ class SharedFolder {
 [[nodiscard]] int OpenFolder(const char* path, int* error);
 
 enum class MirrorStatus {
-  Ready,     // made, or a folder already there
-  NotMade,   // cannot be made, or a link stands in its place
+  Ready,       // made, or a folder already there
+  NotMade,     // cannot be made, or a link stands in its place
   NotAFolder,  // a file or anything else but a folder or a link stands in its place
 };
 

@@ -148,8 +148,7 @@ uint16_t WalkSubfolder(const LevelPaths& sub, const char* name, BatchRun* run, b
   *entered = true;
   uint16_t answer = AskProgress(run->Answers(), kProgressFolder, sub.Dest);
   if (answer != kProgressGoOn) return answer;
-  uint16_t result =
-      WalkTree(sub.Source, sub.SourceLength, sub.Dest, sub.DestLength, folder, run);
+  uint16_t result = WalkTree(sub.Source, sub.SourceLength, sub.Dest, sub.DestLength, folder, run);
   return result == ResHalted ? ResHalted : kProgressGoOn;
 }
 

@@ -562,7 +562,8 @@ TEST(BatchTest, AFileWhoseWorkFindsNoMemoryFailsAndTheBatchGoesOn) {
     if (pieces[failed].Source.empty()) continue;
     std::string report;
     for (size_t i = 0; i < pieces.size(); ++i) {
-      report += i == failed ? "Can't allocate memory for " + pieces[i].Source + "\n" : pieces[i].Text;
+      report +=
+          i == failed ? "Can't allocate memory for " + pieces[i].Source + "\n" : pieces[i].Text;
     }
     allowed.push_back(report);
   }
@@ -596,12 +597,12 @@ TEST(BatchTest, AFileWhoseWorkFindsNoMemoryFailsAndTheBatchGoesOn) {
       EXPECT_NE(std::find(allowed.begin(), allowed.end(), text), allowed.end()) << text;
       if (text != whole) ++failedOnce;
       EXPECT_EQ(tally.Converted + tally.Failed, 5u);
-      EXPECT_EQ(tally.Failed, text == whole ? 2u : 3u - (text.find("Can't allocate memory for " +
-                                                                  (dir / "bad.gp4")) !=
-                                                             std::string::npos ||
-                                                         text.find("Can't allocate memory for " +
-                                                                   (dir / "tree/y.gp4")) !=
-                                                             std::string::npos));
+      EXPECT_EQ(tally.Failed,
+                text == whole ? 2u
+                              : 3u - (text.find("Can't allocate memory for " + (dir / "bad.gp4")) !=
+                                          std::string::npos ||
+                                      text.find("Can't allocate memory for " +
+                                                (dir / "tree/y.gp4")) != std::string::npos));
       if (HasFailure()) break;
     }
     // Some refusals did reach a file's work, which one thread alone cannot try again.
@@ -620,7 +621,8 @@ TEST(BatchTest, AMirrorFolderSwappedForALinkIsNeverWrittenThrough) {
     TempDir dir;
     MakeTree(dir.Path(), {"out/", "other/", "tree/d/"});
     for (int i = 0; i < 20; ++i) {
-      WriteFile(dir / ("tree/d/" + std::to_string(i) + ".gp4"), examples[i % examples.size()].Bytes);
+      WriteFile(dir / ("tree/d/" + std::to_string(i) + ".gp4"),
+                examples[i % examples.size()].Bytes);
     }
     ProgressRecorder progress;
     bool swapped = false;
@@ -699,7 +701,8 @@ TEST(BatchTest, ADestinationMountedFromInsideTheTreeIsRefused) {
   EXPECT_EQ(text, Pertains(base + "/music") + "|" + Pertains(base + "/music") + "|" +
                       Pertains(base + "/music-view") + "|" + BadFileType(base + "/music/a.gp4") +
                       TreeOk(base + "/music") + "|");
-  EXPECT_EQ(TreeOf(dir.Path() / "music"), (std::vector<std::string>{"a.gp4", "sub/", "sub/deeper/"}));
+  EXPECT_EQ(TreeOf(dir.Path() / "music"),
+            (std::vector<std::string>{"a.gp4", "sub/", "sub/deeper/"}));
 }
 
 }  // namespace

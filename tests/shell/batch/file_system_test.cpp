@@ -128,9 +128,12 @@ TEST(FileSystemTest, AMirrorFolderIsMadeOrFoundButNeverALink) {
     bool Made;
   };
   const Row rows[] = {
-      {"new", MirrorStatus::Ready, true},          {"there", MirrorStatus::Ready, false},
-      {"file", MirrorStatus::NotAFolder, false},   {"to-folder", MirrorStatus::NotMade, false},
-      {"to-file", MirrorStatus::NotMade, false},   {"dangling", MirrorStatus::NotMade, false},
+      {"new", MirrorStatus::Ready, true},
+      {"there", MirrorStatus::Ready, false},
+      {"file", MirrorStatus::NotAFolder, false},
+      {"to-folder", MirrorStatus::NotMade, false},
+      {"to-file", MirrorStatus::NotMade, false},
+      {"dangling", MirrorStatus::NotMade, false},
       {"none/deeper", MirrorStatus::NotMade, false},
   };
   int error = 0;
