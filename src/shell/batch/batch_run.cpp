@@ -178,7 +178,8 @@ uint16_t BatchRun::Queue(const char* source, const char* document, size_t maxLen
   WroteDocument asked = [this](uint64_t ticket) { return pool_.Wrote(ticket); };
   std::string chosen;
   const std::string sourceText = source;
-  if (!names_.Choose(sourceText, document, maxLength, asked, &chosen)) {
+  DocumentNames::PendingClaim claim;
+  if (!names_.Choose(sourceText, document, maxLength, asked, &chosen, &claim)) {
     DiagnosticPrintf("Pathname too long : %s\n", chosen.c_str());
     ++tally_.Refused;
     return kProgressGoOn;
@@ -187,7 +188,7 @@ uint16_t BatchRun::Queue(const char* source, const char* document, size_t maxLen
   if (answer != kProgressGoOn) return answer;
   HandOnHeldReport();
   bool renamed = chosen != document;
-  DocumentNames::PendingClaim claim = names_.Prepare(sourceText, chosen);
+  names_.Prepare(&claim);
   uint64_t ticket = pool_.Convert(
       sourceText, chosen, options_,
       [this, renamed, okLine](const PooledConversion& c) { Deliver(c, renamed, okLine); }, folder);

@@ -107,8 +107,8 @@ unsigned ThreadsTheAddressSpaceAllows(unsigned threads) {
 constexpr long kAwakeMicroseconds = 50;
 
 // A conversion alone out of descriptors: the tries after a pause, and the pause.
-constexpr int kPausedTries = 3;
-constexpr long kPauseNanoseconds = 2 * 1000 * 1000;
+constexpr int kPausedTries = 5;
+constexpr long kPauseNanoseconds = 5 * 1000 * 1000;
 
 // While it lives, the threads started get stacks of kWorkerStack.
 class SmallStacks {
@@ -224,6 +224,7 @@ void ConversionPool::Convert(Step* step, std::unique_lock<std::mutex>* lock) {
     bool noMemory = TakeRefusedAllocation() || step->Conversion.OutOfMemory;
     bool noDescriptor = TakeDescriptorShortage();
     if (noDescriptor) descriptorsRanOut_ = true;
+    if (pausedTries > 0 && step->Conversion.Result == 0) pausesHelp_ = true;
     if (step->Conversion.Result == 0 || !(noMemory || noDescriptor)) break;
     if (noMemory) {
       FreeKeptBlocks();
@@ -239,8 +240,13 @@ void ConversionPool::Convert(Step* step, std::unique_lock<std::mutex>* lock) {
     if (converting_ <= 1) {
       lock->unlock();
       // The walk may hold a descriptor for a moment, as it would between two files of a
-      // batch on one thread: tried again after a pause, a few times.
-      if (!noDescriptor || ++pausedTries > kPausedTries) break;
+      // batch on one thread: tried again after a pause, a few times, for as long as
+      // pausing helps at all.
+      if (!noDescriptor || !pausesHelp_.load()) break;
+      if (++pausedTries > kPausedTries) {
+        pausesHelp_ = false;
+        break;
+      }
       const timespec pause{0, kPauseNanoseconds};
       nanosleep(&pause, nullptr);
       Clear(&step->Conversion);

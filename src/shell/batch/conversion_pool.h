@@ -137,8 +137,9 @@ class ConversionPool {
   unsigned gaveBack_ = 0;
   bool stopping_ = false;
   std::atomic<bool> descriptorsRanOut_{false};
-  std::atomic<uint64_t> pushed_{0};  // steps queued so far, for the threads awake
-  std::vector<bool> handedOnWrote_;  // by ticket: a conversion handed on that wrote its document
+  std::atomic<bool> pausesHelp_{true};  // a conversion alone out of descriptors may wait
+  std::atomic<uint64_t> pushed_{0};     // steps queued so far, for the threads awake
+  std::vector<bool> handedOnWrote_;     // by ticket: a conversion handed on that wrote its document
   std::unique_ptr<TerminationWatch> watch_;  // with workers
   std::vector<std::thread> workers_;
 };

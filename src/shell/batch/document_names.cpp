@@ -49,15 +49,18 @@ bool DocumentNames::IsFree(Claimed* claim, const std::string& sourceKey,
 }
 
 bool DocumentNames::Choose(const std::string& source, const std::string& document, size_t maxLength,
-                           const WroteDocument& wrote, std::string* chosen) {
-  const std::string sourceKey = KeyOf(source, false);
+                           const WroteDocument& wrote, std::string* chosen, PendingClaim* claim) {
+  std::string sourceKey = KeyOf(source, false);
+  std::string key;
   *chosen = document;
   for (int attempt = 1;; ++attempt) {
-    auto found = claims_.find(KeyOf(*chosen, true));
+    key = KeyOf(*chosen, true);
+    auto found = claims_.find(key);
     if (found == claims_.end() || IsFree(&found->second, sourceKey, wrote)) break;
     *chosen = AlternativeDocument(source, document, attempt);
     if (chosen->size() > maxLength) return false;
   }
+  if (claim) *claim = PendingClaim{std::move(key), std::move(sourceKey), {}};
   return chosen->size() <= maxLength;
 }
 
@@ -69,7 +72,12 @@ void DocumentNames::Claim(const std::string& source, const std::string& document
 DocumentNames::PendingClaim DocumentNames::Prepare(const std::string& source,
                                                    const std::string& document) {
   PendingClaim pending{KeyOf(document, true), KeyOf(source, false), {}};
-  if (claims_.find(pending.Key) == claims_.end()) {
+  Prepare(&pending);
+  return pending;
+}
+
+void DocumentNames::Prepare(PendingClaim* pending) {
+  if (claims_.find(pending->Key) == claims_.end()) {
     // Room for one more, so that the insertion needs no memory of its own; made twice
     // as large when it runs out, so that the claims are not spread out anew every time.
     if (claims_.size() + 1 > room_) {
@@ -77,10 +85,9 @@ DocumentNames::PendingClaim DocumentNames::Prepare(const std::string& source,
       room_ = 2 * (claims_.size() + 1);
     }
     Claims one;
-    one.try_emplace(pending.Key);
-    pending.Node = one.extract(one.begin());
+    one.try_emplace(pending->Key);
+    pending->Node = one.extract(one.begin());
   }
-  return pending;
 }
 
 void DocumentNames::Commit(PendingClaim&& pending, uint64_t ticket,

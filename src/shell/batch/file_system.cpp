@@ -227,7 +227,9 @@ bool HoldsFolder(int fd, int level, FolderSearch* search) {
   if (here == search->Wanted) return true;
   // A folder met twice (a mount of a folder inside itself) is walked once.
   if (!search->Seen.insert({here.Device, here.Inode}).second) return false;
-  if (level >= kDeepestLevel) return false;
+  // Where the file system counts a folder's subfolders in its links, as most do, one
+  // with two links (its name and its ".") has none, and need not be listed.
+  if (level >= kDeepestLevel || (S_ISDIR(st.st_mode) && st.st_nlink == 2)) return false;
   int listed = dup(fd);
   DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
   if (!dir) {
