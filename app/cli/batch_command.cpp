@@ -36,8 +36,8 @@ void PrintBatchUsage(FILE* out) {
                "report. A folder is converted as a tree: every .gtp, .gp3, .gp4, .gp5, .gpx and\n"
                ".gp file in it and its subfolders goes to the same place under a folder named\n"
                "after it in the destination (links to folders are not followed). Any other\n"
-               "entry is converted as a single file. Paths are held to 260 characters: what\n"
-               "would pass that is passed over.\n\n"
+               "entry is converted as a single file. Paths are held to 260 characters: in a\n"
+               "tree, a file or folder whose path would reach that is passed over.\n\n"
                "  -o, --dest DIR         the destination folder (default: the current\n"
                "                         directory), made with the folders above it when it\n"
                "                         is missing\n"
@@ -126,11 +126,15 @@ const char* FittingTail(const char* text, int counter, int columns, bool* cut) {
 
 uint16_t ShowProgress(void* user, uint16_t kind, const char* text) {
   Console* c = static_cast<Console*>(user);
+  // A file's line comes with its report, in the report's order: standard output and
+  // standard error put together read the same whatever the number of threads.
   if (kind == kProgressStart) {
     c->Counter = 0;
-  } else if (kind == kProgressFile) {
+  } else if (kind == kProgressReport) {
     ++c->Counter;
     if (!c->ShowProgress) return kProgressGoOn;
+    // The report before it comes first on a stream shared with standard error.
+    std::fflush(stdout);
     if (c->ProgressOnTerminal) {
       bool cut;
       const char* shown = FittingTail(text, c->Counter, c->Columns, &cut);

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,6 +56,9 @@ void KeepStandardDescriptorsTaken() {
 
 int main(int argc, char** argv) {
   KeepStandardDescriptorsTaken();
+  // A write past the file-size limit fails, as a full disk does, and is reported as such
+  // (a document's, the report's), rather than ending the program with nothing said.
+  signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) {
     PrintUsage(stderr);
     return 2;

@@ -126,11 +126,12 @@ bool RefusedAtIdentification(const uint8_t* head, uint32_t n, uint32_t options) 
 }  // namespace
 
 uint16_t SaveDocument(const char* destination, const uint8_t* bytes, uint32_t n,
-                      const FileId& source, OutputKinds kinds) {
+                      const FileId& source, OutputKinds kinds, int folder) {
   bool toStdout =
       kinds == OutputKinds::StreamsToo && std::strcmp(destination, kStandardOutput) == 0;
   SaveStatus status = toStdout ? WriteDocumentToStdout(bytes, n, source)
-                               : SaveDocumentFile(destination, bytes, n, source, kinds);
+                               : SaveDocumentFile(destination, bytes, n, source, kinds,
+                                                  SaveMethod::Unnamed, folder);
   switch (status) {
     case SaveStatus::Saved:
       return 0;
@@ -161,7 +162,7 @@ bool DeriveDestination(const char* source, char* out, size_t outSize) {
 }
 
 uint16_t ConvertFile(const char* source, const char* destination, const char* options,
-                     uint32_t effMask, OutputKinds kinds) {
+                     uint32_t effMask, OutputKinds kinds, int destFolder) {
   ConversionJob job{};
   if (options) ParseOptions(options, &job.Options);
   job.Options |= OptReport;
@@ -188,8 +189,9 @@ uint16_t ConvertFile(const char* source, const char* destination, const char* op
     }
     destination = derived;
     kinds = OutputKinds::FilesOnly;
+    destFolder = AT_FDCWD;
   }
-  return SaveDocument(destination, document.Get(), job.OutSz, in.File.Id, kinds);
+  return SaveDocument(destination, document.Get(), job.OutSz, in.File.Id, kinds, destFolder);
 }
 
 }  // namespace lorvane

@@ -1,8 +1,10 @@
 #include "convert/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,7 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 #include <utility>
 
 namespace lorvane {
@@ -40,9 +42,19 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as for any new file
 constexpr mode_t kPermissionBits = 07777;
 constexpr int kNameAttempts = 100;
+constexpr const char* kTemporaryPrefix = ".lvn-";
+constexpr size_t kTemporaryRandomDigits = 16;
 
 FileId IdOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+thread_local bool tDescriptorShortage = false;
+
+// A descriptor from an open call, the shortage of descriptors noted when there was none.
+int Noted(int fd) {
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE)) tDescriptorShortage = true;
+  return fd;
 }
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t n) {
@@ -54,6 +66,27 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t n) {
     n -= static_cast<size_t>(done);
   }
   return true;
+}
+
+// A write past the file-size limit raises SIGXFSZ, which by default ends the process:
+// held back meanwhile, and the one the write raised taken back, so that only the write
+// fails, on whichever thread.
+bool WriteDocumentBytes(int fd, const uint8_t* bytes, size_t n) {
+  sigset_t limit;
+  sigset_t before;
+  sigemptyset(&limit);
+  sigaddset(&limit, SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &limit, &before);
+  bool written = WriteAll(fd, bytes, n);
+  if (!written && errno == EFBIG) {
+    int error = errno;
+    const timespec none{0, 0};
+    while (sigtimedwait(&limit, nullptr, &none) == SIGXFSZ) {
+    }
+    errno = error;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return written;
 }
 
 // Documents that hold a temporary name now, and whether a termination waits for them all
@@ -69,8 +102,7 @@ void Pause() {
 
 // The signals that end a process by default and can be held back, for the moments when a
 // document holds a temporary name: delivered once it has its own name or none. SIGKILL
-// cannot be held; a file-size limit then makes the write fail rather than end the run
-// with the name still taken.
+// cannot be held: what it leaves is found by a later batch (RemoveOrphanedTemporaries).
 class SignalsHeld {
  public:
   SignalsHeld() {
@@ -95,9 +127,47 @@ class SignalsHeld {
   sigset_t before_;
 };
 
-// Temporary names are drawn at random, so that names left behind by runs that were killed
-// can never use them all up.
-std::string TemporaryName(const std::string& folder) {
+// A path held without the heap: the converter's file calls take no memory beyond the
+// document's, and never fail in a way they could not report.
+struct PathText {
+  char Text[PATH_MAX];
+  // False, leaving an empty text, when the result would not fit.
+  bool Set(const char* text, size_t n) {
+    bool fits = n < sizeof Text;
+    if (!fits) n = 0;
+    std::memcpy(Text, text, n);
+    Text[n] = '\0';
+    return fits;
+  }
+  bool Set(const char* text) { return Set(text, std::strlen(text)); }
+};
+
+// Where a file is, or goes: `Name` from `Dir`, a folder held open or AT_FDCWD. `Folder`
+// names, from `Dir` too, the folder that holds it ("." for a name in a folder held open).
+struct Place {
+  int Dir;
+  PathText Folder;
+  PathText Name;
+};
+
+bool SetFolderOf(const char* path, PathText* folder) {
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) return folder->Set(".");
+  return slash == path ? folder->Set("/") : folder->Set(path, static_cast<size_t>(slash - path));
+}
+
+// False when a path does not fit.
+bool PlaceOf(const char* destination, int folder, Place* at) {
+  at->Dir = folder;
+  if (folder == AT_FDCWD) return SetFolderOf(destination, &at->Folder) && at->Name.Set(destination);
+  const char* slash = std::strrchr(destination, '/');
+  return at->Folder.Set(".") && at->Name.Set(slash ? slash + 1 : destination);
+}
+
+// Temporary names carry the number of the process that made them, so that a later batch
+// can tell those of a process that is gone, and a random part, so that names left behind
+// can never use them all up. False when the name does not fit.
+bool TemporaryName(const Place& at, PathText* temp) {
   thread_local uint64_t state = 0;
   if (state == 0) {
     timespec now{};
@@ -110,45 +180,106 @@ std::string TemporaryName(const std::string& folder) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
   z ^= z >> 31;
-  char name[32];
-  std::snprintf(name, sizeof name, ".lvn-%016llx", static_cast<unsigned long long>(z));
-  return folder + "/" + name;
+  int n = std::snprintf(temp->Text, sizeof temp->Text, "%s/%s%ld-%016llx", at.Folder.Text,
+                        kTemporaryPrefix, static_cast<long>(getpid()),
+                        static_cast<unsigned long long>(z));
+  return n > 0 && static_cast<size_t>(n) < sizeof temp->Text;
 }
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+// The process number in a temporary name of ours; 0 for any other name.
+pid_t MakerOf(const char* name) {
+  size_t prefix = std::strlen(kTemporaryPrefix);
+  if (std::strncmp(name, kTemporaryPrefix, prefix) != 0) return 0;
+  const char* at = name + prefix;
+  long pid = 0;
+  const char* digits = at;
+  while (*at >= '0' && *at <= '9' && at - digits < 10) pid = pid * 10 + (*at++ - '0');
+  if (at == digits || *at != '-' || pid <= 0) return 0;
+  ++at;
+  size_t hex = 0;
+  for (; at[hex]; ++hex) {
+    char c = at[hex];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+  }
+  return hex == kTemporaryRandomDigits ? static_cast<pid_t>(pid) : 0;
+}
+
+bool LowerAsciiEquals(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    char c = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
+    if (c != *b) return false;
+  }
+  return *a == *b;
+}
+
+bool NamedAsDocument(const char* path) {
+  constexpr const char* kExtension = ".svf";
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash ? slash + 1 : path;
+  size_t length = std::strlen(name);
+  return length > std::strlen(kExtension) &&
+         LowerAsciiEquals(name + length - std::strlen(kExtension), kExtension);
 }
 
 // What stands at a destination, links followed.
 struct Destination {
-  bool Missing;           // nothing at all: a new document
-  std::string FinalPath;  // the file to replace: the destination, or the file a link there names
-  mode_t Kind;            // S_IFREG, S_IFIFO, ...
+  bool Missing;  // nothing at all: a new document
+  Place Final;   // the file to replace: the destination, or the file a link there names
+  mode_t Kind;   // S_IFREG, S_IFIFO, ...
   mode_t Permissions;
 };
 
-SaveStatus LookAt(const char* destination, const FileId& source, Destination* d) {
+// The path by which a link at `at` is followed: from the folder held open where the
+// system shows its descriptors, else `shown`, the destination as given.
+bool SetLinkPath(const Place& at, const char* shown, PathText* path) {
+  if (at.Dir == AT_FDCWD) return path->Set(at.Name.Text);
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d/", at.Dir);
+  if (access(self, F_OK) != 0) return path->Set(shown);
+  int n = std::snprintf(path->Text, sizeof path->Text, "%s%s", self, at.Name.Text);
+  return n > 0 && static_cast<size_t>(n) < sizeof path->Text;
+}
+
+// An older document may be replaced only where the conversion could open it for
+// writing, as it once did to write it in place: a document the user may not write is
+// never replaced.
+bool MayBeWritten(const Place& file, const struct stat& seen) {
+  FileHandle out(Noted(
+      openat(file.Dir, file.Name.Text, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
   struct stat st;
-  d->FinalPath = destination;
-  if (lstat(destination, &st) != 0) {
+  return out.IsOpen() && fstat(out.Fd(), &st) == 0 && IdOf(st) == IdOf(seen);
+}
+
+SaveStatus LookAt(const Place& at, const char* shown, const FileId& source, Destination* d) {
+  struct stat st;
+  d->Final = at;
+  if (fstatat(at.Dir, at.Name.Text, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     d->Missing = errno == ENOENT;
     return d->Missing ? SaveStatus::Saved : SaveStatus::NotOpened;
   }
   d->Missing = false;
-  if (S_ISLNK(st.st_mode)) {
+  bool linked = S_ISLNK(st.st_mode);
+  if (linked) {
     // A link that leads nowhere is not followed to make a file at the place it names.
-    if (stat(destination, &st) != 0) return SaveStatus::NotOpened;
-    char* resolved = realpath(destination, nullptr);
-    if (!resolved) return SaveStatus::NotOpened;
-    d->FinalPath = resolved;
-    std::free(resolved);
+    PathText link;
+    char resolved[PATH_MAX];
+    if (!SetLinkPath(at, shown, &link) || !realpath(link.Text, resolved)) {
+      return SaveStatus::NotOpened;
+    }
+    d->Final.Dir = AT_FDCWD;
+    if (!d->Final.Name.Set(resolved) || !SetFolderOf(resolved, &d->Final.Folder) ||
+        stat(resolved, &st) != 0) {
+      return SaveStatus::NotOpened;
+    }
   }
   if (IdOf(st) == source) return SaveStatus::IsSource;
   d->Kind = st.st_mode & S_IFMT;
   d->Permissions = st.st_mode & kPermissionBits;
-  return SaveStatus::Saved;
+  if (d->Kind != S_IFREG) return SaveStatus::Saved;
+  // Through a link only a document is replaced, never another file the link may name
+  // (a source of the same batch, say).
+  if (linked && !NamedAsDocument(d->Final.Name.Text)) return SaveStatus::NotOpened;
+  return MayBeWritten(d->Final, st) ? SaveStatus::Saved : SaveStatus::NotOpened;
 }
 
 bool IsStream(mode_t kind) {
@@ -159,38 +290,50 @@ bool IsStream(mode_t kind) {
 // pipe's reader, as asked; what was opened is looked at again, so that nothing else
 // swapped in meanwhile is written over.
 SaveStatus WriteInPlace(const char* destination, const uint8_t* bytes, size_t n) {
-  FileHandle out(open(destination, O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  FileHandle out(Noted(open(destination, O_WRONLY | O_CLOEXEC | O_NOCTTY)));
   struct stat st;
   if (!out.IsOpen() || fstat(out.Fd(), &st) != 0 || !IsStream(st.st_mode & S_IFMT)) {
     return SaveStatus::NotOpened;
   }
-  return WriteAll(out.Fd(), bytes, n) ? SaveStatus::Saved : SaveStatus::WriteFailed;
+  return WriteDocumentBytes(out.Fd(), bytes, n) ? SaveStatus::Saved : SaveStatus::WriteFailed;
 }
 
 // Set once the system is found to have no unnamed files (or no /proc to link them in
-// through), so that later documents go straight to a temporary name.
+// through), so that later documents go straight to a temporary name; and once an unnamed
+// file is found to need /proc to be linked in (the process may not link it from its
+// descriptor alone).
 std::atomic<bool> gNoUnnamedFiles{false};
+std::atomic<bool> gLinkThroughProc{false};
 
 bool LacksUnnamedFiles(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// An unnamed file in `folder` holding the whole document.
-SaveStatus WriteUnnamed(const std::string& folder, const uint8_t* bytes, size_t n,
-                        FileHandle* out) {
-  *out = FileHandle(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode));
+// An unnamed file in the folder of `at` holding the whole document.
+SaveStatus WriteUnnamed(const Place& at, const uint8_t* bytes, size_t n, FileHandle* out) {
+  *out = FileHandle(
+      Noted(openat(at.Dir, at.Folder.Text, O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode)));
   if (!out->IsOpen()) {
     if (LacksUnnamedFiles(errno)) gNoUnnamedFiles = true;
     return SaveStatus::NotOpened;
   }
-  return WriteAll(out->Fd(), bytes, n) ? SaveStatus::Saved : SaveStatus::WriteFailed;
+  return WriteDocumentBytes(out->Fd(), bytes, n) ? SaveStatus::Saved : SaveStatus::WriteFailed;
 }
 
-// Gives the unnamed file a name; fails with EEXIST when the name is taken.
-bool LinkUnnamed(const FileHandle& file, const char* name) {
+// Gives the unnamed file the name `name` from `dir`; fails with EEXIST when the name is
+// taken. Straight from its descriptor where the process may (it needs
+// CAP_DAC_READ_SEARCH), else through /proc.
+bool LinkUnnamed(const FileHandle& file, int dir, const char* name) {
+  if (!gLinkThroughProc.load(std::memory_order_relaxed)) {
+    if (linkat(file.Fd(), "", dir, name, AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+  }
   char self[32];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.Fd());
-  if (linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return true;
+  if (linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) == 0) {
+    gLinkThroughProc.store(true, std::memory_order_relaxed);
+    return true;
+  }
   if (errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
     gNoUnnamedFiles = true;
     errno = ENOENT;
@@ -214,20 +357,29 @@ bool KeepPermissions(const FileHandle& file, const Destination& d) {
   return d.Permissions == NewFilePermissions() || fchmod(file.Fd(), d.Permissions) == 0;
 }
 
+// A file under a temporary name is held locked while its save lives, so that a later
+// batch never takes it for one left behind.
+bool HoldAsTemporary(const FileHandle& file) {
+  return flock(file.Fd(), LOCK_EX | LOCK_NB) == 0;
+}
+
 // The complete unnamed file takes the place of the older document: linked in under a
 // temporary name beside it, then renamed over it.
 SaveStatus ReplaceWithUnnamed(const FileHandle& file, const Destination& d) {
-  if (!KeepPermissions(file, d)) return SaveStatus::NotOpened;
-  std::string folder = FolderOf(d.FinalPath);
+  if (!KeepPermissions(file, d) || !HoldAsTemporary(file)) return SaveStatus::NotOpened;
+  const Place& final = d.Final;
   SignalsHeld held;
+  PathText temp;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string temp = TemporaryName(folder);
-    if (!LinkUnnamed(file, temp.c_str())) {
+    if (!TemporaryName(final, &temp)) return SaveStatus::NotOpened;
+    if (!LinkUnnamed(file, final.Dir, temp.Text)) {
       if (errno == EEXIST) continue;
       return SaveStatus::NotOpened;
     }
-    if (rename(temp.c_str(), d.FinalPath.c_str()) == 0) return SaveStatus::Saved;
-    unlink(temp.c_str());
+    if (renameat(final.Dir, temp.Text, final.Dir, final.Name.Text) == 0) {
+      return SaveStatus::Saved;
+    }
+    unlinkat(final.Dir, temp.Text, 0);
     return SaveStatus::NotOpened;
   }
   return SaveStatus::NotOpened;
@@ -235,65 +387,82 @@ SaveStatus ReplaceWithUnnamed(const FileHandle& file, const Destination& d) {
 
 // Where the system has no unnamed files: the document is written under a temporary name
 // beside its own and renamed when complete. The termination signals wait meanwhile.
-SaveStatus SaveByTemporaryName(const char* destination, const uint8_t* bytes, size_t n,
+SaveStatus SaveByTemporaryName(const Place& at, const char* shown, const uint8_t* bytes, size_t n,
                                const FileId& source) {
   SignalsHeld held;
   Destination d;
-  SaveStatus looked = LookAt(destination, source, &d);
+  SaveStatus looked = LookAt(at, shown, source, &d);
   if (looked != SaveStatus::Saved) return looked;
   if (!d.Missing && d.Kind != S_IFREG) return SaveStatus::NotOpened;
-  std::string folder = FolderOf(d.FinalPath);
-  std::string temp;
+  const Place& final = d.Final;
+  PathText temp;
   FileHandle out;
   for (int attempt = 0; attempt < kNameAttempts && !out.IsOpen(); ++attempt) {
-    temp = TemporaryName(folder);
-    out = FileHandle(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
+    if (!TemporaryName(final, &temp)) break;
+    out = FileHandle(
+        Noted(openat(final.Dir, temp.Text, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode)));
     if (!out.IsOpen() && errno != EEXIST) break;
   }
   if (!out.IsOpen()) return SaveStatus::NotOpened;
-  SaveStatus status = SaveStatus::Saved;
-  if (!d.Missing && !KeepPermissions(out, d)) status = SaveStatus::NotOpened;
-  if (status == SaveStatus::Saved && !WriteAll(out.Fd(), bytes, n)) {
+  SaveStatus status = HoldAsTemporary(out) ? SaveStatus::Saved : SaveStatus::NotOpened;
+  if (status == SaveStatus::Saved && !d.Missing && !KeepPermissions(out, d)) {
+    status = SaveStatus::NotOpened;
+  }
+  if (status == SaveStatus::Saved && !WriteDocumentBytes(out.Fd(), bytes, n)) {
     status = SaveStatus::WriteFailed;
   }
   if (!out.Close() && status == SaveStatus::Saved) status = SaveStatus::WriteFailed;
-  if (status == SaveStatus::Saved && rename(temp.c_str(), d.FinalPath.c_str()) != 0) {
+  if (status == SaveStatus::Saved &&
+      renameat(final.Dir, temp.Text, final.Dir, final.Name.Text) != 0) {
     status = SaveStatus::NotOpened;
   }
-  if (status != SaveStatus::Saved) unlink(temp.c_str());
+  if (status != SaveStatus::Saved) unlinkat(final.Dir, temp.Text, 0);
   return status;
 }
 
 // The document as an unnamed file, linked in under its name or put in place of the older
 // one; `looked`, when given, is what stands at the destination. NotOpened, with
 // gNoUnnamedFiles set, when the system turns out to have no unnamed files.
-SaveStatus SaveUnnamed(const char* destination, const uint8_t* bytes, size_t n,
+SaveStatus SaveUnnamed(const Place& at, const char* shown, const uint8_t* bytes, size_t n,
                        const FileId& source, const Destination* looked) {
-  Destination d = looked ? *looked : Destination{};
+  Destination d;
+  if (looked) {
+    d = *looked;
+  } else {
+    d.Missing = false;
+    d.Final = at;
+    d.Kind = 0;
+    d.Permissions = 0;
+  }
   FileHandle out;
-  std::string folder = FolderOf(looked ? d.FinalPath : std::string(destination));
-  SaveStatus status = WriteUnnamed(folder, bytes, n, &out);
+  const Place written = looked ? d.Final : at;
+  SaveStatus status = WriteUnnamed(written, bytes, n, &out);
   if (status != SaveStatus::Saved) return status;
 
   if (!looked || d.Missing) {
-    if (LinkUnnamed(out, destination)) return SaveStatus::Saved;
+    if (LinkUnnamed(out, at.Dir, at.Name.Text)) return SaveStatus::Saved;
     if (errno != EEXIST) return SaveStatus::NotOpened;
-    status = LookAt(destination, source, &d);
+    status = LookAt(at, shown, source, &d);
     if (status != SaveStatus::Saved) return status;
     if (d.Missing) return SaveStatus::NotOpened;  // there a moment ago, gone now
   }
   if (d.Kind != S_IFREG) return SaveStatus::NotOpened;
   // A link to a file in another folder: the new content is made beside that file, as a
   // name can only be given to a file on its own file system.
-  std::string finalFolder = FolderOf(d.FinalPath);
-  if (finalFolder != folder) {
-    status = WriteUnnamed(finalFolder, bytes, n, &out);
+  if (d.Final.Dir != written.Dir || std::strcmp(d.Final.Folder.Text, written.Folder.Text) != 0) {
+    status = WriteUnnamed(d.Final, bytes, n, &out);
     if (status != SaveStatus::Saved) return status;
   }
   return ReplaceWithUnnamed(out, d);
 }
 
 }  // namespace
+
+bool TakeDescriptorShortage() {
+  bool met = tDescriptorShortage;
+  tDescriptorShortage = false;
+  return met;
+}
 
 void TerminationSignals(sigset_t* set) {
   sigemptyset(set);
@@ -312,7 +481,7 @@ void ResumeSaves() {
 }
 
 OpenStatus OpenRegularFile(const char* path, OpenedFile* file) {
-  FileHandle in(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  FileHandle in(Noted(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)));
   struct stat st;
   if (!in.IsOpen() || fstat(in.Fd(), &st) != 0) return OpenStatus::Failed;
   if (!S_ISREG(st.st_mode)) return OpenStatus::NotRegular;
@@ -334,24 +503,52 @@ bool ReadExactly(const FileHandle& file, uint8_t* into, size_t n) {
 }
 
 SaveStatus SaveDocumentFile(const char* destination, const uint8_t* bytes, size_t n,
-                            const FileId& source, OutputKinds kinds, SaveMethod method) {
+                            const FileId& source, OutputKinds kinds, SaveMethod method,
+                            int folder) {
+  Place at;
+  if (!PlaceOf(destination, folder, &at)) return SaveStatus::NotOpened;
   // Only a name the user gave may be a stream, so only then is it looked at first; in a
   // batch a new document costs no look at all.
   Destination d{};
   bool looked = false;
   if (kinds == OutputKinds::StreamsToo) {
-    SaveStatus status = LookAt(destination, source, &d);
+    SaveStatus status = LookAt(at, destination, source, &d);
     if (status != SaveStatus::Saved) return status;
     if (!d.Missing && IsStream(d.Kind)) return WriteInPlace(destination, bytes, n);
     if (!d.Missing && d.Kind != S_IFREG) return SaveStatus::NotOpened;
     looked = true;
   }
   if (method == SaveMethod::Unnamed && !gNoUnnamedFiles) {
-    SaveStatus status = SaveUnnamed(destination, bytes, n, source, looked ? &d : nullptr);
+    SaveStatus status = SaveUnnamed(at, destination, bytes, n, source, looked ? &d : nullptr);
     // Whichever step found that the system has no unnamed files, nothing took a name.
     if (status != SaveStatus::NotOpened || !gNoUnnamedFiles) return status;
   }
-  return SaveByTemporaryName(destination, bytes, n, source);
+  return SaveByTemporaryName(at, destination, bytes, n, source);
+}
+
+void RemoveOrphanedTemporaries(int folder) {
+  int listed = Noted(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listed < 0) return;
+  DIR* dir = fdopendir(listed);
+  if (!dir) {
+    close(listed);
+    return;
+  }
+  while (const dirent* e = readdir(dir)) {
+    pid_t maker = MakerOf(e->d_name);
+    // A process that still runs (or that this one may not signal) may still be saving.
+    if (maker == 0 || kill(maker, 0) == 0 || errno != ESRCH) continue;
+    FileHandle left(openat(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat held;
+    struct stat named;
+    if (!left.IsOpen() || fstat(left.Fd(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
+    // A save of another machine sharing the folder holds its lock.
+    if (!HoldAsTemporary(left)) continue;
+    if (fstatat(folder, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(named) == IdOf(held)) {
+      unlinkat(folder, e->d_name, 0);
+    }
+  }
+  closedir(dir);
 }
 
 SaveStatus WriteDocumentToStdout(const uint8_t* bytes, size_t n, const FileId& source) {
@@ -359,7 +556,7 @@ SaveStatus WriteDocumentToStdout(const uint8_t* bytes, size_t n, const FileId& s
   if (fstat(STDOUT_FILENO, &st) != 0) return SaveStatus::NotOpened;
   if (IdOf(st) == source) return SaveStatus::IsSource;
   if (S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)) return SaveStatus::NotOpened;
-  return WriteAll(STDOUT_FILENO, bytes, n) ? SaveStatus::Saved : SaveStatus::WriteFailed;
+  return WriteDocumentBytes(STDOUT_FILENO, bytes, n) ? SaveStatus::Saved : SaveStatus::WriteFailed;
 }
 
 }  // namespace lorvane

@@ -3,6 +3,7 @@
 // a document that appears under its name only once it is complete. POSIX underneath.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 
 #include <cstddef>
@@ -52,6 +53,11 @@ struct OpenedFile {
   FileId Id;
 };
 
+// Whether a file call of this thread failed for want of descriptors (the process's or
+// the system's) since the last call; for a caller that can wait for others to be given
+// back and try again.
+[[nodiscard]] bool TakeDescriptorShortage();
+
 // Opens `path` (links followed) for reading. The open never waits, as it would for a
 // pipe with no writer, and what the file is comes from the opened file itself, so that
 // it cannot be swapped between a look and the open.
@@ -83,10 +89,21 @@ enum class SaveStatus : uint8_t {
 // Writes the document to `destination`. A new document or the new content of an older
 // one takes the name only once complete, so an interruption never leaves a partial one
 // under it; an older document keeps its permission bits, and a link at `destination`
-// stays a link, the file it names being replaced.
+// stays a link, the file it names being replaced. An older document is replaced only
+// where it could be opened for writing, and through a link only a regular file whose
+// own name ends in ".svf" (any case). With `folder` (a folder held open) the document is
+// made under the last part of `destination` in that folder, which is never looked up
+// again by its path. A write past the file-size limit fails the save, whatever the
+// process does with SIGXFSZ.
 [[nodiscard]] SaveStatus SaveDocumentFile(const char* destination, const uint8_t* bytes, size_t n,
                                           const FileId& source, OutputKinds kinds,
-                                          SaveMethod method = SaveMethod::Unnamed);
+                                          SaveMethod method = SaveMethod::Unnamed,
+                                          int folder = AT_FDCWD);
+
+// Removes from the folder held open the temporary files (".lvn-" names) that a save
+// of another process left when it was killed outright: those whose process is gone and
+// that no save holds any more.
+void RemoveOrphanedTemporaries(int folder);
 
 // The signals held back while a document holds a temporary name: those that end a
 // process by default and can be held.

@@ -43,8 +43,8 @@ void FindView(pugi::xml_node element, const ViewName* children, size_t childCoun
     if (p.type() != pugi::node_element || std::strcmp(p.name(), "Property") != 0) continue;
     pugi::xml_attribute first = p.first_attribute();
     // The name comes first in every file written; any other order is looked up.
-    const char* name = std::strcmp(first.name(), "name") == 0 ? first.value()
-                                                               : p.attribute("name").value();
+    const char* name =
+        std::strcmp(first.name(), "name") == 0 ? first.value() : p.attribute("name").value();
     int i = IndexOf(name, properties, propertyCount);
     if (i >= 0 && !propertyOut[i]) propertyOut[i].Set(p);
   }

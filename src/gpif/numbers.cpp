@@ -93,7 +93,8 @@ bool ParseFloat(std::string_view text, double* out) {
   if (!text.empty() && text.size() <= 9) {
     uint32_t whole = 0;
     size_t i = 0;
-    while (i < text.size() && IsDigit(text[i])) whole = whole * 10 + static_cast<uint32_t>(text[i++] - '0');
+    while (i < text.size() && IsDigit(text[i]))
+      whole = whole * 10 + static_cast<uint32_t>(text[i++] - '0');
     if (i == text.size()) {
       *out = whole;
       return true;

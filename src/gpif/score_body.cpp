@@ -36,7 +36,6 @@ bool TextIs(pugi::xml_node element, std::string_view word) {
   return TrimXmlSpace(TextOf(element)) == word;
 }
 
-
 // The words of an element's text, one at a time.
 class Words {
  public:
@@ -262,17 +261,26 @@ enum NoteProperty : uint8_t {
   kBendCurve,
   kNoteProperties = kBendCurve + 7
 };
-constexpr ViewName kNotePropertyNames[kNoteProperties] = {
-    Named("String"),          Named("Fret"),
-    Named("Midi"),            Named("Element"),
-    Named("Variation"),       Named("Tapped"),
-    Named("Muted"),           Named("HopoOrigin"),
-    Named("Bended"),          Named("PalmMuted"),
-    Named("Slide"),           Named("HarmonicType"),
-    Named("LeftHandTapped"),  Named("BendOriginValue"),
-    Named("BendMiddleValue"), Named("BendDestinationValue"),
-    Named("BendOriginOffset"), Named("BendDestinationOffset"),
-    Named("BendMiddleOffset1"), Named("BendMiddleOffset2")};
+constexpr ViewName kNotePropertyNames[kNoteProperties] = {Named("String"),
+                                                          Named("Fret"),
+                                                          Named("Midi"),
+                                                          Named("Element"),
+                                                          Named("Variation"),
+                                                          Named("Tapped"),
+                                                          Named("Muted"),
+                                                          Named("HopoOrigin"),
+                                                          Named("Bended"),
+                                                          Named("PalmMuted"),
+                                                          Named("Slide"),
+                                                          Named("HarmonicType"),
+                                                          Named("LeftHandTapped"),
+                                                          Named("BendOriginValue"),
+                                                          Named("BendMiddleValue"),
+                                                          Named("BendDestinationValue"),
+                                                          Named("BendOriginOffset"),
+                                                          Named("BendDestinationOffset"),
+                                                          Named("BendMiddleOffset1"),
+                                                          Named("BendMiddleOffset2")};
 
 struct NoteView {
   ViewNode Element;
@@ -304,8 +312,8 @@ enum BeatChild : uint8_t {
   kBeatChildren
 };
 constexpr ViewName kBeatChildNames[kBeatChildren] = {
-    Named("Rhythm"),  Named("Notes"),    Named("GraceNotes"), Named("FreeText"),
-    Named("Tremolo"), Named("Fadding"),  Named("Arpeggio"),   Named("Whammy"),
+    Named("Rhythm"),  Named("Notes"),       Named("GraceNotes"), Named("FreeText"),
+    Named("Tremolo"), Named("Fadding"),     Named("Arpeggio"),   Named("Whammy"),
     Named("Golpe"),   Named("DeadSlapped"), Named("Dynamic")};
 
 // The whammy bar's curve, in the order its values are checked.
@@ -318,19 +326,18 @@ enum BeatProperty : uint8_t {
   kWhammyCurve,
   kBeatProperties = kWhammyCurve + 7
 };
-constexpr ViewName kBeatPropertyNames[kBeatProperties] = {
-    Named("Brush"),
-    Named("WhammyBar"),
-    Named("VibratoWTremBar"),
-    Named("Slapped"),
-    Named("Popped"),
-    Named("WhammyBarOriginValue"),
-    Named("WhammyBarMiddleValue"),
-    Named("WhammyBarDestinationValue"),
-    Named("WhammyBarOriginOffset"),
-    Named("WhammyBarDestinationOffset"),
-    Named("WhammyBarMiddleOffset1"),
-    Named("WhammyBarMiddleOffset2")};
+constexpr ViewName kBeatPropertyNames[kBeatProperties] = {Named("Brush"),
+                                                          Named("WhammyBar"),
+                                                          Named("VibratoWTremBar"),
+                                                          Named("Slapped"),
+                                                          Named("Popped"),
+                                                          Named("WhammyBarOriginValue"),
+                                                          Named("WhammyBarMiddleValue"),
+                                                          Named("WhammyBarDestinationValue"),
+                                                          Named("WhammyBarOriginOffset"),
+                                                          Named("WhammyBarDestinationOffset"),
+                                                          Named("WhammyBarMiddleOffset1"),
+                                                          Named("WhammyBarMiddleOffset2")};
 
 struct BeatView {
   ViewNode Element;
@@ -474,7 +481,6 @@ uint8_t DynamicOf(const BeatView& beat) {
   }
   return kDefaultDynamic;
 }
-
 
 struct GraceNote {
   bool Given;

@@ -612,5 +612,216 @@ TEST(BatchCommandTest, JsonLinesSayWhatTheTextSays) {
   }
 }
 
+// A tree of folders of good, bad and twice-named files, for the runs below.
+std::string MakeMixedTree(const TempDir& dir, int folders, int perFolder) {
+  const std::vector<Example> examples = BundledExamples();
+  for (int f = 0; f < folders; ++f) {
+    std::string folder = "tree/f" + std::to_string(f);
+    fs::create_directories(dir.Path() / folder);
+    for (int i = 0; i < perFolder; ++i) {
+      std::string stem = dir / (folder + "/" + std::to_string(i));
+      if (i % 7 == 3) {
+        WriteFile(stem + ".gp4", kNotATab);
+      } else {
+        WriteFile(stem + ".gp4", examples[static_cast<size_t>(i) % examples.size()].Bytes);
+      }
+      if (i % 11 == 5) WriteFile(stem + ".gp3", examples[0].Bytes);  // the same name twice
+    }
+  }
+  return dir / "tree";
+}
+
+// Runs a shell command line; its exit status (-1 when it did not exit).
+int RunShell(const std::string& line) {
+  int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string TextOf(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Standard output and standard error put together read the same whatever the number of
+// threads: each file's progress line comes with its report.
+TEST(BatchCommandTest, TheMergedOutputIsTheSameWhateverTheNumberOfThreads) {
+  TempDir dir;
+  const std::string tree = MakeMixedTree(dir, 4, 30);
+  const std::string out = dir / "out";
+  std::string merged[2];
+  int status[2];
+  const char* jobs[2] = {"1", "6"};
+  for (int k = 0; k < 2; ++k) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    status[k] = RunShell(std::string(LORVANE_CLI) + " batch --progress -j " + jobs[k] + " -o '" +
+                         out + "' '" + tree + "' '" + (dir / "missing.gp4") + "' >'" +
+                         (dir / "merged") + "' 2>&1");
+    merged[k] = TakeSummary({status[k], "", TextOf(dir / "merged")}).Err;
+  }
+  EXPECT_EQ(status[0], 1);
+  EXPECT_EQ(status[1], status[0]);
+  EXPECT_EQ(merged[1], merged[0]);
+  EXPECT_NE(merged[0].find(" 1\t"), std::string::npos);
+  EXPECT_NE(merged[0].find("name taken by an earlier file"), std::string::npos);
+}
+
+// A limit on the size of files fails the documents that would pass it, with their "Write
+// error" lines, and the batch goes on: the same report and status on one thread and on
+// several.
+TEST(BatchCommandTest, AFileSizeLimitFailsDocumentsNotTheBatch) {
+  TempDir dir;
+  SongSpec longSong = SimpleSong("FICHIER GUITAR PRO v4.06");
+  longSong.Measures.assign(400, MeasureSpec{});
+  longSong.Measures[0].Flags = 0x03;
+  longSong.Beats.assign(400, longSong.Beats[0]);
+  const std::vector<uint8_t> small = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
+  ASSERT_GT(Convert(BuildSong(longSong)).Document.size(), 8u * 512);
+  fs::create_directories(dir.Path() / "tree/sub");
+  WriteFile(dir / "tree/a.gp4", small);
+  WriteFile(dir / "tree/long.gp4", BuildSong(longSong));
+  WriteFile(dir / "tree/sub/b.gp4", small);
+  WriteFile(dir / "tree/sub/long.gp4", BuildSong(longSong));
+  const std::string out = dir / "out";
+  std::string reports[2];
+  for (int k = 0; k < 2; ++k) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    // 8 blocks of 512 bytes: the short documents fit, the long ones not.
+    int status = RunShell("ulimit -f 8; exec " + std::string(LORVANE_CLI) + " batch --quiet -j " +
+                          (k ? "4" : "1") + " -o '" + out + "' '" + (dir / "tree") + "' >'" +
+                          (dir / "report") + "' 2>'" + (dir / "err") + "'");
+    EXPECT_EQ(status, 1) << k;
+    reports[k] = TextOf(dir / "report");
+    EXPECT_EQ(TextOf(dir / "err"), "");
+    EXPECT_TRUE(fs::exists(out + "/tree/a.svf"));
+    EXPECT_TRUE(fs::exists(out + "/tree/sub/b.svf"));
+    EXPECT_FALSE(fs::exists(out + "/tree/long.svf"));
+  }
+  EXPECT_EQ(reports[1], reports[0]);
+  EXPECT_NE(reports[0].find("Write error " + out + "/tree/long.svf\n"), std::string::npos);
+  EXPECT_NE(reports[0].find("Write error " + out + "/tree/sub/long.svf\n"), std::string::npos);
+}
+
+// With few descriptors to spare, several threads lose no more files than one: a
+// conversion that finds none free waits for another to give some back.
+TEST(BatchCommandTest, FewDescriptorsLoseNoMoreFilesOnSeveralThreads) {
+  TempDir dir;
+  const std::string tree = MakeMixedTree(dir, 6, 20);
+  const std::string out = dir / "out";
+  int compared = 0;
+  for (int limit : {9, 10, 12}) {
+    SCOPED_TRACE("descriptors: " + std::to_string(limit));
+    std::string summary[2];
+    for (int k = 0; k < 2; ++k) {
+      fs::remove_all(out);
+      fs::create_directories(out);
+      // The redirections made outside the limit, which the shell's own would not fit in.
+      RunShell("(ulimit -n " + std::to_string(limit) + "; exec " + std::string(LORVANE_CLI) +
+               " batch -j " + (k ? "6" : "1") + " -o '" + out + "' '" + tree + "') >/dev/null 2>'" +
+               (dir / "err") + "'");
+      summary[k] = TakeSummary({0, "", TextOf(dir / "err")}).Summary;
+    }
+    auto failed = [](const std::string& s) {
+      std::smatch m;
+      static const std::regex kFailed("(\\d+) converted, (\\d+) failed");
+      return std::regex_search(s, m, kFailed) ? std::stoi(m[2]) : -1;
+    };
+    // Under the sanitizers the program may need more descriptors than the limit leaves
+    // before it converts anything (its summary then missing): no comparison there.
+    if (failed(summary[0]) < 0) continue;
+    ++compared;
+    EXPECT_LE(failed(summary[1]), failed(summary[0])) << summary[1] << " against " << summary[0];
+  }
+  EXPECT_GT(compared, 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
+// Under a limit on memory nothing aborts: a batch that one thread gets through, several
+// get through as well, with the same status.
+TEST(BatchCommandTest, UnderAMemoryLimitSeveralThreadsEndAsOneDoes) {
+  if (kUnderSanitizer) GTEST_SKIP() << "the sanitizers need more address space than a limit leaves";
+  TempDir dir;
+  const std::string tree = MakeMixedTree(dir, 5, 40);
+  const std::string out = dir / "out";
+  for (int limit : {40000, 60000}) {
+    SCOPED_TRACE("address space: " + std::to_string(limit) + " KiB");
+    int status[2];
+    for (int k = 0; k < 2; ++k) {
+      fs::remove_all(out);
+      fs::create_directories(out);
+      status[k] = RunShell("ulimit -v " + std::to_string(limit) + "; exec " +
+                           std::string(LORVANE_CLI) + " batch --quiet -j " + (k ? "8" : "1") +
+                           " -o '" + out + "' '" + tree + "' >/dev/null 2>'" + (dir / "err") + "'");
+      EXPECT_EQ(TextOf(dir / "err"), "");
+    }
+    EXPECT_EQ(status[0], 1);  // the bad files
+    EXPECT_EQ(status[1], status[0]);
+  }
+}
+
+// A batch killed outright while it replaces older documents leaves temporary files; the
+// next batch into the same folders removes them all.
+TEST(BatchCommandTest, TheNextBatchRemovesWhatAKilledOneLeft) {
+  TempDir dir;
+  const std::vector<uint8_t> song = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
+  for (int f = 0; f < 4; ++f) {
+    fs::create_directories(dir.Path() / "tree" / std::to_string(f));
+    for (int i = 0; i < 100; ++i) {
+      WriteFile(dir / ("tree/" + std::to_string(f) + "/" + std::to_string(i) + ".gp4"), song);
+    }
+  }
+  const std::string tree = dir / "tree";
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  const std::string batch = std::string(LORVANE_CLI) + " batch --quiet -j 8 -o '" + out + "' '" +
+                            tree + "' >/dev/null 2>&1";
+  ASSERT_EQ(RunShell(batch), 0);
+  auto temporaries = [&] {
+    int n = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(out)) {
+      if (e.path().filename().string().rfind(".lvn-", 0) == 0) ++n;
+    }
+    return n;
+  };
+  unsigned seed = 4321;
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    double delay = (5 + rand_r(&seed) % 40) / 1000.0;
+    RunShell(batch + " & sleep " + std::to_string(delay) + "; kill -KILL $! 2>/dev/null; wait");
+    ASSERT_EQ(RunShell(batch), 0);
+    EXPECT_EQ(temporaries(), 0);
+  }
+}
+
+// A link at a document's place that names another source of the batch: that source is
+// never written over, and the file whose document it is fails.
+TEST(BatchCommandTest, ALinkToAnotherSourceIsNeverWrittenThrough) {
+  TempDir dir;
+  const std::vector<uint8_t> a = BuildSong(SimpleSong("FICHIER GUITAR PRO v5.00"));
+  const std::vector<uint8_t> b = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
+  fs::create_directories(dir.Path() / "m");
+  WriteFile(dir / "m/a.gp5", a);
+  WriteFile(dir / "m/b.gp5", b);
+  fs::create_symlink("b.gp5", dir.Path() / "m/a.svf");
+  const std::string m = dir / "m";
+  BatchCliRun run = RunBatchCli("--quiet -o '" + m + "' '" + m + "/a.gp5' '" + m + "/b.gp5'");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, "Can't create/open " + m + "/a.svf\n" + m + "/b.svf OK\r\n");
+  EXPECT_EQ(ReadFile(m + "/b.gp5"), b);
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "m/a.svf"));
+}
+
 }  // namespace
 }  // namespace lorvane::test

@@ -265,6 +265,7 @@ TEST(ConvertFileTest, FailedSavesAreReportedAndLeaveNothingBehind) {
     rlim_t SizeLimit;                  // 0: none
     std::string Report;                // with "OUT/" for the folder
     std::vector<std::string> Left;     // what "out" holds afterwards
+    bool DocumentReadOnly = false;     // the older document may be read, not written
   };
   const Case cases[] = {
       {"folder missing",
@@ -308,6 +309,15 @@ TEST(ConvertFileTest, FailedSavesAreReportedAndLeaveNothingBehind) {
        100,
        "Write error OUT/song.svf\n",
        {}},
+      {"older document read-only",
+       "song.svf",
+       {},
+       true,
+       false,
+       0,
+       "Can't create/open OUT/song.svf\n",
+       {"song.svf"},
+       true},
       {"a device, as in a batch",
        "/dev/full",
        {},
@@ -331,6 +341,7 @@ TEST(ConvertFileTest, FailedSavesAreReportedAndLeaveNothingBehind) {
     std::string source = c.Destination.empty() ? out + "/song.gp4" : dir / "song.gp4";
     WriteFile(source, song);
     if (c.ReadOnly) fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+    if (c.DocumentReadOnly) fs::permissions(out + "/song.svf", fs::perms::owner_read);
     std::string destination = c.Destination.empty() || c.Destination[0] == '/'
                                   ? c.Destination
                                   : out + "/" + c.Destination;

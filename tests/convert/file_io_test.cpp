@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -108,10 +109,10 @@ TEST(FileIoTest, OpenRegularFileDecidesOnTheOpenedFile) {
   }
 }
 
-// A run stopped by a file-size limit in the middle of writing leaves no partial document
+// A save stopped by a file-size limit in the middle of writing leaves no partial document
 // under the name and no temporary file: a new document is not there at all, an older one
-// is as it was. With the limit's signal as it comes by default (SIGXFSZ) the run dies;
-// with it ignored the write fails instead, and is reported as such.
+// is as it was. Whether the limit's signal (SIGXFSZ) comes as by default, ending the
+// process, or is ignored, only the write fails, and the save says so.
 TEST(FileIoTest, ADocumentAppearsOnlyWhenComplete) {
   const std::vector<uint8_t> document = Document(4096);
   for (bool ignored : {false, true}) {
@@ -128,11 +129,7 @@ TEST(FileIoTest, ADocumentAppearsOnlyWhenComplete) {
           setrlimit(RLIMIT_FSIZE, &limit);
           _exit(Save(out, document, method) == SaveStatus::WriteFailed ? 0 : 1);
         });
-        if (ignored) {
-          EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        } else {
-          EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(EntriesOf(dir.Path()),
                   older ? std::vector<std::string>{"song.svf"} : std::vector<std::string>{});
         if (older) {
@@ -187,8 +184,11 @@ TEST(FileIoTest, ReplacingKeepsPermissionsAndLinks) {
   const Row rows[] = {
       {"read and write for the owner only", "song.svf", "song.svf",
        fs::perms::owner_read | fs::perms::owner_write},
-      {"read-only for all", "song.svf", "song.svf",
-       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+      {"read-only for group and others", "song.svf", "song.svf",
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+           fs::perms::others_read},
+      {"a link with a name in capitals", "CAPS.SVF", "song.svf",
+       fs::perms::owner_read | fs::perms::owner_write},
       {"set-group-ID and group writable", "song.svf", "song.svf",
        fs::perms::set_gid | fs::perms::owner_all | fs::perms::group_all},
       {"a link beside its file", "link.svf", "song.svf",
@@ -209,14 +209,16 @@ TEST(FileIoTest, ReplacingKeepsPermissionsAndLinks) {
       fs::create_symlink("song.svf", dir.Path() / "out/link.svf");
       fs::create_symlink("../keep/song.svf", dir.Path() / "out/far.svf");
       fs::create_symlink("link.svf", dir.Path() / "out/chain.svf");
+      fs::create_symlink("song.svf", dir.Path() / "out/CAPS.SVF");
       std::string destination = dir / (std::string("out/") + r.Destination);
       bool wasLink = fs::is_symlink(destination);
       ASSERT_EQ(Save(destination, document, method), SaveStatus::Saved);
       EXPECT_EQ(fs::is_symlink(destination), wasLink);
       EXPECT_EQ(ReadFile(target), document);
       EXPECT_EQ(fs::status(target).permissions(), r.Mode);
-      EXPECT_EQ(EntriesOf(dir.Path() / "out"),
-                std::vector<std::string>({"chain.svf", "far.svf", "link.svf", "song.svf"}));
+      EXPECT_EQ(
+          EntriesOf(dir.Path() / "out"),
+          std::vector<std::string>({"CAPS.SVF", "chain.svf", "far.svf", "link.svf", "song.svf"}));
       EXPECT_EQ(EntriesOf(dir.Path() / "keep"), std::vector<std::string>{"song.svf"});
     }
   }
@@ -319,6 +321,158 @@ TEST(FileIoTest, DestinationsThatAreNoFile) {
   EXPECT_FALSE(fs::exists(dir / "none"));
 }
 
+// Through a link only a document is replaced: a link at a document's place that names
+// any other file (another source of the batch, say) is refused, and that file kept.
+TEST(FileIoTest, ThroughALinkOnlyADocumentIsReplaced) {
+  const std::vector<uint8_t> document = Document(300);
+  struct Row {
+    const char* Name;
+    const char* Target;  // the link's, from the folder
+    SaveStatus Status;
+  };
+  const Row rows[] = {
+      {"a Guitar Pro file", "b.gp5", SaveStatus::NotOpened},
+      {"a file without an extension", "notes", SaveStatus::NotOpened},
+      {"a name ending in svf without the dot", "notsvf", SaveStatus::NotOpened},
+      {"a link to a link to a Guitar Pro file", "to-b.svf", SaveStatus::NotOpened},
+      {"a folder named as a document", "folder.svf", SaveStatus::NotOpened},
+      {"a document", "old.svf", SaveStatus::Saved},
+      {"a document in capitals", "OLD.Svf", SaveStatus::Saved},
+  };
+  for (SaveMethod method : kMethods) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(NameOf(method)) + ", " + r.Name);
+      TempDir dir;
+      for (const char* name : {"b.gp5", "notes", "notsvf", "old.svf", "OLD.Svf"}) {
+        WriteFile(dir / name, std::string(name));
+      }
+      fs::create_directory(dir.Path() / "folder.svf");
+      fs::create_symlink("b.gp5", dir.Path() / "to-b.svf");
+      fs::create_symlink(r.Target, dir.Path() / "a.svf");
+      EXPECT_EQ(Save(dir / "a.svf", document, method), r.Status);
+      EXPECT_TRUE(fs::is_symlink(dir.Path() / "a.svf"));
+      std::string target = fs::canonical(dir.Path() / "a.svf").string();
+      if (r.Status == SaveStatus::Saved) {
+        EXPECT_EQ(ReadFile(target), document);
+      } else if (fs::is_regular_file(target)) {
+        std::string name = fs::path(target).filename().string();
+        EXPECT_EQ(ReadFile(target), std::vector<uint8_t>(name.begin(), name.end()));
+      }
+      EXPECT_EQ(EntriesOf(dir.Path()).size(), 8u);  // nothing left beside them
+    }
+  }
+}
+
+// An older document the user may not write is never replaced, as opening it for writing
+// fails: run as a user whom permissions refuse, in a folder that user may write.
+TEST(FileIoTest, AnOlderDocumentThatMayNotBeWrittenIsKept) {
+  const std::vector<uint8_t> document = Document(300);
+  for (SaveMethod method : kMethods) {
+    for (bool linked : {false, true}) {
+      SCOPED_TRACE(std::string(NameOf(method)) + (linked ? ", through a link" : ""));
+      TempDir dir;
+      WriteFile(dir / "s.svf", std::string("older"));
+      fs::create_symlink("s.svf", dir.Path() / "link.svf");
+      WriteFile(dir / "w.svf", std::string("older"));
+      std::string text;
+      ASSERT_TRUE(RunUnprivileged(
+          dir.Path(),
+          [&] {
+            fs::permissions("s.svf",
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            std::string out = std::to_string(
+                static_cast<int>(Save(dir / (linked ? "link.svf" : "s.svf"), document, method)));
+            return out + " " +
+                   std::to_string(static_cast<int>(Save(dir / "w.svf", document, method)));
+          },
+          &text));
+      EXPECT_EQ(text, std::to_string(static_cast<int>(SaveStatus::NotOpened)) + " " +
+                          std::to_string(static_cast<int>(SaveStatus::Saved)));
+      EXPECT_EQ(ReadFile(dir / "s.svf"), std::vector<uint8_t>({'o', 'l', 'd', 'e', 'r'}));
+      EXPECT_EQ(ReadFile(dir / "w.svf"), document);
+      EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>({"link.svf", "s.svf", "w.svf"}));
+    }
+  }
+}
+
+// A document made in a folder held open lands there, however its path was changed
+// since: the folder moved away and a link to another put in its place.
+TEST(FileIoTest, ADocumentInAFolderHeldOpenIsNeverMadeThroughItsPath) {
+  const std::vector<uint8_t> document = Document(300);
+  for (SaveMethod method : kMethods) {
+    for (bool older : {false, true}) {
+      SCOPED_TRACE(std::string(NameOf(method)) + (older ? ", over an older document" : ""));
+      TempDir dir;
+      fs::create_directories(dir.Path() / "out/d");
+      fs::create_directories(dir.Path() / "other");
+      if (older) WriteFile(dir / "out/d/song.svf", std::string("older"));
+      FileHandle folder(open((dir / "out/d").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      ASSERT_TRUE(folder.IsOpen());
+      fs::rename(dir.Path() / "out/d", dir.Path() / "out/moved");
+      fs::create_directory_symlink(dir.Path() / "other", dir.Path() / "out/d");
+      std::string shown = dir / "out/d/song.svf";
+      EXPECT_EQ(SaveDocumentFile(shown.c_str(), document.data(), document.size(), kNoSource,
+                                 OutputKinds::FilesOnly, method, folder.Fd()),
+                SaveStatus::Saved);
+      EXPECT_EQ(ReadFile(dir / "out/moved/song.svf"), document);
+      EXPECT_EQ(EntriesOf(dir.Path() / "out/moved"), std::vector<std::string>{"song.svf"});
+      EXPECT_TRUE(EntriesOf(dir.Path() / "other").empty());
+    }
+  }
+}
+
+// A process that is gone (its number found by running one that ends at once).
+pid_t GoneProcess() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+std::string TemporaryOf(pid_t pid, const char* random = "0123456789abcdef") {
+  return ".lvn-" + std::to_string(pid) + "-" + random;
+}
+
+// What a killed save left is removed: a temporary of ours whose process is gone and that
+// no save holds. A live process's, one still held, any other name and anything but a
+// file stay.
+TEST(FileIoTest, OnlyOrphanedTemporariesAreRemoved) {
+  TempDir dir;
+  const pid_t gone = GoneProcess();
+  const std::string orphan = TemporaryOf(gone);
+  const std::string live = TemporaryOf(getpid());
+  const std::string held = TemporaryOf(gone, "fedcba9876543210");
+  const std::string linked = TemporaryOf(gone, "00000000aaaaaaaa");
+  const std::string folder = TemporaryOf(gone, "11111111bbbbbbbb");
+  const std::vector<std::string> kept = {
+      ".lvn-0123456789abcdef",                // the older scheme: not known to be ours
+      TemporaryOf(gone, "0123456789ABCDEF"),  // not our digits
+      TemporaryOf(gone, "0123456789abcde"),   // too short
+      "song.svf" + TemporaryOf(gone),         // another name
+      "song.svf",
+      live,
+      held,
+      linked,
+      folder};
+  for (const std::string& name : kept) WriteFile(dir / name, std::string("left"));
+  WriteFile(dir / orphan, std::string("left"));
+  fs::remove(dir.Path() / linked);
+  fs::create_symlink("song.svf", dir.Path() / linked);
+  fs::remove(dir.Path() / folder);
+  fs::create_directory(dir.Path() / folder);
+  FileHandle holding(open((dir / held).c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(flock(holding.Fd(), LOCK_EX), 0);
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  // A lock is the file's own, whoever holds it: the check is made from another process.
+  int status = InChild([&] {
+    FileHandle folderHeld(open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    RemoveOrphanedTemporaries(folderHeld.Fd());
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(EntriesOf(dir.Path()), expected);
+}
+
 // In this process only, an empty /proc, through which no unnamed file can be given a
 // name (as in a chroot or a bare container). False where the system allows no such view.
 bool HideProcForThisProcess() {
@@ -327,9 +481,11 @@ bool HideProcForThisProcess() {
          mount("none", "/proc", "tmpfs", 0, nullptr) == 0 && access("/proc/self/fd", F_OK) != 0;
 }
 
-// Where an unnamed file cannot be given a name, the first save finds out and takes a
-// temporary name instead, whatever stands at its destination; nothing is left behind.
-TEST(FileIoTest, WithoutProcEverySaveTakesATemporaryName) {
+// Without /proc an unnamed file is linked in from its descriptor where the process may,
+// and where it cannot be given a name at all the first save finds out and takes a
+// temporary name instead, whatever stands at its destination: either way every save
+// succeeds and nothing is left behind.
+TEST(FileIoTest, WithoutProcEverySaveSucceeds) {
   const std::vector<uint8_t> document = Document(300);
   const OutputKinds files = OutputKinds::FilesOnly;
   const OutputKinds streams = OutputKinds::StreamsToo;

@@ -1,9 +1,12 @@
 #include "shell/batch/batch.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "convert/convert_file.h"
+#include "convert/file_io.h"
 #include "core/job.h"
 #include "core/report.h"
 #include "shell/batch/batch_run.h"
@@ -22,16 +25,30 @@ constexpr size_t kNameCapacity = kMaxPath + 1;
 }  // namespace
 
 // The texts are compared as they stand first. A destination written differently from
-// the folder (relative, through "..", through a link) can still lie inside it, and a
-// tree converted into itself would mirror its own mirror folder over and over: so the
-// resolved paths are compared as well, when both exist.
+// the folder (relative, through "..", through a link or a mount) can still lie inside
+// it, and a tree converted into itself would mirror its own mirror folder over and over:
+// so the resolved paths are compared as well, when both exist, and last the folders
+// themselves, as the file system identifies them.
 bool DestPertainsToTree(const char* dest, const char* folder) {
   if (DestInTree(dest, folder)) return true;
   char resolvedDest[kCurrentDirRoom];
   char resolvedFolder[kCurrentDirRoom];
-  return ResolvedPath(dest, resolvedDest, sizeof resolvedDest) &&
-         ResolvedPath(folder, resolvedFolder, sizeof resolvedFolder) &&
-         DestInTree(resolvedDest, resolvedFolder);
+  if (ResolvedPath(dest, resolvedDest, sizeof resolvedDest) &&
+      ResolvedPath(folder, resolvedFolder, sizeof resolvedFolder) &&
+      DestInTree(resolvedDest, resolvedFolder)) {
+    return true;
+  }
+  return TreeHoldsFolder(folder, dest);
+}
+
+// The destination of the file entries, once: what temporary files a killed batch left
+// in it are removed before the first document goes there.
+void ClearDestination(const char* dest, bool* cleared) {
+  if (*cleared) return;
+  *cleared = true;
+  int error = 0;
+  SharedFolder folder;
+  if (folder.Adopt(OpenFolder(*dest ? dest : ".", &error))) RemoveOrphanedTemporaries(folder.Fd());
 }
 
 namespace {
@@ -73,15 +90,32 @@ bool ConvertEntryFile(const char* entry, const char* dest, BatchRun* run) {
 
 BatchTally RunBatch(const char* const* entries, size_t count, const char* dest, const char* options,
                     const Progress& progress, const BatchSettings& settings) {
-  BatchRun run(options, progress, settings.Threads, settings.Output);
+  // Once the batch's own records are set up, every shortage of memory is met where it
+  // arises; only their setting up, before anything was converted, fails as a whole. It
+  // is tried twice, as what found no memory once may find it the next time.
+  std::unique_ptr<BatchRun> held;
+  for (int attempt = 0; attempt < 2 && !held; ++attempt) {
+    try {
+      held = std::make_unique<BatchRun>(options, progress, settings.Threads, settings.Output);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!held) {
+    BatchTally failed{};
+    failed.Failed = 1;
+    return failed;
+  }
+  BatchRun& run = *held;
+  bool destinationCleared = false;
   for (size_t i = 0; i < count; ++i) {
     const char* entry = entries[i];
     if (KindOf(entry) != PathKind::Folder) {
+      ClearDestination(dest, &destinationCleared);
       if (!ConvertEntryFile(entry, dest, &run)) break;
       continue;
     }
     if (DestPertainsToTree(dest, entry)) {
-      run.RefuseTree(entry, std::string("\r\n") + entry + " Dest dir can't pertain to tree\r\n");
+      run.RefuseTree(entry, "Dest dir can't pertain to tree");
       ++run.Tally()->Refused;
       continue;
     }

@@ -1,20 +1,36 @@
 #include "shell/batch/batch_run.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+
 #include "core/job.h"
 #include "shell/batch/diagnostics.h"
-#include "shell/batch/file_system.h"
 
 namespace lorvane {
 
 namespace {
 
 // Queued steps per conversion thread: the walk may run this far ahead of the oldest
-// conversion still going.
-constexpr size_t kStepsPerThread = 32;
+// conversion still going. Far enough for each thread to find a folder of its own, in
+// trees of folders of a hundred files or so.
+constexpr size_t kStepsPerThread = 256;
+constexpr size_t kMostSteps = 16384;
 
-bool IsRelative(const std::string& path) {
-  return path.empty() || path[0] != kSeparator;
+// The share of the descriptors the folders held open by the queue may take: the rest is
+// for the conversions and the walk.
+constexpr long kDescriptorsPerFolder = 16;
+
+// The longest source the line of a file without memory names whole.
+constexpr size_t kNoMemorySourceRoom = kCurrentDirRoom;
+
+bool IsRelative(const char* path) {
+  return path[0] != kSeparator;
 }
+
+const uint32_t kNoTally[kTallyRows] = {};
 
 }  // namespace
 
@@ -38,7 +54,10 @@ BatchRun::BatchRun(const char* options, const Progress& progress, unsigned threa
       diagnostics_(DiagnosticSinkNow()),
       text_(report_.Write, report_.User, diagnostics_.Write, diagnostics_.User),
       output_(output ? output : &text_),
-      pool_(threads, kStepsPerThread * (threads > 1 ? threads : 1)) {
+      mostFolders_(std::max(1L, DescriptorLimit() / kDescriptorsPerFolder)),
+      pool_(threads, std::min(kStepsPerThread * (threads > 1 ? threads : 1), kMostSteps)) {
+  noMemorySource_.reserve(kNoMemorySourceRoom);
+  noMemoryLine_.reserve(kNoMemorySourceRoom + std::strlen(kNoMemoryFormat));
   SetReportSink(HoldReport, this);
   SetDiagnosticSink(HoldPassedOver, this);
 }
@@ -47,29 +66,119 @@ BatchRun::~BatchRun() {
   (void)Finish();
 }
 
+void BatchRun::DrainForMemory() noexcept {
+  // Everything queued is handed on first, in its order, which gives back the memory it
+  // held; then what the calling thread wrote meanwhile.
+  pool_.Finish();
+  if (!held_.empty()) {
+    try {
+      output_->Report(held_);
+    } catch (const std::bad_alloc&) {
+    }
+    held_.clear();
+  }
+}
+
+template <typename Say>
+void BatchRun::SayOrDrain(const Say& say) noexcept {
+  try {
+    say();
+    return;
+  } catch (const std::bad_alloc&) {
+  }
+  DrainForMemory();
+  try {
+    say();
+  } catch (const std::bad_alloc&) {
+    // Not even then: what it had to say is lost, and the batch goes on.
+  }
+}
+
 void BatchRun::HoldReport(void* user, const char* text) {
-  static_cast<BatchRun*>(user)->held_ += text;
+  auto* run = static_cast<BatchRun*>(user);
+  try {
+    run->held_ += text;
+  } catch (const std::bad_alloc&) {
+    run->DrainForMemory();
+    try {
+      run->output_->Report(text);
+    } catch (const std::bad_alloc&) {
+    }
+  }
 }
 
 void BatchRun::HoldPassedOver(void* user, const char* text) {
   auto* run = static_cast<BatchRun*>(user);
-  run->HandOnHeldReport();
-  std::string message = text;
-  run->pool_.Then([run, message] { run->output_->PassedOver(message); });
+  run->SayOrDrain([run, text] {
+    run->HandOnHeldReport();
+    run->pool_.Then([run, message = std::string(text)] { run->output_->PassedOver(message); });
+  });
 }
 
 void BatchRun::HandOnHeldReport() {
   if (held_.empty()) return;
-  std::string text;
-  text.swap(held_);
-  pool_.Then([this, text] { output_->Report(text); });
+  // Cleared only once queued, so that a step that finds no memory loses nothing.
+  pool_.Then([this, text = held_] { output_->Report(text); });
+  held_.clear();
 }
 
-uint16_t BatchRun::ConvertFile(const std::string& source, const std::string& document,
-                               size_t maxLength, bool okLine) {
+void BatchRun::DeliverWithoutMemory(const char* source, const char* document,
+                                    const uint32_t* tally) noexcept {
+  ++tally_.Failed;
+  (void)AskProgress(progress_, kProgressReport, document);
+  // Within the room taken beforehand, so that nothing here needs memory.
+  size_t length = std::min(std::strlen(source), kNoMemorySourceRoom);
+  noMemorySource_.assign(source, length);
+  char line[kNoMemorySourceRoom + 64];
+  int n = std::snprintf(line, sizeof line, kNoMemoryFormat, noMemorySource_.c_str());
+  noMemoryLine_.assign(line, std::min(static_cast<size_t>(n > 0 ? n : 0), sizeof line - 1));
+  try {
+    output_->File({noMemorySource_, nullptr, 1, false, noMemoryLine_, tally});
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void BatchRun::Deliver(const PooledConversion& c, bool renamed, bool okLine) noexcept {
+  bool wrote = c.Result == 0 && !c.OutOfMemory;
+  std::string report;
+  bool built = false;
+  if (!c.OutOfMemory) {
+    try {
+      report = c.Report;
+      if (wrote && okLine) report += c.Document + " OK\r\n";
+      if (wrote && renamed) {
+        report += c.Source + kNameTakenNotice + c.Document + "\r\n";
+      }
+      built = true;
+    } catch (const std::bad_alloc&) {
+      // Its report cannot be put together: the file fails for want of memory.
+    }
+  }
+  if (!built) {
+    DeliverWithoutMemory(c.Source.c_str(), c.Document.c_str(), c.Tally);
+    return;
+  }
+  (void)AskProgress(progress_, kProgressReport, c.Document.c_str());
+  if (wrote) {
+    ++tally_.Converted;
+    if (renamed) ++tally_.Renamed;
+  } else {
+    ++tally_.Failed;
+  }
+  try {
+    output_->File(
+        {c.Source, wrote ? &c.Document : nullptr, c.Result, renamed && wrote, report, c.Tally});
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+uint16_t BatchRun::Queue(const char* source, const char* document, size_t maxLength, bool okLine,
+                         const SharedFolder& folder) {
   WroteDocument asked = [this](uint64_t ticket) { return pool_.Wrote(ticket); };
   std::string chosen;
-  if (!names_.Choose(source, document, maxLength, asked, &chosen)) {
+  const std::string sourceText = source;
+  DocumentNames::PendingClaim claim;
+  if (!names_.Choose(sourceText, document, maxLength, asked, &chosen, &claim)) {
     DiagnosticPrintf("Pathname too long : %s\n", chosen.c_str());
     ++tally_.Refused;
     return kProgressGoOn;
@@ -78,52 +187,79 @@ uint16_t BatchRun::ConvertFile(const std::string& source, const std::string& doc
   if (answer != kProgressGoOn) return answer;
   HandOnHeldReport();
   bool renamed = chosen != document;
-  uint64_t ticket =
-      pool_.Convert(source, chosen, options_, [this, renamed, okLine](const PooledConversion& c) {
-        bool wrote = c.Result == 0;
-        std::string report = c.Report;
-        if (wrote) {
-          ++tally_.Converted;
-          if (okLine) report += c.Document + " OK\r\n";
-          if (renamed) {
-            ++tally_.Renamed;
-            report += c.Source + kNameTakenNotice + c.Document + "\r\n";
-          }
-        } else {
-          ++tally_.Failed;
-        }
-        output_->File(
-            {c.Source, wrote ? &c.Document : nullptr, c.Result, renamed && wrote, report, c.Tally});
-      });
-  names_.Claim(source, chosen, ticket, asked);
-  if (IsRelative(source) || IsRelative(chosen)) relativeInFlight_ = true;
+  names_.Prepare(&claim);
+  uint64_t ticket = pool_.Convert(
+      sourceText, chosen, options_,
+      [this, renamed, okLine](const PooledConversion& c) { Deliver(c, renamed, okLine); }, folder);
+  names_.Commit(std::move(claim), ticket, asked);
+  if (IsRelative(source) || IsRelative(chosen.c_str())) relativeInFlight_ = true;
   return kProgressGoOn;
 }
 
-void BatchRun::EndTree(const std::string& entry, uint16_t result) {
+uint16_t BatchRun::ConvertFile(const char* source, const char* document, size_t maxLength,
+                               bool okLine, const SharedFolder& folder) {
+  try {
+    return Queue(source, document, maxLength, okLine, folder);
+  } catch (const std::bad_alloc&) {
+  }
+  // Tried again once everything queued has given its memory back, as one file after
+  // another would have it; only then does the file fail for want of memory.
+  GiveMemoryBack(this);
+  try {
+    return Queue(source, document, maxLength, okLine, folder);
+  } catch (const std::bad_alloc&) {
+  }
+  DeliverWithoutMemory(source, document, kNoTally);
+  return kProgressGoOn;
+}
+
+void BatchRun::EndTree(const char* entry, uint16_t result) {
   if (result == ResHalted) {
     Halt();
     return;
   }
   if (result != 0) {
-    std::string text;
-    text.swap(held_);
-    pool_.Then([this, entry, text] { output_->Tree(entry, false, text); });
+    SayOrDrain([this, entry] {
+      pool_.Then(
+          [this, name = std::string(entry), text = held_] { output_->Tree(name, false, text); });
+      held_.clear();
+    });
     return;
   }
-  HandOnHeldReport();
-  pool_.Then([this, entry] { output_->Tree(entry, true, "\r\n" + entry + " OK\r\n"); });
+  SayOrDrain([this, entry] {
+    HandOnHeldReport();
+    // Put together now: what is handed on later must need no memory of its own.
+    std::string text = std::string("\r\n") + entry + " OK\r\n";
+    pool_.Then([this, name = std::string(entry), text] { output_->Tree(name, true, text); });
+  });
 }
 
-void BatchRun::RefuseTree(const std::string& entry, const std::string& text) {
-  HandOnHeldReport();
-  pool_.Then([this, entry, text] { output_->Tree(entry, false, text); });
+void BatchRun::RefuseTree(const char* entry, const char* why) {
+  SayOrDrain([this, entry, why] {
+    HandOnHeldReport();
+    pool_.Then(
+        [this, name = std::string(entry), text = std::string("\r\n") + entry + " " + why + "\r\n"] {
+          output_->Tree(name, false, text);
+        });
+  });
 }
 
 void BatchRun::Halt() {
-  HandOnHeldReport();
   tally_.Halted = true;
-  pool_.Then([this] { output_->Report("*** Halted by user ***\r\n"); });
+  SayOrDrain([this] {
+    HandOnHeldReport();
+    pool_.Then([this] { output_->Report("*** Halted by user ***\r\n"); });
+  });
+}
+
+void BatchRun::GiveMemoryBack(void* run) {
+  auto* self = static_cast<BatchRun*>(run);
+  self->DrainForMemory();
+  self->pool_.GiveBackKeptMemory();
+}
+
+void BatchRun::BeforeFolderOpens() {
+  if (pool_.DescriptorsRanOut() || SharedFolder::HeldNow() >= mostFolders_) pool_.Finish();
 }
 
 void BatchRun::BeforeDirectoryChange() {
@@ -135,7 +271,7 @@ void BatchRun::BeforeDirectoryChange() {
 BatchTally BatchRun::Finish() {
   if (!finished_) {
     finished_ = true;
-    HandOnHeldReport();
+    SayOrDrain([this] { HandOnHeldReport(); });
     pool_.Finish();
     SetReportSink(report_.Write, report_.User);
     SetDiagnosticSink(diagnostics_.Write, diagnostics_.User);

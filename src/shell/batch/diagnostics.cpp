@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace lorvane {
@@ -44,10 +45,14 @@ void DiagnosticPrintf(const char* format, ...) {
   if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
     gSink(gSinkUser, small);
   } else if (n >= 0) {
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::vsnprintf(big.data(), big.size(), format, again);
-    big.pop_back();
-    gSink(gSinkUser, big.c_str());
+    try {
+      std::string big(static_cast<size_t>(n) + 1, '\0');
+      std::vsnprintf(big.data(), big.size(), format, again);
+      big.pop_back();
+      gSink(gSinkUser, big.c_str());
+    } catch (const std::bad_alloc&) {
+      gSink(gSinkUser, small);  // cut short rather than lost
+    }
   }
   va_end(again);
 }

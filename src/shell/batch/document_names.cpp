@@ -49,29 +49,60 @@ bool DocumentNames::IsFree(Claimed* claim, const std::string& sourceKey,
 }
 
 bool DocumentNames::Choose(const std::string& source, const std::string& document, size_t maxLength,
-                           const WroteDocument& wrote, std::string* chosen) {
-  const std::string sourceKey = KeyOf(source, false);
+                           const WroteDocument& wrote, std::string* chosen, PendingClaim* claim) {
+  std::string sourceKey = KeyOf(source, false);
+  std::string key;
   *chosen = document;
   for (int attempt = 1;; ++attempt) {
-    auto found = claims_.find(KeyOf(*chosen, true));
+    key = KeyOf(*chosen, true);
+    auto found = claims_.find(key);
     if (found == claims_.end() || IsFree(&found->second, sourceKey, wrote)) break;
     *chosen = AlternativeDocument(source, document, attempt);
     if (chosen->size() > maxLength) return false;
   }
+  if (claim) *claim = PendingClaim{std::move(key), std::move(sourceKey), {}};
   return chosen->size() <= maxLength;
 }
 
 void DocumentNames::Claim(const std::string& source, const std::string& document, uint64_t ticket,
                           const WroteDocument& wrote) {
-  auto [at, fresh] = claims_.try_emplace(KeyOf(document, true));
-  Claimed& claim = at->second;
-  std::string sourceKey = KeyOf(source, false);
-  if (!fresh && claim.Source == sourceKey) {
-    // The same source again: a document it wrote stays written whatever becomes of this
-    // conversion of it.
-    if (Wrote(&claim, wrote)) return;
+  Commit(Prepare(source, document), ticket, wrote);
+}
+
+DocumentNames::PendingClaim DocumentNames::Prepare(const std::string& source,
+                                                   const std::string& document) {
+  PendingClaim pending{KeyOf(document, true), KeyOf(source, false), {}};
+  Prepare(&pending);
+  return pending;
+}
+
+void DocumentNames::Prepare(PendingClaim* pending) {
+  if (claims_.find(pending->Key) == claims_.end()) {
+    // Room for one more, so that the insertion needs no memory of its own; made twice
+    // as large when it runs out, so that the claims are not spread out anew every time.
+    if (claims_.size() + 1 > room_) {
+      claims_.reserve(2 * (claims_.size() + 1));
+      room_ = 2 * (claims_.size() + 1);
+    }
+    Claims one;
+    one.try_emplace(pending->Key);
+    pending->Node = one.extract(one.begin());
   }
-  claim = Claimed{sourceKey, ticket, false, false};
+}
+
+void DocumentNames::Commit(PendingClaim&& pending, uint64_t ticket,
+                           const WroteDocument& wrote) noexcept {
+  auto found = claims_.find(pending.Key);
+  if (found == claims_.end()) {
+    pending.Node.mapped() = Claimed{std::move(pending.SourceKey), ticket, false, false};
+    claims_.insert(std::move(pending.Node));
+    return;
+  }
+  Claimed& claim = found->second;
+  // The same source again: a document it wrote stays written whatever becomes of this
+  // conversion of it.
+  if (claim.Source == pending.SourceKey && Wrote(&claim, wrote)) return;
+  claim = Claimed{std::move(pending.SourceKey), ticket, false, false};
 }
 
 }  // namespace lorvane

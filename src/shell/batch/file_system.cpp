@@ -3,15 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
+#include <set>
+#include <utility>
 
 namespace lorvane {
 
@@ -55,37 +60,43 @@ bool SetCurrentDir(const char* path) {
 
 bool FullPath(const char* path, char* out, size_t room) {
   if (!path || !*path) return false;
-  std::string whole;
+  // Held without the heap, so that a batch short of memory still expands its paths.
+  char whole[2 * kCurrentDirRoom];
+  size_t length = 0;
   if (path[0] != kSeparator) {
-    char cwd[kCurrentDirRoom];
-    if (!GetCurrentDir(cwd, sizeof cwd)) return false;
-    whole = cwd;
-    whole += kSeparator;
+    if (!GetCurrentDir(whole, kCurrentDirRoom)) return false;
+    length = std::strlen(whole);
+    whole[length++] = kSeparator;
   }
-  whole += path;
+  size_t pathLength = std::strlen(path);
+  if (length + pathLength >= sizeof whole) return false;
+  std::memcpy(whole + length, path, pathLength + 1);
+  length += pathLength;
 
-  std::string result;
+  char result[sizeof whole];
+  size_t done = 0;
   size_t at = 0;
-  while (at < whole.size()) {
-    while (at < whole.size() && whole[at] == kSeparator) ++at;
-    size_t end = whole.find(kSeparator, at);
-    if (end == std::string::npos) end = whole.size();
-    std::string_view part(whole.data() + at, end - at);
+  while (at < length) {
+    while (at < length && whole[at] == kSeparator) ++at;
+    size_t end = at;
+    while (end < length && whole[end] != kSeparator) ++end;
+    std::string_view part(whole + at, end - at);
     if (part == "..") {
-      size_t cut = result.rfind(kSeparator);
-      result.resize(cut == std::string::npos ? 0 : cut);
+      while (done > 0 && result[done - 1] != kSeparator) --done;
+      if (done > 0) --done;
     } else if (!part.empty() && part != ".") {
-      result += kSeparator;
-      result += part;
+      result[done++] = kSeparator;
+      std::memcpy(result + done, part.data(), part.size());
+      done += part.size();
     }
     at = end;
   }
-  if (result.empty()) {
-    result = kSeparator;
-  } else if (path[std::strlen(path) - 1] == kSeparator) {
-    result += kSeparator;
+  if (done == 0) {
+    result[done++] = kSeparator;
+  } else if (path[pathLength - 1] == kSeparator) {
+    result[done++] = kSeparator;
   }
-  return CopyFits(result.data(), result.size(), out, room);
+  return CopyFits(result, done, out, room);
 }
 
 bool ResolvedPath(const char* path, char* out, size_t room) {
@@ -96,8 +107,17 @@ bool ResolvedPath(const char* path, char* out, size_t room) {
   return fits;
 }
 
-int MakeDir(const char* path) {
-  return mkdir(path, 0777) == 0 ? 0 : errno;
+struct SharedFolder::Held {
+  int Fd;
+  std::atomic<long> Holders;
+};
+
+namespace {
+std::atomic<long> gFoldersHeld{0};
+}  // namespace
+
+long SharedFolder::HeldNow() {
+  return gFoldersHeld.load(std::memory_order_relaxed);
 }
 
 int MakeFolders(const char* path) {
@@ -125,6 +145,156 @@ bool IsAlreadyExists(int error) {
   return error == EEXIST;
 }
 
+long DescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1L << 20;
+  return static_cast<long>(limit.rlim_cur);
+}
+
+SharedFolder& SharedFolder::operator=(const SharedFolder& other) noexcept {
+  if (this != &other) {
+    Release();
+    held_ = other.held_;
+    Retain();
+  }
+  return *this;
+}
+
+SharedFolder& SharedFolder::operator=(SharedFolder&& other) noexcept {
+  if (this != &other) {
+    Release();
+    held_ = other.held_;
+    other.held_ = nullptr;
+  }
+  return *this;
+}
+
+bool SharedFolder::Adopt(int fd, void (*giveBack)(void* user), void* user) {
+  Release();
+  if (fd < 0) return false;
+  held_ = new (std::nothrow) Held{fd, {1}};
+  if (!held_ && giveBack) {
+    giveBack(user);
+    held_ = new (std::nothrow) Held{fd, {1}};
+  }
+  if (!held_) {
+    close(fd);
+    return false;
+  }
+  gFoldersHeld.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+int SharedFolder::Fd() const {
+  return held_ ? held_->Fd : -1;
+}
+
+void SharedFolder::Retain() noexcept {
+  if (held_) held_->Holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+void SharedFolder::Release() noexcept {
+  if (held_ && held_->Holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    close(held_->Fd);
+    delete held_;
+    gFoldersHeld.fetch_sub(1, std::memory_order_relaxed);
+  }
+  held_ = nullptr;
+}
+
+bool IsDescriptorShortage(int error) {
+  return error == EMFILE || error == ENFILE;
+}
+
+int OpenFolder(const char* path, int* error) {
+  // Held only to make things in it: a folder that may be written but not read will do.
+  int fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) *error = errno;
+  return fd;
+}
+
+MirrorStatus OpenMirrorFolder(int parent, const char* name, int* folder, bool* made, int* error) {
+  *made = mkdirat(parent, name, 0777) == 0;
+  if (!*made && errno != EEXIST) {
+    *error = errno;
+    return MirrorStatus::NotMade;
+  }
+  *folder = openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (*folder >= 0) return MirrorStatus::Ready;
+  *error = errno;
+  struct stat st;
+  if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode) ||
+      S_ISDIR(st.st_mode)) {
+    return MirrorStatus::NotMade;
+  }
+  return MirrorStatus::NotAFolder;
+}
+
+namespace {
+
+struct FolderIdentity {
+  dev_t Device;
+  ino_t Inode;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+// The folders met so far, and how deep the walk may go: its paths stay within the 260
+// characters a batch handles, a separator and at least one character a level.
+struct FolderSearch {
+  FolderIdentity Wanted;
+  std::set<std::pair<dev_t, ino_t>> Seen;
+};
+constexpr int kDeepestLevel = 260 / 2;
+
+bool HoldsFolder(int fd, int level, FolderSearch* search) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  FolderIdentity here{st.st_dev, st.st_ino};
+  if (here == search->Wanted) return true;
+  // A folder met twice (a mount of a folder inside itself) is walked once.
+  if (!search->Seen.insert({here.Device, here.Inode}).second) return false;
+  // Where the file system counts a folder's subfolders in its links, as most do, one
+  // with two links (its name and its ".") has none, and need not be listed.
+  if (level >= kDeepestLevel || (S_ISDIR(st.st_mode) && st.st_nlink == 2)) return false;
+  int listed = dup(fd);
+  DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
+  if (!dir) {
+    if (listed >= 0) close(listed);
+    return false;
+  }
+  bool held = false;
+  while (!held) {
+    const dirent* e = readdir(dir);
+    if (!e) break;
+    if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    int sub = openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    held = HoldsFolder(sub, level + 1, search);
+    close(sub);
+  }
+  closedir(dir);
+  return held;
+}
+
+}  // namespace
+
+bool TreeHoldsFolder(const char* tree, const char* folder) {
+  struct stat st;
+  if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  int fd = open(tree, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  FolderSearch search{{st.st_dev, st.st_ino}, {}};
+  bool held = false;
+  try {
+    held = HoldsFolder(fd, 0, &search);
+  } catch (const std::bad_alloc&) {
+    held = false;  // as for a folder that cannot be read
+  }
+  close(fd);
+  return held;
+}
+
 Listing* OpenListing(int* error) {
   return OpenListingOf(".", error);
 }
@@ -135,7 +305,12 @@ Listing* OpenListingOf(const char* path, int* error) {
     *error = errno;
     return nullptr;
   }
-  return new Listing{dir};
+  Listing* listing = new (std::nothrow) Listing{dir};
+  if (!listing) {
+    closedir(dir);
+    *error = ENOMEM;
+  }
+  return listing;
 }
 
 bool NextEntry(Listing* listing, ListedEntry* entry) {

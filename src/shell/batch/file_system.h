@@ -45,15 +45,71 @@ enum class PathKind {
 // not exist or does not fit in `room`.
 [[nodiscard]] bool ResolvedPath(const char* path, char* out, size_t room);
 
-// Creates the folder; returns 0, or the system's error number.
-[[nodiscard]] int MakeDir(const char* path);
-
 // Creates the folder and every folder above it that is missing; returns 0 (the folder
 // is there), or the system's error number.
 [[nodiscard]] int MakeFolders(const char* path);
 
 // The error number of a folder creation that failed because the path already exists.
 [[nodiscard]] bool IsAlreadyExists(int error);
+
+// A folder held open, shared by the conversions that write into it (and the walk while
+// it is in the folder): documents and subfolders are made relative to it, so that
+// nothing is written through a link swapped in for it once it was opened.
+class SharedFolder {
+ public:
+  SharedFolder() = default;
+  ~SharedFolder() { Release(); }
+  SharedFolder(const SharedFolder& other) noexcept : held_(other.held_) { Retain(); }
+  SharedFolder& operator=(const SharedFolder& other) noexcept;
+  SharedFolder(SharedFolder&& other) noexcept : held_(other.held_) { other.held_ = nullptr; }
+  SharedFolder& operator=(SharedFolder&& other) noexcept;
+
+  // Takes over the descriptor `fd`; false when there is none (`fd` is -1) or no memory
+  // can hold it (`fd` is closed). With `giveBack`, called once no memory was found, it
+  // is tried again.
+  [[nodiscard]] bool Adopt(int fd, void (*giveBack)(void* user) = nullptr, void* user = nullptr);
+
+  // The descriptor; -1 when none is held.
+  [[nodiscard]] int Fd() const;
+
+  // How many folders are held open now, by every holder in the process.
+  [[nodiscard]] static long HeldNow();
+
+ private:
+  struct Held;
+  void Retain() noexcept;
+  void Release() noexcept;
+  Held* held_ = nullptr;
+};
+
+// How many descriptors the process may hold open at once.
+[[nodiscard]] long DescriptorLimit();
+
+// Whether a failure's error number says that descriptors ran out (the process's or the
+// system's), so that it may pass once others are given back.
+[[nodiscard]] bool IsDescriptorShortage(int error);
+
+// Opens the folder `path` (links followed: a destination the user named); -1, with the
+// system's error number in `error`, when it cannot.
+[[nodiscard]] int OpenFolder(const char* path, int* error);
+
+enum class MirrorStatus {
+  Ready,       // made, or a folder already there
+  NotMade,     // cannot be made, or a link stands in its place
+  NotAFolder,  // a file or anything else but a folder or a link stands in its place
+};
+
+// The folder `name` in the folder held open as `parent`: made when missing, then opened
+// without following a link in its place. Its descriptor in `folder` when Ready; with
+// `made`, whether it was made now. `error` holds the system's error number otherwise.
+[[nodiscard]] MirrorStatus OpenMirrorFolder(int parent, const char* name, int* folder, bool* made,
+                                            int* error);
+
+// Whether the folder `folder` (links followed) is the folder `tree` or any folder the
+// walk of `tree` meets, as the file system identifies folders: a path that reaches one
+// of them through a link or a mount of its own counts too. Folders that cannot be read
+// are passed over.
+[[nodiscard]] bool TreeHoldsFolder(const char* tree, const char* folder);
 
 // An entry of a listing, as the listing saw it: a link is not followed to decide
 // whether the entry is a folder.
@@ -72,7 +128,7 @@ struct Listing;
 
 // Starts listing the current directory, hidden entries and "." and ".." included, in the
 // order the file system returns them. Null when it cannot start, with the system's
-// error number in `error`.
+// error number in `error` (ENOMEM when no memory can hold the listing).
 [[nodiscard]] Listing* OpenListing(int* error);
 
 // Starts listing the folder at `path`, as OpenListing does the current directory; for a

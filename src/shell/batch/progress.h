@@ -13,6 +13,9 @@ inline constexpr uint16_t kProgressFile =
     1;  // a file is about to be converted; text: the output path
 inline constexpr uint16_t kProgressFolder =
     2;  // a subfolder is about to be walked; text: its mirror folder
+inline constexpr uint16_t kProgressReport =
+    3;  // what became of a file is about to be handed on, in the order of the report
+        // (whatever the number of threads); text: the output path. The answer is not heeded.
 
 // Answers: 0 goes on. Any other answer skips the file or subfolder at hand, and
 // ResHalted (or, before a file entry of the list, any other answer) halts the batch.

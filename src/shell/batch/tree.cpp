@@ -1,9 +1,11 @@
 #include "shell/batch/tree.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "convert/file_io.h"
 #include "core/job.h"
 #include "core/report.h"
 #include "shell/batch/diagnostics.h"
@@ -62,12 +64,14 @@ size_t Extend(char* path, size_t length, const char* name, size_t nameLength) {
   return length + nameLength;
 }
 
-// A folder level's two paths: the texts that grow by an entry's name and shrink back.
+// A folder level's two paths: the texts that grow by an entry's name and shrink back,
+// and the mirror folder held open.
 struct LevelPaths {
   char* Source;
   size_t SourceLength;
   char* Dest;
   size_t DestLength;
+  const SharedFolder* Folder;
 };
 
 struct ListingCloser {
@@ -106,34 +110,55 @@ uint16_t ConvertListedFile(const LevelPaths& file, size_t extension, BatchRun* r
   std::memcpy(file.Dest + file.DestLength - (extension - 1), kDocumentExtension + 1,
               kMaxExtensionLength);
   // A name given in its place is held to the walk's own limit.
-  return run->ConvertFile(file.Source, file.Dest, kMaxPath - 1, false);
+  return run->ConvertFile(file.Source, file.Dest, kMaxPath - 1, false, *file.Folder);
 }
 
-// The mirror folder of a subfolder: made, or found already there (made by an earlier
-// run, or a moment ago by another batch into the same destination).
-bool MirrorFolderReady(const char* dest, BatchTally* tally) {
-  int error = MakeDir(dest);
-  if (error == 0) return true;
-  PathKind kind = IsAlreadyExists(error) ? KindOf(dest) : PathKind::Missing;
-  if (kind == PathKind::Folder) return true;
-  if (kind == PathKind::Other) {
+// The mirror folder `name` in the folder held open as `parent`, opened: made, or found
+// already there (made by an earlier run, or a moment ago by another batch into the same
+// destination), never a link. What temporary files a killed batch left in a folder that
+// was there already are removed. With no descriptor free, tried again as soon as a
+// conversion gives some back.
+MirrorStatus OpenMirror(const SharedFolder& parent, const char* name, BatchRun* run,
+                        SharedFolder* folder) {
+  int fd = -1;
+  bool made = false;
+  int error = 0;
+  MirrorStatus status;
+  run->BeforeFolderOpens();
+  while ((status = OpenMirrorFolder(parent.Fd(), name, &fd, &made, &error)) ==
+             MirrorStatus::NotMade &&
+         IsDescriptorShortage(error) && run->WaitForDescriptors()) {
+  }
+  if (status != MirrorStatus::Ready) return status;
+  if (!folder->Adopt(fd, BatchRun::GiveMemoryBack, run)) return MirrorStatus::NotMade;
+  if (!made) RemoveOrphanedTemporaries(folder->Fd());
+  return MirrorStatus::Ready;
+}
+
+// The mirror folder of a subfolder, reported when it cannot be had.
+bool MirrorFolderReady(const SharedFolder& parent, const char* name, const char* dest,
+                       BatchRun* run, SharedFolder* folder) {
+  MirrorStatus status = OpenMirror(parent, name, run, folder);
+  if (status == MirrorStatus::Ready) return true;
+  if (status == MirrorStatus::NotAFolder) {
     DiagnosticPrintf("Pas un directory %s\n", dest);  // deliberately French
   } else {
     DiagnosticPrintf("CreateDir impossible %s\n", dest);
   }
-  ++tally->Refused;
+  ++run->Tally()->Refused;
   return false;
 }
 
 // A subfolder: its mirror made, then walked when the callback lets it. `entered` says
 // whether the current directory may have moved. What failed inside was reported there;
 // only a halt travels up.
-uint16_t WalkSubfolder(const LevelPaths& sub, BatchRun* run, bool* entered) {
-  if (!MirrorFolderReady(sub.Dest, run->Tally())) return kProgressGoOn;
+uint16_t WalkSubfolder(const LevelPaths& sub, const char* name, BatchRun* run, bool* entered) {
+  SharedFolder folder;
+  if (!MirrorFolderReady(*sub.Folder, name, sub.Dest, run, &folder)) return kProgressGoOn;
   *entered = true;
   uint16_t answer = AskProgress(run->Answers(), kProgressFolder, sub.Dest);
   if (answer != kProgressGoOn) return answer;
-  uint16_t result = WalkTree(sub.Source, sub.SourceLength, sub.Dest, sub.DestLength, run);
+  uint16_t result = WalkTree(sub.Source, sub.SourceLength, sub.Dest, sub.DestLength, folder, run);
   return result == ResHalted ? ResHalted : kProgressGoOn;
 }
 
@@ -151,9 +176,9 @@ uint16_t WalkEntry(const ListedEntry& entry, const LevelPaths& level, BatchRun* 
   }
   const LevelPaths sub{level.Source,
                        Extend(level.Source, level.SourceLength, entry.Name, nameLength), level.Dest,
-                       Extend(level.Dest, level.DestLength, entry.Name, nameLength)};
+                       Extend(level.Dest, level.DestLength, entry.Name, nameLength), level.Folder};
   if (use == EntryUse::GuitarProFile) return ConvertListedFile(sub, extension, run);
-  return WalkSubfolder(sub, run, entered);
+  return WalkSubfolder(sub, entry.Name, run, entered);
 }
 
 }  // namespace
@@ -167,19 +192,31 @@ const char* MirrorTail(const char* fullSource) {
   return nullptr;
 }
 
-uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLength, BatchRun* run) {
+uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLength,
+                  const SharedFolder& destFolder, BatchRun* run) {
   BatchTally* tally = run->Tally();
   if (!SetCurrentDir(source)) return Refuse(tally, "Can't change directory");
   if (destLength > 0 && dest[destLength - 1] == kSeparator) dest[--destLength] = '\0';
 
   int error = 0;
-  ListingHolder listing(OpenListing(&error));
+  ListingHolder listing;
+  // With no descriptor free, tried again as soon as a conversion gives some back; with
+  // no memory, once more when all the batch holds was given back.
+  bool memoryGivenBack = false;
+  for (;;) {
+    listing.reset(OpenListing(&error));
+    if (listing) break;
+    if (IsDescriptorShortage(error) && run->WaitForDescriptors()) continue;
+    if (error != ENOMEM || memoryGivenBack) break;
+    BatchRun::GiveMemoryBack(run);
+    memoryGivenBack = true;
+  }
   if (!listing) {
     DiagnosticPrintf("Invalid File Handle for \"%s\" LastError %d\n", source, error);
     ++tally->Refused;
     return 1;
   }
-  const LevelPaths level{source, sourceLength, dest, destLength};
+  const LevelPaths level{source, sourceLength, dest, destLength, &destFolder};
   ListedEntry entry;
   while (NextEntry(listing.get(), &entry)) {
     bool entered = false;
@@ -214,6 +251,8 @@ uint16_t ConvertTree(const char* source, const char* dest, BatchRun* run) {
 
   size_t srcLength = std::strlen(src);
   size_t dstLength = std::strlen(dst);
+  int error = 0;
+  SharedFolder folder;
   if (const char* tail = MirrorTail(src)) {
     if (dstLength > 0 && dst[dstLength - 1] == kSeparator) ++tail;
     size_t tailLength = std::strlen(tail);
@@ -224,12 +263,32 @@ uint16_t ConvertTree(const char* source, const char* dest, BatchRun* run) {
       ++tally->Refused;
       return 1;
     }
+    SharedFolder destination;
+    if (!destination.Adopt(OpenFolder(dst, &error), BatchRun::GiveMemoryBack, run)) {
+      return Refuse(tally, "CreateDirectory DDIR error");
+    }
     std::memcpy(dst + dstLength, tail, tailLength + 1);
     dstLength += tailLength;
-    int error = MakeDir(dst);
-    if (error != 0 && !IsAlreadyExists(error)) return Refuse(tally, "CreateDirectory DDIR error");
+    char name[kWalkRoom];
+    const char* start = tail[0] == kSeparator ? tail + 1 : tail;
+    size_t nameLength = named - static_cast<size_t>(start - tail);
+    std::memcpy(name, start, nameLength);
+    name[nameLength] = '\0';
+    switch (OpenMirror(destination, name, run, &folder)) {
+      case MirrorStatus::Ready:
+        break;
+      case MirrorStatus::NotMade:
+        return Refuse(tally, "CreateDirectory DDIR error");
+      case MirrorStatus::NotAFolder:
+        return Refuse(tally, "Bad DDIR");
+    }
+  } else {
+    // The root's tree goes straight into the destination.
+    if (!folder.Adopt(OpenFolder(dst, &error), BatchRun::GiveMemoryBack, run)) {
+      return Refuse(tally, "Bad DDIR");
+    }
+    RemoveOrphanedTemporaries(folder.Fd());
   }
-  if (KindOf(dst) != PathKind::Folder) return Refuse(tally, "Bad DDIR");
 
   char initial[kCurrentDirRoom];
   char initialFull[kCurrentDirRoom];
@@ -237,7 +296,7 @@ uint16_t ConvertTree(const char* source, const char* dest, BatchRun* run) {
   if (!FullPath(initial, initialFull, sizeof initialFull)) {
     return Refuse(tally, "GetFullPathname initial dir error");
   }
-  uint16_t result = WalkTree(src, srcLength, dst, dstLength, run);
+  uint16_t result = WalkTree(src, srcLength, dst, dstLength, folder, run);
   if (!SetCurrentDir(initialFull)) return Refuse(tally, "Can't restore initial dir");
   return result;
 }

@@ -7,6 +7,7 @@
 
 #include "convert/convert_file.h"
 #include "shell/batch/batch_run.h"
+#include "shell/batch/file_system.h"
 #include "shell/batch/progress.h"
 
 namespace lorvane {
@@ -35,9 +36,11 @@ inline constexpr size_t kWalkRoom = kMaxPath + 2;
 
 // Converts one folder level and walks its subfolders. `source` (absolute) and `dest` are
 // texts of `sourceLength` and `destLength` characters in buffers of kWalkRoom; each
-// level appends a separator and a name and cuts them back when done. Changes the
-// current directory. Returns 0, 1 or ResHalted, as ConvertTree.
+// level appends a separator and a name and cuts them back when done. `destFolder` holds
+// the folder `dest` names open: every mirror folder and document is made relative to
+// it, never through its path. Changes the current directory. Returns 0, 1 or ResHalted,
+// as ConvertTree.
 [[nodiscard]] uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLength,
-                                BatchRun* run);
+                                const SharedFolder& destFolder, BatchRun* run);
 
 }  // namespace lorvane

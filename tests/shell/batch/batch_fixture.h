@@ -98,9 +98,11 @@ struct ProgressCall {
   bool operator==(const ProgressCall&) const = default;
 };
 
-// Records every progress call; answers what `Answer` says (0 when it is empty).
+// Records every progress call; answers what `Answer` says (0 when it is empty). The
+// calls made as each file's report is handed on are kept apart, in Reported.
 struct ProgressRecorder {
   std::vector<ProgressCall> Calls;
+  std::vector<std::string> Reported;
   std::function<uint16_t(uint16_t kind, const std::string& text)> Answer;
 
   Progress Hook() { return Progress{&ProgressRecorder::Call, this}; }
@@ -116,6 +118,10 @@ struct ProgressRecorder {
  private:
   static uint16_t Call(void* user, uint16_t kind, const char* text) {
     auto* self = static_cast<ProgressRecorder*>(user);
+    if (kind == kProgressReport) {
+      self->Reported.push_back(text);
+      return kProgressGoOn;
+    }
     self->Calls.push_back({kind, text ? text : ""});
     return self->Answer ? self->Answer(kind, self->Calls.back().Text) : kProgressGoOn;
   }

@@ -1,7 +1,13 @@
 #include "shell/batch/batch.h"
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdlib>
+#include <new>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +19,46 @@
 #include "examples.h"
 #include "gp_file.h"
 #include "unprivileged.h"
+
+// Allocations through operator new, counted and, when armed, the one at a given count
+// refused, in every thread: what the batch does when its own records find no memory.
+namespace {
+std::atomic<long> gNewCalls{0};
+std::atomic<long> gRefuseNewAt{0};  // 0: none refused
+}  // namespace
+
+void* operator new(size_t n) {
+  long call = gNewCalls.fetch_add(1) + 1;
+  if (call == gRefuseNewAt.load()) throw std::bad_alloc();
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t n) {
+  return operator new(n);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  std::free(p);
+}
 
 namespace lorvane::test {
 namespace {
@@ -497,6 +543,185 @@ TEST(BatchTest, SeveralThreadsGiveWhatOneGives) {
   EXPECT_EQ(one.Run.Tally.Refused, 2u);
   EXPECT_NE(one.Run.Diagnostics.find("Pas un directory"), std::string::npos);
   EXPECT_NE(one.Run.Diagnostics.find("Pathname too long"), std::string::npos);
+}
+
+// Whatever allocation of the batch's own records finds no memory, on whichever thread,
+// nothing escapes and the batch goes on: the file whose work it was fails with its line,
+// every other says what it would have said. Each allocation of a small batch is refused
+// in turn.
+TEST(BatchTest, AFileWhoseWorkFindsNoMemoryFailsAndTheBatchGoesOn) {
+  const std::vector<Example> examples = BundledExamples();
+  TempDir dir;
+  MakeTree(dir.Path(), {"out/", "tree/"});
+  WriteFile(dir / "a.gp4", examples[0].Bytes);
+  WriteFile(dir / "bad.gp4", kNotATab);
+  WriteFile(dir / "tree/x.gp4", examples[1].Bytes);
+  WriteFile(dir / "tree/y.gp4", kNotATab);
+  WriteFile(dir / "b.gp4", examples[2].Bytes);
+  const std::string out = dir / "out";
+  const std::vector<std::string> entries = {dir / "a.gp4", dir / "bad.gp4", dir / "tree",
+                                            dir / "b.gp4"};
+  // The report in pieces: each file's, then what follows it.
+  struct Piece {
+    std::string Source;  // empty: no file's
+    std::string Text;
+  };
+  std::vector<Piece> pieces = {{dir / "a.gp4", out + "/a.svf OK\r\n"},
+                               {dir / "bad.gp4", BadFileType(dir / "bad.gp4")}};
+  for (const std::string& n : ListingOrder(dir.Path() / "tree")) {
+    pieces.push_back({dir / ("tree/" + n), n == "x.gp4" ? "" : BadFileType(dir / ("tree/" + n))});
+  }
+  pieces.push_back({"", TreeOk(dir / "tree")});
+  pieces.push_back({dir / "b.gp4", out + "/b.svf OK\r\n"});
+  std::vector<std::string> allowed;
+  std::string whole;
+  for (const Piece& p : pieces) whole += p.Text;
+  allowed.push_back(whole);
+  for (size_t failed = 0; failed < pieces.size(); ++failed) {
+    if (pieces[failed].Source.empty()) continue;
+    std::string report;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      report +=
+          i == failed ? "Can't allocate memory for " + pieces[i].Source + "\n" : pieces[i].Text;
+    }
+    allowed.push_back(report);
+  }
+  for (unsigned threads : {1u, 3u}) {
+    gNewCalls = 0;
+    BatchRun counted = RunList(entries, out, nullptr, "", threads);
+    long calls = gNewCalls.load();
+    ASSERT_EQ(counted.Report, whole);
+    int failedOnce = 0;
+    for (long at = 1; at <= calls + 10; ++at) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, allocation " + std::to_string(at));
+      fs::remove_all(dir.Path() / "out");
+      fs::create_directory(dir.Path() / "out");
+      std::vector<const char*> list;
+      for (const std::string& e : entries) list.push_back(e.c_str());
+      // The report is taken into room made beforehand: the refusals are the batch's own.
+      std::string text;
+      text.reserve(1 << 16);
+      ReportSink sink;
+      void* user;
+      GetReportSink(&sink, &user);
+      SetReportSink([](void* into, const char* t) { *static_cast<std::string*>(into) += t; },
+                    &text);
+      BatchSettings settings;
+      settings.Threads = threads;
+      gNewCalls = 0;
+      gRefuseNewAt = at;
+      BatchTally tally = RunBatch(list.data(), list.size(), out.c_str(), "", Progress{}, settings);
+      gRefuseNewAt = 0;
+      SetReportSink(sink, user);
+      EXPECT_NE(std::find(allowed.begin(), allowed.end(), text), allowed.end()) << text;
+      if (text != whole) ++failedOnce;
+      EXPECT_EQ(tally.Converted + tally.Failed, 5u);
+      EXPECT_EQ(tally.Failed,
+                text == whole ? 2u
+                              : 3u - (text.find("Can't allocate memory for " + (dir / "bad.gp4")) !=
+                                          std::string::npos ||
+                                      text.find("Can't allocate memory for " +
+                                                (dir / "tree/y.gp4")) != std::string::npos));
+      if (HasFailure()) break;
+    }
+    // Some refusals did reach a file's work, which one thread alone cannot try again.
+    if (threads == 1) {
+      EXPECT_GT(failedOnce, 0);
+    }
+  }
+}
+
+// A mirror folder swapped for a link while the batch writes into it: the documents go on
+// into the folder the batch made, never through the link.
+TEST(BatchTest, AMirrorFolderSwappedForALinkIsNeverWrittenThrough) {
+  const std::vector<Example> examples = BundledExamples();
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    TempDir dir;
+    MakeTree(dir.Path(), {"out/", "other/", "tree/d/"});
+    for (int i = 0; i < 20; ++i) {
+      WriteFile(dir / ("tree/d/" + std::to_string(i) + ".gp4"),
+                examples[i % examples.size()].Bytes);
+    }
+    ProgressRecorder progress;
+    bool swapped = false;
+    progress.Answer = [&](uint16_t kind, const std::string&) {
+      if (kind == kProgressFile && !swapped) {
+        swapped = true;
+        fs::rename(dir.Path() / "out/tree/d", dir.Path() / "out/tree/moved");
+        fs::create_directory_symlink(dir.Path() / "other", dir.Path() / "out/tree/d");
+      }
+      return kProgressGoOn;
+    };
+    BatchRun run = RunList({dir / "tree"}, dir / "out", &progress, "", threads);
+    EXPECT_EQ(run.Report, TreeOk(dir / "tree"));
+    EXPECT_EQ(run.Tally.Converted, 20u);
+    EXPECT_EQ(FilesUnder(dir.Path() / "out/tree/moved").size(), 20u);
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "other"));
+  }
+}
+
+// The temporary files that a killed batch left in the folders a batch writes into, the
+// destination and the mirror folders, are removed; those of a process that runs stay.
+TEST(BatchTest, TemporariesLeftByAKilledBatchAreRemoved) {
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string left = ".lvn-" + std::to_string(gone) + "-0123456789abcdef";
+  const std::string live = ".lvn-" + std::to_string(getpid()) + "-0123456789abcdef";
+  TempDir dir;
+  MakeTree(dir.Path(), {"out/tree/sub/", "tree/sub/a.gp4", "out/elsewhere/"});
+  for (const char* folder : {"out", "out/tree", "out/tree/sub", "out/elsewhere"}) {
+    WriteFile(dir / (std::string(folder) + "/" + left), std::string("a whole document"));
+    WriteFile(dir / (std::string(folder) + "/" + live), std::string("a whole document"));
+  }
+  BatchRun run = RunList({dir / "tree", dir / "single.gp4"}, dir / "out");
+  EXPECT_EQ(run.Report, BadFileType(dir / "tree/sub/a.gp4") + TreeOk(dir / "tree") +
+                            CantOpen(dir / "single.gp4"));
+  for (const char* folder : {"out", "out/tree", "out/tree/sub"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_FALSE(fs::exists(dir.Path() / folder / left));
+    EXPECT_TRUE(fs::exists(dir.Path() / folder / live));
+  }
+  // A folder the batch does not write into is left as it is.
+  EXPECT_TRUE(fs::exists(dir.Path() / "out/elsewhere" / left));
+}
+
+// A destination that is a folder of the tree under another name, as a mount shows it,
+// is refused like any other inside the tree, and nothing is made in the tree. Run in a
+// mount namespace of its own, where the system allows one.
+TEST(BatchTest, ADestinationMountedFromInsideTheTreeIsRefused) {
+  TempDir dir;
+  MakeTree(dir.Path(), {"music/a.gp4", "music/sub/deeper/", "bind/", "music-view/", "out/"});
+  const std::string base = dir.Path().string();
+  std::string text;
+  ASSERT_TRUE(RunInChild(
+      [&] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount((base + "/music/sub").c_str(), (base + "/bind").c_str(), nullptr, MS_BIND,
+                  nullptr) != 0 ||
+            mount((base + "/music").c_str(), (base + "/music-view").c_str(), nullptr, MS_BIND,
+                  nullptr) != 0) {
+          return std::string("no mount namespace");
+        }
+        std::string out;
+        for (const auto& [entry, dest] : std::vector<std::pair<std::string, std::string>>{
+                 {base + "/music", base + "/bind"},
+                 {base + "/music", base + "/bind/deeper"},
+                 {base + "/music-view", base + "/music/sub"},
+                 {base + "/music", base + "/out"}}) {
+          out += RunList({entry}, dest).Report + "|";
+        }
+        return out;
+      },
+      &text));
+  if (text == "no mount namespace") GTEST_SKIP() << "the system allows no mount namespace here";
+  EXPECT_EQ(text, Pertains(base + "/music") + "|" + Pertains(base + "/music") + "|" +
+                      Pertains(base + "/music-view") + "|" + BadFileType(base + "/music/a.gp4") +
+                      TreeOk(base + "/music") + "|");
+  EXPECT_EQ(TreeOf(dir.Path() / "music"),
+            (std::vector<std::string>{"a.gp4", "sub/", "sub/deeper/"}));
 }
 
 }  // namespace

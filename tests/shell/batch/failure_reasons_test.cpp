@@ -38,6 +38,9 @@ const std::map<std::string, size_t> kWritingCalls = {
     {"RefuseTree", 1},    {"FailAt", 1},
 };
 
+// What a call writes before the text it is given: a tree's refusal follows its entry.
+const std::map<std::string, std::string> kCallLeads = {{"RefuseTree", "%s "}};
+
 // The calls that pass on a text they were given; where it comes from is collected at
 // the calls of the routine that received it (ReadBendPoints, Fail, Refuse) or at the
 // assignment below.
@@ -226,7 +229,8 @@ Collected CollectTexts(const fs::path& root) {
       if (IsDeclaration(arguments) || arguments.size() <= call->second) continue;
       std::string text = TextOfArgument(arguments[call->second]);
       if (!text.empty()) {
-        found.Texts.insert(text);
+        auto lead = kCallLeads.find(call->first);
+        found.Texts.insert(lead == kCallLeads.end() ? text : lead->second + text);
         continue;
       }
       std::string argument = arguments[call->second];

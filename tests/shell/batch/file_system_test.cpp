@@ -111,16 +111,53 @@ TEST(FileSystemTest, KindOfFollowsLinks) {
   }
 }
 
-TEST(FileSystemTest, MakeDirCreatesOneFolder) {
+// A mirror folder is made or found in the folder held open, and never taken through a
+// link: what stands in its place decides.
+TEST(FileSystemTest, AMirrorFolderIsMadeOrFoundButNeverALink) {
   TempDir dir;
-  EXPECT_EQ(MakeDir((dir / "new").c_str()), 0);
-  EXPECT_TRUE(fs::is_directory(dir.Path() / "new"));
-  int again = MakeDir((dir / "new").c_str());
-  EXPECT_NE(again, 0);
-  EXPECT_TRUE(IsAlreadyExists(again));
-  int deep = MakeDir((dir / "a/b").c_str());  // its parent is missing
-  EXPECT_NE(deep, 0);
-  EXPECT_FALSE(IsAlreadyExists(deep));
+  fs::create_directory(dir.Path() / "out");
+  fs::create_directory(dir.Path() / "out/there");
+  fs::create_directory(dir.Path() / "elsewhere");
+  WriteFile(dir / "out/file", kNotATab);
+  fs::create_directory_symlink(dir.Path() / "elsewhere", dir.Path() / "out/to-folder");
+  fs::create_symlink(dir.Path() / "out/file", dir.Path() / "out/to-file");
+  fs::create_symlink(dir.Path() / "none", dir.Path() / "out/dangling");
+  struct Row {
+    const char* Name;
+    MirrorStatus Status;
+    bool Made;
+  };
+  const Row rows[] = {
+      {"new", MirrorStatus::Ready, true},
+      {"there", MirrorStatus::Ready, false},
+      {"file", MirrorStatus::NotAFolder, false},
+      {"to-folder", MirrorStatus::NotMade, false},
+      {"to-file", MirrorStatus::NotMade, false},
+      {"dangling", MirrorStatus::NotMade, false},
+      {"none/deeper", MirrorStatus::NotMade, false},
+  };
+  int error = 0;
+  SharedFolder out;
+  ASSERT_TRUE(out.Adopt(OpenFolder((dir / "out").c_str(), &error)));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    int fd = -1;
+    bool made = false;
+    EXPECT_EQ(OpenMirrorFolder(out.Fd(), r.Name, &fd, &made, &error), r.Status);
+    EXPECT_EQ(made, r.Made);
+    if (r.Status != MirrorStatus::Ready) continue;
+    SharedFolder folder;
+    ASSERT_TRUE(folder.Adopt(fd));
+    struct stat held {};
+    struct stat named {};
+    ASSERT_EQ(fstat(folder.Fd(), &held), 0);
+    ASSERT_EQ(stat((dir / (std::string("out/") + r.Name)).c_str(), &named), 0);
+    EXPECT_EQ(held.st_ino, named.st_ino);
+  }
+  EXPECT_TRUE(fs::is_empty(dir.Path() / "elsewhere"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "none"));
+  EXPECT_EQ(OpenFolder((dir / "out/file").c_str(), &error), -1);
+  EXPECT_EQ(error, ENOTDIR);
 }
 
 TEST(FileSystemTest, MakeFoldersCreatesTheFolderWithTheFoldersAboveIt) {

@@ -220,8 +220,9 @@ TEST(TreeTest, KeepsNamesWithSpacesAndNonAsciiLetters) {
 
 TEST(TreeTest, RefusesATreeThatCannotBeSetUp) {
   TempDir dir;
-  MakeTree(dir.Path(), {"rock/a.gp4", "song.gp4", "out/", "taken/", "leaf.txt"});
+  MakeTree(dir.Path(), {"rock/a.gp4", "song.gp4", "out/", "taken/", "linked/", "leaf.txt"});
   WriteFile(dir / "taken/rock", kNotATab);
+  fs::create_directory_symlink(dir.Path() / "out", dir.Path() / "linked/rock");
   const std::string base = dir.Path().string();
   // Folders whose full paths have given lengths: the mirror folder <dest>/rock reaches
   // 260 characters from a destination of 255.
@@ -244,6 +245,8 @@ TEST(TreeTest, RefusesATreeThatCannotBeSetUp) {
       {"destination is a file", base + "/rock", base + "/leaf.txt",
        "CreateDirectory DDIR error\r\n"},
       {"mirror folder is a file", base + "/rock", base + "/taken", "Bad DDIR\r\n"},
+      {"mirror folder is a link", base + "/rock", base + "/linked",
+       "CreateDirectory DDIR error\r\n"},
       {"mirror folder of 260 characters", base + "/rock", dest255,
        "Pathname too long : " + dest255 + "/rock\r\n"},
       {"destination of 261 characters", base + "/rock", dest261,
@@ -355,21 +358,30 @@ TEST(TreeTest, DoesNotFollowLinksToFolders) {
   EXPECT_EQ(run.Tally.Failed, 2u);
 }
 
+// What stands where a mirror folder goes: a file is no folder; a link, to a folder or
+// not, is never followed, so nothing is written through it.
 TEST(TreeTest, ReportsAMirrorPlaceTakenAndGoesOn) {
   TempDir dir;
-  MakeTree(dir.Path(), {"rock/sub/a.gp4", "rock/sub2/b.gp4", "rock/c.gp4", "out/rock/"});
+  MakeTree(dir.Path(), {"rock/sub/a.gp4", "rock/sub2/b.gp4", "rock/sub3/d.gp4", "rock/sub4/e/",
+                        "rock/c.gp4", "out/rock/", "elsewhere/"});
   WriteFile(dir / "out/rock/sub", kNotATab);
   fs::create_symlink(dir.Path() / "none", dir.Path() / "out/rock/sub2");
+  fs::create_directory_symlink(dir.Path() / "elsewhere", dir.Path() / "out/rock/sub3");
+  fs::create_symlink(dir.Path() / "out/rock/sub", dir.Path() / "out/rock/sub4");
   TreeRun run = RunTree(dir / "rock", dir / "out");
   EXPECT_EQ(run.Result, 0);
   EXPECT_EQ(run.Report, BadFileType(dir / "rock/c.gp4"));
   std::string diagnostics;
   for (const std::string& n : ListingOrder(dir.Path() / "rock")) {
     if (n == "sub") diagnostics += "Pas un directory " + (dir / "out/rock/sub") + "\n";
-    if (n == "sub2") diagnostics += "CreateDir impossible " + (dir / "out/rock/sub2") + "\n";
+    if (n.substr(0, 3) == "sub" && n != "sub") {
+      diagnostics += "CreateDir impossible " + (dir / ("out/rock/" + n)) + "\n";
+    }
   }
   EXPECT_EQ(run.Diagnostics, diagnostics);
-  EXPECT_EQ(run.Tally.Refused, 2u);
+  EXPECT_EQ(run.Tally.Refused, 4u);
+  EXPECT_TRUE(fs::is_empty(dir.Path() / "elsewhere"));
+  EXPECT_EQ(ReadFile(dir / "out/rock/sub"), std::vector<uint8_t>(kNotATab.begin(), kNotATab.end()));
 }
 
 TEST(TreeTest, AFolderGoneBeforeItIsEnteredIsReportedAndTheWalkGoesOn) {
