@@ -14,6 +14,8 @@
 
 #include "convert/file_io.h"
 #include "shell/batch/file_system.h"
+#include "shell/batch/tree.h"
+#include "shell/batch/tree.h"
 
 namespace {
 
@@ -25,11 +27,9 @@ struct Folder {
   std::vector<std::string> Names;    // their documents' names
 };
 
+// The files the walk takes, by its own rule.
 bool IsGuitarProName(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".gtp" || tail == ".gp3" || tail == ".gp4" || tail == ".gp5";
+  return lorvane::IsGuitarProName(name.c_str(), name.size());
 }
 
 // Mirrors `source` as `name` in the folder `parent`, then its subfolders, depth first.
@@ -52,7 +52,7 @@ bool Mirror(const fs::path& source, int parent, const std::string& name,
       subfolders.push_back(e.path());
     } else if (IsGuitarProName(entry)) {
       folder.Sources.push_back(e.path().string());
-      folder.Names.push_back(entry.substr(0, entry.size() - 3) + "svf");
+      folder.Names.push_back(entry.substr(0, entry.rfind('.') + 1) + "svf");
     }
   }
   int self = folder.Mirror.Fd();
