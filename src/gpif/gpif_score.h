@@ -43,6 +43,8 @@ struct GpifTrack {
   uint32_t ChangeCount;
 };
 
+struct GpifSharedElements;  // what the body keeps of shared elements, while it is read
+
 struct GpifScore {
   ScoreXml Xml;
   pugi::xml_node Gpif;
@@ -54,6 +56,7 @@ struct GpifScore {
   pugi::xml_node* MasterBars = nullptr;  // MeasureCount of them
   GpifChange* TempoChanges = nullptr;    // on the first track, by bar, each bar's in file order
   uint32_t TempoChangeCount = 0;
+  GpifSharedElements* Caches = nullptr;
 
   GpifScore() = default;
   ~GpifScore();

@@ -1,5 +1,6 @@
 #include "gpif/score_body.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -354,6 +355,11 @@ BeatView ViewOfBeat(pugi::xml_node beat) {
   return v;
 }
 
+struct BeatCache {
+  BeatView View;
+  bool Viewed;
+};
+
 // ---- positions
 
 // Version 6 drum elements and their variations 0, 1 and 2.
@@ -364,16 +370,122 @@ constexpr uint8_t kDrumElements[17][3] = {
 };
 constexpr uint8_t kUnknownDrumElement = 38;
 
+struct NoteValues {
+  int64_t Accent;
+  int64_t SlideFlags;
+  bool Trill;
+  int64_t TrillPitch;
+};
+
+}  // namespace
+
+// What a note element gives: its view, and its values once read. Nothing of one occurrence
+// is kept here.
+struct GpifNoteCache {
+  NoteView View;
+  bool Viewed;
+  bool StringedRead;  // String and Fret read
+  bool DrumRead;      // the drum note read
+  bool ValuesRead;    // NoteValues read
+  bool HasString, HasFret, HasDrum;
+  double String, Fret, Drum;
+  NoteValues Values;
+  bool KindsRead;  // Vibrato and HarmonicKind read
+  bool Vibrato;
+  bool Feedback;
+  uint8_t HarmonicKind;
+};
+
+// The same note or beat often stands in many bars (Guitar Pro 6 shares every one it can):
+// what an element gives is kept from the second time it is met, in chunks that never move,
+// so that a score that shares nothing takes no room for it. T starts all zero.
+template <typename T>
+class SharedElements {
+ public:
+  explicit SharedElements(uint32_t elements) : notes_(elements) {}
+  ~SharedElements() {
+    for (uint32_t i = 0; i < chunkCount_; ++i) FreeMem(chunks_[i]);
+    FreeMem(chunks_);
+    FreeMem(slots_);
+  }
+  SharedElements(const SharedElements&) = delete;
+  SharedElements& operator=(const SharedElements&) = delete;
+
+  enum class Seen : uint8_t { First, Kept, NoMemory };
+  // The kept entry of element `index` (*kept), or First when it was not met before.
+  Seen Find(uint32_t index, T** kept) {
+    if (!slots_) {
+      slots_ = static_cast<uint32_t*>(AllocZeroed((notes_ ? notes_ : 1) * sizeof(uint32_t)));
+      if (!slots_) return Seen::NoMemory;
+    }
+    uint32_t& slot = slots_[index];
+    if (slot == kUnseen) {
+      slot = kSeenOnce;
+      return Seen::First;
+    }
+    if (slot == kSeenOnce) {
+      if (used_ == chunkCount_ * kChunk && !Grow()) return Seen::NoMemory;
+      slot = kFirstEntry + used_++;
+    }
+    uint32_t entry = slot - kFirstEntry;
+    *kept = &chunks_[entry / kChunk][entry % kChunk];
+    return Seen::Kept;
+  }
+
+ private:
+  static constexpr uint32_t kUnseen = 0;
+  static constexpr uint32_t kSeenOnce = 1;
+  static constexpr uint32_t kFirstEntry = 2;
+  static constexpr uint32_t kChunk = 1024;
+
+  bool Grow() {
+    auto** chunks = static_cast<T**>(AllocMem((chunkCount_ + 1) * sizeof(void*)));
+    auto* chunk = static_cast<T*>(AllocZeroed(kChunk * sizeof(T)));
+    if (!chunks || !chunk) {
+      FreeMem(chunks);
+      FreeMem(chunk);
+      return false;
+    }
+    if (chunks_) std::memcpy(chunks, chunks_, chunkCount_ * sizeof(void*));
+    FreeMem(chunks_);
+    chunks_ = chunks;
+    chunks_[chunkCount_++] = chunk;
+    return true;
+  }
+
+  uint32_t notes_;
+  uint32_t* slots_ = nullptr;
+  T** chunks_ = nullptr;
+  uint32_t chunkCount_ = 0;
+  uint32_t used_ = 0;
+};
+
+namespace {
+
+using NoteCache = GpifNoteCache;
+using SharedNotes = SharedElements<NoteCache>;
+
+}  // namespace
+
+// What the body keeps of the score's shared elements while it is read.
+struct GpifSharedElements {
+  SharedElements<GpifNoteCache> Notes;
+  SharedElements<BeatCache> Beats;
+};
+
+namespace {
+
 // A note of a beat with the version 5 position it takes, if any.
 struct NotePlace {
-  NoteView Note;
+  NoteCache* Note;
   uint8_t Fret;  // the fret, or on a drum track the drum note
 };
 
 // Places taken in one beat: a bit per string (bit 6 - s for string s, as BmpNote), and on a
 // drum track the next string to give.
 struct BeatPlaces {
-  NotePlace At[kMaxReadStrings];  // a string's, when Taken has its bit
+  NotePlace At[kMaxReadStrings];   // a string's, when Taken has its bit
+  NoteCache Own[kMaxReadStrings];  // a placed note no beat held before: kept for this one only
   uint8_t Taken;
   uint8_t NextDrumString;
   void Clear() {
@@ -418,25 +530,41 @@ uint16_t DrumElement(const NoteView& note, bool* present, double* drum) {
 
 // Reads the note's position values and gives it its place in `places`, or counts it as a
 // note without one.
-uint16_t PlaceNote(const TrackState& t, const NoteView& note, BeatPlaces* places) {
+uint16_t PlaceNote(const TrackState& t, NoteCache* cache, BeatPlaces* places) {
+  const NoteView& note = cache->View;
   bool placed = false;
   uint8_t str = 0;
   double fret = -1;
   if (t.Percussion) {
-    bool present;
-    if (FloatProperty(note.Property[kMidi], "Number", &present, &fret)) return 1;
-    if (!present && DrumElement(note, &present, &fret)) return 1;
-    if (!present && FloatProperty(note.Property[kFret], "Fret", &present, &fret)) return 1;
-    if (present && WholeWithin(fret, 0, kMaxFret) && places->NextDrumString < t.Rec.Strings) {
+    if (!cache->DrumRead) {
+      bool present;
+      double drum = -1;
+      if (FloatProperty(note.Property[kMidi], "Number", &present, &drum)) return 1;
+      if (!present && DrumElement(note, &present, &drum)) return 1;
+      if (!present && FloatProperty(note.Property[kFret], "Fret", &present, &drum)) return 1;
+      cache->HasDrum = present;
+      cache->Drum = drum;
+      cache->DrumRead = true;
+    }
+    fret = cache->Drum;
+    if (cache->HasDrum && WholeWithin(fret, 0, kMaxFret) &&
+        places->NextDrumString < t.Rec.Strings) {
       str = places->NextDrumString++;
       placed = true;
     }
   } else {
-    bool hasString, hasFret;
-    double string = -1;
-    if (FloatProperty(note.Property[kString], "String", &hasString, &string)) return 1;
-    if (FloatProperty(note.Property[kFret], "Fret", &hasFret, &fret)) return 1;
-    if (hasString && hasFret && WholeWithin(string, 0, t.Rec.Strings - 1) &&
+    if (!cache->StringedRead) {
+      cache->String = -1;
+      cache->Fret = -1;
+      if (FloatProperty(note.Property[kString], "String", &cache->HasString, &cache->String)) {
+        return 1;
+      }
+      if (FloatProperty(note.Property[kFret], "Fret", &cache->HasFret, &cache->Fret)) return 1;
+      cache->StringedRead = true;
+    }
+    double string = cache->String;
+    fret = cache->Fret;
+    if (cache->HasString && cache->HasFret && WholeWithin(string, 0, t.Rec.Strings - 1) &&
         WholeWithin(fret, 0, kMaxFret)) {
       str = static_cast<uint8_t>(t.Rec.Strings - 1 - static_cast<int>(string));
       placed = !(places->Taken & BitOf(str));
@@ -447,7 +575,7 @@ uint16_t PlaceNote(const TrackState& t, const NoteView& note, BeatPlaces* places
     return 0;
   }
   places->Taken |= BitOf(str);
-  places->At[str] = NotePlace{note, static_cast<uint8_t>(fret)};
+  places->At[str] = NotePlace{cache, static_cast<uint8_t>(fret)};
   return 0;
 }
 
@@ -460,9 +588,30 @@ uint16_t PlaceNotes(GpifScore* s, const TrackState& t, pugi::xml_node list, Beat
   while (ids.Next(&id)) {
     int32_t index = s->Notes.Find(id);
     if (index < 0) return BadWord(list, id);
-    NoteView note = ViewOfNote(s->Notes.Element(index));
-    if (tapped && note.Property[kTapped]) *tapped = true;
+    NoteCache fresh;
+    NoteCache* note = &fresh;
+    switch (s->Caches->Notes.Find(static_cast<uint32_t>(index), &note)) {
+      case SharedNotes::Seen::First:
+        std::memset(&fresh, 0, sizeof fresh);
+        break;
+      case SharedNotes::Seen::Kept:
+        break;
+      case SharedNotes::Seen::NoMemory:
+        return NoMemoryForScore();
+    }
+    if (!note->Viewed) {
+      note->View = ViewOfNote(s->Notes.Element(index));
+      note->Viewed = true;
+    }
+    if (tapped && note->View.Property[kTapped]) *tapped = true;
+    uint8_t before = places->Taken;
     if (PlaceNote(t, note, places)) return 1;
+    uint8_t placed = places->Taken & static_cast<uint8_t>(~before);
+    if (note == &fresh && placed) {
+      uint8_t str = static_cast<uint8_t>(std::countl_zero(placed) - 1);
+      places->Own[str] = fresh;
+      places->At[str].Note = &places->Own[str];
+    }
   }
   return 0;
 }
@@ -508,7 +657,7 @@ uint16_t ReadGraceBeats(GpifScore* s, const TrackState& t, const BeatView* grace
         continue;
       }
       if (onString[str].Given) Tally(TallyAppogiature);  // a later one on the string wins
-      const NoteView& note = places.At[str].Note;
+      const NoteView& note = places.At[str].Note->View;
       uint8_t transition = note.Property[kSlide]        ? kGraceTransitionSlide
                            : note.Property[kBended]     ? kGraceTransitionBend
                            : note.Property[kHopoOrigin] ? kGraceTransitionHammer
@@ -569,13 +718,6 @@ uint16_t CheckWhammy(const BeatView& beat) {
   }
   return beat.Property[kWhammyBar] ? CheckCurveProperties(beat.Property + kWhammyCurve) : 0;
 }
-
-struct NoteValues {
-  int64_t Accent;
-  int64_t SlideFlags;
-  bool Trill;
-  int64_t TrillPitch;
-};
 
 uint16_t CheckPlacedNote(const NoteView& note, NoteValues* v) {
   *v = NoteValues{};
@@ -669,7 +811,7 @@ void TakeGrace(const GraceNote& grace, const TrackState& t) {
 // The note's fields, as the version 5 note reader leaves them for a note of this content.
 void TakeNote(const NotePlace& place, const NoteValues& v, const GraceNote& grace,
               const TrackState& t, uint8_t pitch, uint8_t dynamic, bool picking) {
-  const NoteView& note = place.Note;
+  const NoteView& note = place.Note->View;
   uint32_t fx = pP->EfctFlags & ~kNoteLevelBits;
   if (std::strcmp(note.Child[kTie].Node().attribute("destination").value(), "true") == 0) {
     pP->NoteType = kNoteTie;
@@ -691,10 +833,14 @@ void TakeNote(const NotePlace& place, const NoteValues& v, const GraceNote& grac
   if (picking) Tally(TallyTremoloPicking);
   TakeSlideBits(static_cast<uint8_t>(v.SlideFlags & kSlideBitsHeld));
   if (v.SlideFlags & kSlideBitsPick) Tally(TallyOtherEffect);
-  bool feedback;
-  uint8_t harmonic = HarmonicKindOf(note, &feedback);
-  if (harmonic) TakeHarmonicKind(harmonic);
-  if (feedback) Tally(TallyOtherEffect);
+  NoteCache* cache = place.Note;
+  if (!cache->KindsRead) {
+    cache->HarmonicKind = HarmonicKindOf(note, &cache->Feedback);
+    cache->Vibrato = TextIs(note.Child[kVibrato], "Slight") || TextIs(note.Child[kVibrato], "Wide");
+    cache->KindsRead = true;
+  }
+  if (cache->HarmonicKind) TakeHarmonicKind(cache->HarmonicKind);
+  if (cache->Feedback) Tally(TallyOtherEffect);
   if (v.Trill) {
     int64_t fret = v.TrillPitch - pitch;
     if (fret >= 0 && fret <= kMaxFret) {
@@ -703,9 +849,7 @@ void TakeNote(const NotePlace& place, const NoteValues& v, const GraceNote& grac
       Tally(TallyTrill);
     }
   }
-  if (TextIs(note.Child[kVibrato], "Slight") || TextIs(note.Child[kVibrato], "Wide")) {
-    pP->EfctFlags |= FxVibrato;
-  }
+  if (cache->Vibrato) pP->EfctFlags |= FxVibrato;
   if (note.Child[kOrnament]) Tally(TallyOtherEffect);
   if (note.Property[kLeftHandTapped]) Tally(TallyOtherEffect);
 }
@@ -782,7 +926,12 @@ uint16_t ReadMainBeat(GpifScore* s, TrackState* t, const GpifTrack& g, const Voi
   for (uint8_t str = 0; str < kMaxReadStrings; ++str) {
     if (!(places.Taken & BitOf(str))) continue;
     pP->CurStr = str;
-    if (CheckPlacedNote(places.At[str].Note, &values[str])) return 1;
+    NoteCache* note = places.At[str].Note;
+    if (!note->ValuesRead) {
+      if (CheckPlacedNote(note->View, &note->Values)) return 1;
+      note->ValuesRead = true;
+    }
+    values[str] = note->Values;
   }
   pP->CurStr = 0;
 
@@ -900,7 +1049,23 @@ uint16_t ListBeats(GpifScore* s, pugi::xml_node voiceElement, VoiceOne* voice) {
   Words ids(voice->Beats);
   std::string_view id;
   for (uint32_t j = 0; ids.Next(&id); ++j) {
-    new (&voice->Beat[j]) BeatView(ViewOfBeat(s->Beats.Element(s->Beats.Find(id))));
+    int32_t index = s->Beats.Find(id);
+    if (index < 0) return BadWord(voice->Beats, id);
+    BeatCache* kept = nullptr;
+    switch (s->Caches->Beats.Find(static_cast<uint32_t>(index), &kept)) {
+      case SharedElements<BeatCache>::Seen::First:
+        new (&voice->Beat[j]) BeatView(ViewOfBeat(s->Beats.Element(index)));
+        continue;
+      case SharedElements<BeatCache>::Seen::Kept:
+        break;
+      case SharedElements<BeatCache>::Seen::NoMemory:
+        return NoMemoryForScore();
+    }
+    if (!kept->Viewed) {
+      kept->View = ViewOfBeat(s->Beats.Element(index));
+      kept->Viewed = true;
+    }
+    new (&voice->Beat[j]) BeatView(kept->View);
   }
   return 0;
 }
@@ -928,6 +1093,9 @@ uint16_t ReadTrackBar(GpifScore* s, uint32_t k, uint32_t* nextTempo, uint32_t* n
 }  // namespace
 
 uint16_t ReadScoreBody(GpifScore* score) {
+  GpifSharedElements caches{SharedElements<GpifNoteCache>(score->Notes.Count()),
+                            SharedElements<BeatCache>(score->Beats.Count())};
+  score->Caches = &caches;
   uint32_t nextTempo = 0;
   uint32_t* nextProgram = static_cast<uint32_t*>(AllocZeroed(score->OrderCount * sizeof(uint32_t)));
   if (!nextProgram) return NoMemoryForScore();
