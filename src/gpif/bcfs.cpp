@@ -131,7 +131,7 @@ uint16_t TakeData(const Image& im, const Entry& e, ScoreBytes* out) {
     return 0;
   }
   auto* joined = static_cast<uint8_t*>(AllocMem(e.Size));
-  if (!joined) return ReportFailure(kNoScoreMemory);
+  if (!joined) return ReportNoScoreMemory();
   for (uint32_t i = 0; i < needed; ++i) {
     uint32_t at = i * kSectorSize;
     uint32_t n = e.Size - at < kSectorSize ? e.Size - at : kSectorSize;

@@ -128,7 +128,7 @@ uint16_t DecodeBcfz(const uint8_t* in, uint32_t size, uint8_t** image, uint32_t*
   uint32_t length = Little32(in + kLengthOffset);
   if (length > kMaxScoreSize) return ReportFailure(kBadGpx);
   auto* dst = static_cast<uint8_t*>(AllocMem(size_t{length} + kSlack));
-  if (!dst) return ReportFailure(kNoScoreMemory);
+  if (!dst) return ReportNoScoreMemory();
   uint32_t decoded = 0;
   if (DecodeStream(in + kHeaderSize, size - kHeaderSize, dst, length, &decoded)) {
     FreeMem(dst);

@@ -41,7 +41,7 @@ uint16_t BadIdAt(pugi::xml_node element, const char* id, uint32_t length) {
 }
 
 uint16_t NoMemoryForScore() {
-  return ReportFailure(kNoScoreMemory);
+  return ReportNoScoreMemory();
 }
 
 }  // namespace lorvane

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "core/context.h"
+#include "core/report.h"
+
 namespace lorvane {
 
 // 64 MiB: the most a score or a BCFS image may hold (the largest real score is 1.24 MB).
@@ -22,5 +25,13 @@ inline constexpr const char* kNoScore = "No score in container";
 // Every buffer of a container (a decoded image, a score joined from its sectors or
 // inflated) is the score's memory to the user.
 inline constexpr const char* kNoScoreMemory = "Can't get memory for the score";
+
+// The memory for a score refused: told in the converter's own words, and, unlike a fault of
+// the container, no sign that the file is not one: result 1, as for any allocation refused.
+[[nodiscard]] inline uint16_t ReportNoScoreMemory() {
+  uint16_t status = ReportFailure(kNoScoreMemory);
+  pP->ResultCode = 0;
+  return status;
+}
 
 }  // namespace lorvane

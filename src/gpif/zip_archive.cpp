@@ -161,7 +161,7 @@ void ZlibFree(voidpf, voidpf p) {
 // disagrees with the stream.
 uint16_t Inflate(const uint8_t* src, uint32_t packed, uint32_t unpacked, uint8_t** out) {
   auto* dst = static_cast<uint8_t*>(AllocMem(unpacked));
-  if (!dst) return ReportFailure(kNoScoreMemory);
+  if (!dst) return ReportNoScoreMemory();
   z_stream z{};
   z.zalloc = ZlibAlloc;
   z.zfree = ZlibFree;
@@ -179,7 +179,7 @@ uint16_t Inflate(const uint8_t* src, uint32_t packed, uint32_t unpacked, uint8_t
     return 0;
   }
   FreeMem(dst);
-  return status == Z_MEM_ERROR ? ReportFailure(kNoScoreMemory) : ReportFailure(kBadGp);
+  return status == Z_MEM_ERROR ? ReportNoScoreMemory() : ReportFailure(kBadGp);
 }
 
 }  // namespace

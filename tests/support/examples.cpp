@@ -3,6 +3,8 @@
 #include "core/context.h"
 #include "gp_file.h"
 #include "gp_file_v1.h"
+#include "gpif_builder.h"
+#include "gpif_song.h"
 
 namespace lorvane::test {
 
@@ -230,11 +232,21 @@ V1SongSpec Strokes() {
 
 }  // namespace
 
+SongSpec Solo() {
+  SongSpec song = Duet();
+  song.Info[IdentTitle] = "Solo";
+  song.Voice2.clear();
+  return song;
+}
+
 std::vector<Example> BundledExamples() {
   return {
       {"first-steps.gp3", BuildSong(FirstSteps())},
       {"riff.gp4", BuildSong(Riff())},
       {"duet.gp5", BuildSong(Duet())},
+      // The duet's first voice alone, as Guitar Pro 6 and 7 save it.
+      {"solo.gpx", ScoreFile(GpifFromSong(Solo(), {.Kind = gpif::Flavour::Gp6}))},
+      {"solo.gp", ScoreFile(GpifFromSong(Solo(), {.Kind = gpif::Flavour::Gp7}))},
       {"lullaby.gtp", BuildSongV1(Lullaby())},
       {"quartet.gtp", BuildSongV1(Quartet())},
       {"strokes.gtp", BuildSongV1(Strokes())},
