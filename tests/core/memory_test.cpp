@@ -268,8 +268,8 @@ TEST_F(MemoryTest, EveryRefusedAllocationFailsTheConversionWithItsReport) {
 // with one failure report naming memory (a refused split adds "PostAlloc") and hands
 // back no document.
 TEST_F(MemoryTest, EveryExampleFailsCleanlyWhereverMemoryIsRefused) {
-  const std::string messages[] = {"Malloc pP->Notice2 in ",     "Can't get memory for measures in ",
-                                  "Can't allocate BM in ",        "Can't alloc Svf memory in ",
+  const std::string messages[] = {"Malloc pP->Notice2 in ", "Can't get memory for measures in ",
+                                  "Can't allocate BM in ", "Can't alloc Svf memory in ",
                                   "Can't get memory for the score in "};
   for (const Example& e : BundledExamples()) {
     SCOPED_TRACE(e.Name);

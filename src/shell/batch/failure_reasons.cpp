@@ -318,10 +318,10 @@ bool MatchFrom(std::string_view text, size_t at, const char* format, Captures* c
       ++at;
       continue;
     }
-    const char* spec = format + 1;
-    while (*spec && std::strchr("-+ #0123456789.*hlqjzt", *spec)) ++spec;
-    char conversion = *spec;
-    format = *spec ? spec + 1 : spec;
+    const char* letter = format + 1;
+    while (*letter && std::strchr("-+ #0123456789.*hlqjzt", *letter)) ++letter;
+    char conversion = *letter;
+    format = *letter ? letter + 1 : letter;
     if (conversion == 's') {
       for (size_t end = at; end <= text.size(); ++end) {
         captures->push_back({text.substr(at, end - at), false});
