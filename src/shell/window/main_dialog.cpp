@@ -314,10 +314,18 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
           [this](const QModelIndex& index) { ShowResult(index.row()); });
   // Selecting a converted file, a row of the results or a document line of the report,
   // shows its tab beside them.
+  // Of the rows, the one the user selected last; a row that is only current (as the view
+  // makes its first one when it takes the focus) is not selected.
+  auto previewRow = [this] {
+    const QItemSelectionModel* selection = resultsView_->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row(), QModelIndex())) {
+      PreviewDocument(results_->RowAt(current.row()).Document);
+    }
+  };
   connect(resultsView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) {
-            if (current.isValid()) PreviewDocument(results_->RowAt(current.row()).Document);
-          });
+          previewRow);
+  connect(resultsView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, previewRow);
   connect(reportEdit_, &QPlainTextEdit::cursorPositionChanged, this,
           [this] { PreviewReportLine(); });
 

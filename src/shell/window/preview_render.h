@@ -23,10 +23,10 @@ namespace lorvane {
 
 // A document drawn for the preview, or why it could not be.
 struct RenderedTab {
-  uint64_t Serial;       // of the request it answers
-  std::string Document;  // the document's path
-  uint32_t Columns;      // the width it was drawn at
-  QString Refusal;       // the inspector's refusal; empty when drawn
+  uint64_t Serial;                // of the request it answers
+  std::string Document;           // the document's path
+  uint32_t Columns;               // the width it was drawn at
+  QString Refusal;                // the inspector's refusal; empty when drawn
   std::vector<QString> Headings;  // each track's heading, in document order
   std::vector<QString> Texts;     // each track's tab, as AppendTabText gives it
 };

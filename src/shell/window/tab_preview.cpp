@@ -19,7 +19,7 @@ namespace lorvane {
 
 namespace {
 
-constexpr const char* kTracksTip = "The track shown.";
+constexpr const char* kTracksTip = "Chooses the track whose tab the preview shows.";
 
 // The characters a track's heading keeps in the chooser before the chooser needs more room
 // than the pane gives it.
@@ -85,8 +85,8 @@ void TabPreview::Clear() {
 uint32_t TabPreview::Columns() const {
   // As the pane lays a line out: the viewport less the document's margins and the cursor.
   const QFontMetricsF metrics(text_->font());
-  const qreal room = text_->viewport()->width() - 2 * text_->document()->documentMargin() -
-                     text_->cursorWidth();
+  const qreal room =
+      text_->viewport()->width() - 2 * text_->document()->documentMargin() - text_->cursorWidth();
   const qreal advance = metrics.horizontalAdvance(QLatin1Char('-'));
   const qreal columns = advance > 0 ? std::floor(room / advance) : 0;
   if (columns < kTabMinWidth) return kTabMinWidth;
@@ -108,8 +108,8 @@ bool TabPreview::eventFilter(QObject* watched, QEvent* event) {
 void TabPreview::Show(RenderedTab tab) {
   shownSerial_ = tab.Serial;
   shownColumns_ = tab.Columns;
-  const bool sameDocument = tab.Document == shownDocument_ && tab.Refusal.isEmpty() &&
-                            tab.Texts.size() == texts_.size();
+  const bool sameDocument =
+      tab.Document == shownDocument_ && tab.Refusal.isEmpty() && tab.Texts.size() == texts_.size();
   shownDocument_ = tab.Document;
   texts_ = std::move(tab.Texts);
   if (!tab.Refusal.isEmpty()) {
@@ -123,9 +123,8 @@ void TabPreview::Show(RenderedTab tab) {
   // Drawn again at a new width, the same track stays at about the same place.
   const int track = sameDocument ? std::max(tracks_->currentIndex(), 0) : 0;
   const QScrollBar* bar = text_->verticalScrollBar();
-  const double at = sameDocument && bar->maximum() > 0
-                        ? static_cast<double>(bar->value()) / bar->maximum()
-                        : 0.0;
+  const double at =
+      sameDocument && bar->maximum() > 0 ? static_cast<double>(bar->value()) / bar->maximum() : 0.0;
   tracks_->blockSignals(true);
   tracks_->clear();
   for (const QString& heading : tab.Headings) tracks_->addItem(heading);

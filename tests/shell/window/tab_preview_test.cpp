@@ -266,6 +266,37 @@ TEST_F(TabPreviewTest, ARowOfTheResultsShowsItsDocumentsTabBesideTheReport) {
   EXPECT_EQ(preview->Document(), "");
 }
 
+// The keys select rows as clicks do; the row the view makes current as it takes the focus
+// is not selected, and shows nothing.
+TEST_F(TabPreviewTest, TheArrowKeysSelectRowsAsClicksDo) {
+  auto window = OpenAndConvert();
+  TabPreview* preview = window->Preview();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(window.get(), Qt::Key_E, Qt::AltModifier);
+  QWidget* view = window->Control(kIdResults);
+  ASSERT_EQ(QApplication::focusWidget(), view);
+  ASSERT_TRUE(Settled(*window));
+  EXPECT_FALSE(preview->isVisible());
+  EXPECT_EQ(preview->Document(), "");
+  struct Step {
+    Qt::Key Key;
+    std::string Shown;  // the document shown after it
+  };
+  const Step steps[] = {
+      {Qt::Key_Down, ""},  // the file that failed
+      {Qt::Key_Down, Out("band.svf")},
+      {Qt::Key_Up, Out("band.svf")},
+      {Qt::Key_Up, Out("riff.svf")},
+  };
+  for (const Step& step : steps) {
+    QTest::keyClick(view, step.Key);
+    ASSERT_TRUE(Settled(*window));
+    EXPECT_EQ(preview->ShownDocument(), step.Shown);
+  }
+  EXPECT_EQ(Shown(*window), Drawn(Out("riff.svf"), preview->Columns()).Texts[0]);
+}
+
 TEST_F(TabPreviewTest, TheTrackChooserSwitchesTracks) {
   auto window = OpenAndConvert();
   SelectRow(*window, 2);
