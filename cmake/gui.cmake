@@ -18,11 +18,13 @@ add_library(lorvane_window STATIC
   ${PROJECT_SOURCE_DIR}/src/shell/window/dialogs.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/entry_list.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/main_dialog.cpp
+  ${PROJECT_SOURCE_DIR}/src/shell/window/preview_render.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/program.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/qt_dialogs.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/report_pane.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/results_model.cpp
-  ${PROJECT_SOURCE_DIR}/src/shell/window/running_batch.cpp)
+  ${PROJECT_SOURCE_DIR}/src/shell/window/running_batch.cpp
+  ${PROJECT_SOURCE_DIR}/src/shell/window/tab_preview.cpp)
 lorvane_target_defaults(lorvane_window)
 target_link_libraries(lorvane_window PUBLIC lorvane_settings lorvane_batch Qt6::Widgets)
 

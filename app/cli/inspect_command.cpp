@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "convert/file_io.h"
+#include "convert/document_file.h"
 #include "option_reader.h"
 #include "svf/inspector.h"
 #include "svf/tab_text.h"
@@ -31,39 +31,6 @@ void PrintInspectUsage(FILE* out) {
                "  --help      show this help\n\n"
                "Exit status: 0 every document is sound, 1 a document is malformed or cannot\n"
                "be read, or the output was not written in full, 2 usage error.\n");
-}
-
-// Reads the document whole: a regular file only, and never more than a document can hold.
-// False with the reason in `why`; a size that no document has is a fault of the document.
-bool ReadDocumentFile(const char* path, std::vector<uint8_t>* bytes, std::string* why,
-                      bool* malformed) {
-  OpenedFile file;
-  *malformed = false;
-  switch (OpenRegularFile(path, &file)) {
-    case OpenStatus::Opened:
-      break;
-    case OpenStatus::NotRegular:
-      *why = "is not a regular file";
-      return false;
-    case OpenStatus::Failed:
-      *why = "cannot be read";
-      return false;
-  }
-  if (file.Size > kMaxDocumentSize) {
-    char text[kInspectMessageSize];
-    std::snprintf(text, sizeof text,
-                  "the document is %llu bytes, more than a document can hold (%u)",
-                  static_cast<unsigned long long>(file.Size), kMaxDocumentSize);
-    *why = text;
-    *malformed = true;
-    return false;
-  }
-  bytes->resize(static_cast<size_t>(file.Size));
-  if (!ReadExactly(file.Handle, bytes->data(), bytes->size())) {
-    *why = "cannot be read";
-    return false;
-  }
-  return true;
 }
 
 // Text with control characters and non-ASCII bytes written as escapes.
@@ -334,7 +301,7 @@ bool InspectFile(const char* path, bool json, uint32_t tabWidth) {
   bool malformed = false;
   if (!ReadDocumentFile(path, &bytes, &why, &malformed)) {
     Line(json, path, "error").Str("message", why.c_str()).Print();
-    std::fprintf(stderr, "%s: %s%s\n", path, malformed ? "malformed document: " : "", why.c_str());
+    std::fprintf(stderr, "%s\n", DocumentRefusal(path, why, malformed).c_str());
     return false;
   }
   // The decoded document is large; one per run is enough.
@@ -342,7 +309,7 @@ bool InspectFile(const char* path, bool json, uint32_t tabWidth) {
   char message[kInspectMessageSize];
   if (InspectDocument(bytes.data(), static_cast<uint32_t>(bytes.size()), &doc, message)) {
     Line(json, path, "error").Str("message", message).Print();
-    std::fprintf(stderr, "%s: malformed document: %s\n", path, message);
+    std::fprintf(stderr, "%s\n", DocumentRefusal(path, message, true).c_str());
     return false;
   }
   if (tabWidth) {

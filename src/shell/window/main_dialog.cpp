@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -29,11 +30,13 @@
 #include <QEventLoop>
 #include <QScrollBar>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBlock>
 #include <QTextOption>
 
 #include <algorithm>
@@ -51,6 +54,7 @@
 #include "shell/window/destination_box.h"
 #include "shell/window/entry_list.h"
 #include "shell/window/running_batch.h"
+#include "shell/window/tab_preview.h"
 
 namespace lorvane {
 
@@ -231,11 +235,13 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
       destGroup_(new FramingGroupBox(QStringLiteral("&Destination Folder:"), this)),
       destBox_(new DestinationBox(this)),
       browseDest_(new QPushButton(QStringLiteral("..."), this)),
-      tabs_(new PageTabs(this)),
+      split_(new QSplitter(Qt::Horizontal, this)),
+      tabs_(new PageTabs(split_)),
       reportEdit_(new QPlainTextEdit(tabs_)),
       results_(new ResultsModel(this)),
       resultsView_(new ResultsView(tabs_, results_)),
       failuresOnly_(new QCheckBox(QStringLiteral("Failures onl&y"))),
+      preview_(new TabPreview(split_)),
       saveReport_(new QPushButton(QStringLiteral("Save Report..."))),
       statusLine_(new QLabel(this)),
       progress_(new QProgressBar(this)),
@@ -306,6 +312,22 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
   }
   connect(resultsView_, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& index) { ShowResult(index.row()); });
+  // Selecting a converted file, a row of the results or a document line of the report,
+  // shows its tab beside them.
+  // Of the rows, the one the user selected last; a row that is only current (as the view
+  // makes its first one when it takes the focus) is not selected.
+  auto previewRow = [this] {
+    const QItemSelectionModel* selection = resultsView_->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row(), QModelIndex())) {
+      PreviewDocument(results_->RowAt(current.row()).Document);
+    }
+  };
+  connect(resultsView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          previewRow);
+  connect(resultsView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, previewRow);
+  connect(reportEdit_, &QPlainTextEdit::cursorPositionChanged, this,
+          [this] { PreviewReportLine(); });
 
   tabs_->addTab(reportEdit_, QStringLiteral("&Report"));
   tabs_->addTab(resultsView_, QStringLiteral("R&esults"));
@@ -315,6 +337,14 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
   cornerLayout->addWidget(failuresOnly_);
   cornerLayout->addWidget(saveReport_);
   tabs_->setCornerWidget(corner, Qt::TopRightCorner);
+  // The preview stands beside the tabs once a converted file is selected; until then the
+  // tabs have the whole place.
+  split_->addWidget(tabs_);
+  split_->addWidget(preview_);
+  split_->setCollapsible(0, false);
+  split_->setStretchFactor(0, 1);
+  split_->setStretchFactor(1, 1);
+  preview_->hide();
   failuresOnly_->setToolTip(QString::fromUtf8(kFailuresOnlyTip));
   saveReport_->setToolTip(QString::fromUtf8(kSaveReportTip));
   connect(failuresOnly_, &QCheckBox::toggled, this,
@@ -346,10 +376,12 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
   resize(fitted);
   PlaceControls();
 
-  // Tab order: the order of the controls in the window's table, then Open Folder.
-  QWidget* chain[] = {addFiles_,   addTree_,    clear_,      list_,        convert_,
-                      destBox_,    browseDest_, reportEdit_, resultsView_, failuresOnly_,
-                      saveReport_, drumsTab_,   sv262_,      openFolder_};
+  // Tab order: the order of the controls in the window's table, the preview's beside the
+  // report's, then Open Folder.
+  QWidget* chain[] = {addFiles_,        addTree_,      clear_,      list_,
+                      convert_,         destBox_,      browseDest_, reportEdit_,
+                      resultsView_,     failuresOnly_, saveReport_, preview_->Tracks(),
+                      preview_->Text(), drumsTab_,     sv262_,      openFolder_};
   for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
   addFiles_->setFocus();
 
@@ -394,6 +426,10 @@ QWidget* MainDialog::Control(int id) const {
       return browseDest_;
     case kIdTabs:
       return tabs_;
+    case kIdPreview:
+      return preview_->Text();
+    case kIdTracks:
+      return preview_->Tracks();
     case kIdReport:
       return reportEdit_;
     case kIdResults:
@@ -483,7 +519,7 @@ void MainDialog::resizeEvent(QResizeEvent* event) {
 
 void MainDialog::PlaceControls() {
   QWidget* const widgets[kSlotCount] = {addFiles_,  addTree_, clear_,      list_,    convert_,
-                                        destGroup_, destBox_, browseDest_, tabs_,    statusLine_,
+                                        destGroup_, destBox_, browseDest_, split_,   statusLine_,
                                         drumsTab_,  sv262_,   openFolder_, progress_};
   DialogPlaces places = LayOutDialog(units_, size());
   // Without a batch, the status line takes the progress's room too.
@@ -541,6 +577,7 @@ void MainDialog::Clear() {
   list_->clear();
   report_.Clear();
   results_->Clear();
+  preview_->Clear();
   SetStatus("");
   convert_->setEnabled(false);
 }
@@ -602,6 +639,7 @@ void MainDialog::Convert() {
   totalAtStop_.reset();
   report_.Clear();
   results_->Clear();
+  preview_->Clear();
   HoldControlsForBatch(true);
 
   // The batch's conversions take the termination signals only once no document holds a
@@ -708,9 +746,26 @@ void MainDialog::ShowResult(int row) {
   if (!dialogs_.ShowFolder(folder)) SetStatus(kNoFileManagerPrefix + folder);
 }
 
+void MainDialog::PreviewReportLine() {
+  const QString line = reportEdit_->textCursor().block().text();
+  PreviewDocument(DocumentOfReportLine(PathBytes(line), results_->Rows()));
+}
+
+void MainDialog::PreviewDocument(const std::string& path) {
+  if (path.empty()) return;
+  if (preview_->isHidden()) {
+    preview_->show();
+    const int room = split_->width() - split_->handleWidth();
+    split_->setSizes({room - room / 2, room / 2});
+    // Laid out now, so that the first render has the pane's own width.
+    preview_->layout()->activate();
+  }
+  if (path != preview_->Document()) preview_->ShowDocument(path);
+}
+
 void MainDialog::HoldControlsForBatch(bool hold) {
   // While a batch runs, Stop alone takes input that acts: nothing done meanwhile can act
-  // later. The report and the results stay to be read, scrolled and copied.
+  // later. The report, the results and the preview stay to be read, scrolled and copied.
   if (hold) focusBeforeBatch_ = QApplication::focusWidget();
   QWidget* const held[] = {addFiles_,   addTree_,  clear_, list_,       destGroup_, destBox_,
                            browseDest_, drumsTab_, sv262_, openFolder_, saveReport_};

@@ -1,6 +1,7 @@
 // The main window MAINDLG: the list of files and trees to convert, the destination
-// folder, the two options, the report and the results of the last batch, the status line
-// and the progress, and the commands that work them. A batch runs inside the Convert
+// folder, the two options, the report and the results of the last batch with the preview
+// of a converted file's tab beside them, the status line and the progress, and the
+// commands that work them. A batch runs inside the Convert
 // command, which turns into Stop meanwhile; what it does is shown in blocks, a few dozen
 // times a second at most, so that showing it costs little beside converting.
 #pragma once
@@ -33,6 +34,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QResizeEvent;
+class QSplitter;
 class QTabWidget;
 class QTableView;
 
@@ -41,6 +43,7 @@ namespace lorvane {
 class DestinationBox;
 class EntryList;
 class RunningBatch;
+class TabPreview;
 
 // Control ids.
 inline constexpr int kIdConvert = 1;
@@ -51,6 +54,8 @@ inline constexpr int kIdReport = 104;
 inline constexpr int kIdResults = 105;
 inline constexpr int kIdProgress = 106;
 inline constexpr int kIdTabs = 107;
+inline constexpr int kIdPreview = 108;
+inline constexpr int kIdTracks = 109;
 inline constexpr int kIdAddFiles = 201;
 inline constexpr int kIdClear = 202;
 inline constexpr int kIdBrowseDest = 203;
@@ -88,6 +93,7 @@ class MainDialog : public QDialog {
   QGroupBox* DestinationGroup() const { return destGroup_; }
   EntryList* List() const { return list_; }
   ResultsModel* Results() const { return results_; }
+  TabPreview* Preview() const { return preview_; }
   DialogBaseUnits BaseUnits() const { return units_; }
 
   const char* DestDir() const { return szDestDir; }
@@ -130,6 +136,8 @@ class MainDialog : public QDialog {
   void OpenDestination();
   void SaveReport();
   void ShowResult(int row);
+  void PreviewReportLine();
+  void PreviewDocument(const std::string& path);
 
   void AddEntry(const std::string& path);
   void SetStatus(const std::string& text);
@@ -153,11 +161,13 @@ class MainDialog : public QDialog {
   QGroupBox* destGroup_;
   DestinationBox* destBox_;
   QPushButton* browseDest_;
+  QSplitter* split_;
   QTabWidget* tabs_;
   QPlainTextEdit* reportEdit_;
   ResultsModel* results_;
   QTableView* resultsView_;
   QCheckBox* failuresOnly_;
+  TabPreview* preview_;
   QPushButton* saveReport_;
   QLabel* statusLine_;
   QProgressBar* progress_;

@@ -89,6 +89,24 @@ std::vector<ResultRow> RowsOfReport(const std::string& text) {
   return rows;
 }
 
+std::string DocumentOfReportLine(std::string_view line, const std::vector<ResultRow>& rows) {
+  constexpr std::string_view kOk = " OK";
+  const std::string_view notice = kNameTakenNotice;
+  std::string_view document;
+  if (size_t at = line.find(notice); at != std::string_view::npos) {
+    document = line.substr(at + notice.size());
+  } else if (line.size() > kOk.size() && line.substr(line.size() - kOk.size()) == kOk) {
+    document = line.substr(0, line.size() - kOk.size());
+  } else {
+    return "";
+  }
+  // A tree's line ends in " OK" too: only a document that a row names is one.
+  for (const ResultRow& row : rows) {
+    if (!row.Document.empty() && row.Document == document) return row.Document;
+  }
+  return "";
+}
+
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 bool ResultsModel::IsFailure(const ResultRow& row) {

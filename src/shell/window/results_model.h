@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/batch/batch_output.h"
@@ -45,6 +46,10 @@ ResultRow RowOfPassedOver(const std::string& message);
 // The rows of report text that belongs to no file: the folders of a tree the walk could
 // not go through ("Can't change directory"); none for the rest (the halt).
 std::vector<ResultRow> RowsOfReport(const std::string& text);
+
+// The document a line of the report names, when it is a document of the rows: its
+// "DOCUMENT OK" line, or the line of its new name; empty for any other line.
+std::string DocumentOfReportLine(std::string_view line, const std::vector<ResultRow>& rows);
 
 class ResultsModel : public QAbstractTableModel {
  public:

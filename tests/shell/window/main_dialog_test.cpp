@@ -162,10 +162,15 @@ TEST_F(MainDialogTest, HasEveryControlWithItsKindTextAndPlace) {
     SCOPED_TRACE(row.Id);
     QWidget* widget = WidgetOf(*window, row.Id);
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->parentWidget(), window.get());
+    // The tabs share their place with the preview, which is hidden until a file is selected.
+    if (row.Id != kIdTabs) {
+      EXPECT_EQ(widget->parentWidget(), window.get());
+    }
+    EXPECT_TRUE(window->isAncestorOf(widget));
     EXPECT_STREQ(widget->metaObject()->className(), row.Kind);
     EXPECT_EQ(TextOf(widget), row.Id == kIdDestDir ? "/out/" : row.Text);
-    EXPECT_EQ(widget->geometry(), MapDialogRect(units, row.X, row.Y, row.Width, row.Height));
+    EXPECT_EQ(QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size()),
+              MapDialogRect(units, row.X, row.Y, row.Width, row.Height));
     EXPECT_TRUE(widget->isVisible());
   }
   EXPECT_EQ(window->Control(999), nullptr);

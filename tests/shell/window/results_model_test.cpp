@@ -97,6 +97,38 @@ std::vector<ResultRow> SomeRows() {
           {Outcome::PassedOver, "/out/d", "", "Something other than a folder stands"}};
 }
 
+// A line names a document when it is the "OK" line or the new-name line of a document that
+// a row holds; a tree's "OK" line, a failure and a passed-over folder name none.
+TEST(DocumentOfReportLine, IsTheDocumentOfARowThatTheLineNames) {
+  const std::vector<ResultRow> rows = {
+      {Outcome::Converted, "/m/a.gp4", "/out/a.svf", ""},
+      {Outcome::Failed, "/m/b.gp4", "", "Not a Guitar Pro file (it does not start like one)"},
+      {Outcome::Renamed, "/m/x/a.gp4", "/out/a.gp4.svf", ""},
+      {Outcome::PassedOver, "/m/t/", "", ""},
+  };
+  struct Case {
+    const char* Line;
+    const char* Document;
+  };
+  const Case cases[] = {
+      {"/out/a.svf OK", "/out/a.svf"},
+      {"/out/a.gp4.svf OK", "/out/a.gp4.svf"},
+      {"/m/x/a.gp4: name taken by an earlier file of this batch, written as /out/a.gp4.svf",
+       "/out/a.gp4.svf"},
+      {"/out/gone.svf OK", ""},  // no row's document
+      {"/m/t/ OK", ""},          // a tree
+      {"/out/a.svf", ""},
+      {"/out/a.svf OK ", ""},
+      {" OK", ""},
+      {"", ""},
+      {"Bad file type in /m/b.gp4", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Line);
+    EXPECT_EQ(DocumentOfReportLine(c.Line, rows), c.Document);
+  }
+  EXPECT_EQ(DocumentOfReportLine("/out/a.svf OK", {}), "");
+}
 TEST(ResultsModel, ShowsTheRowsInOrderAndTheFailuresAloneWhenAsked) {
   ResultsModel model;
   model.Append(SomeRows());
