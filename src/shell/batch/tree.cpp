@@ -1,6 +1,5 @@
 #include "shell/batch/tree.h"
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -100,7 +99,7 @@ bool NamesFit(const LevelPaths& level, const char* name, size_t nameLength, size
     over = level.Source;
   }
   if (!over) return true;
-  DiagnosticPrintf("Pathname too long : %s/%s\n", over, name);
+  DiagnosticPrintf("Pathname too long : %s%s%s\n", over, kSeparatorText, name);
   ++tally->Refused;
   return false;
 }
@@ -207,7 +206,7 @@ uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLeng
     listing.reset(OpenListing(&error));
     if (listing) break;
     if (IsDescriptorShortage(error) && run->WaitForDescriptors()) continue;
-    if (error != ENOMEM || memoryGivenBack) break;
+    if (!IsMemoryShortage(error) || memoryGivenBack) break;
     BatchRun::GiveMemoryBack(run);
     memoryGivenBack = true;
   }
