@@ -146,6 +146,10 @@ bool IsMemoryShortage(int error) {
   return error == ENOMEM;
 }
 
+int NoMemoryError() {
+  return ENOMEM;
+}
+
 int OpenFolder(const char* path, int* error) {
   // Held only to make things in it: a folder that may be written but not read will do.
   int fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);

@@ -99,6 +99,9 @@ class SharedFolder {
 // Whether a failure's error number says that no memory could be had.
 [[nodiscard]] bool IsMemoryShortage(int error);
 
+// The error number that says so.
+[[nodiscard]] int NoMemoryError();
+
 // Opens the folder `path` (links followed: a destination the user named); -1, with the
 // system's error number in `error`, when it cannot.
 [[nodiscard]] int OpenFolder(const char* path, int* error);
@@ -137,8 +140,9 @@ struct ListedEntry {
 struct Listing;
 
 // Starts listing the current directory, hidden entries and "." and ".." included, in the
-// order the file system returns them. Null when it cannot start, with the system's
-// error number in `error` (IsMemoryShortage when no memory can hold the listing).
+// order the file system returns them (the walk sorts them: WalkOrderBefore). Null when it cannot
+// start, with the system's error number in `error` (IsMemoryShortage when no memory can hold the
+// listing).
 [[nodiscard]] Listing* OpenListing(int* error);
 
 // Starts listing the folder at `path`, as OpenListing does the current directory; for a

@@ -228,6 +228,10 @@ bool IsMemoryShortage(int error) {
   return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
 }
 
+int NoMemoryError() {
+  return ERROR_NOT_ENOUGH_MEMORY;
+}
+
 int OpenFolder(const char* path, int* error) {
   WidePath wide;
   if (!wide.Set(path)) {

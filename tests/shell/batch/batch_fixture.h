@@ -19,6 +19,7 @@
 #include "conversion.h"
 #include "shell/batch/diagnostics.h"
 #include "shell/batch/progress.h"
+#include "shell/batch/tree.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -54,11 +55,12 @@ inline std::vector<std::string> TreeOf(const fs::path& root) {
   return names;
 }
 
-// The names of a folder in the order the file system lists them.
+// The names of a folder in the order the walk takes them.
 inline std::vector<std::string> ListingOrder(const fs::path& folder) {
   std::vector<std::string> names;
   for (const fs::directory_entry& e : fs::directory_iterator(folder))
     names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end(), WalkOrderBefore);
   return names;
 }
 
