@@ -10,6 +10,8 @@
 
 #include <string>
 #include <vector>
+
+#include "shell/batch/file_system.h"
 #else
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -35,6 +37,14 @@ HANDLE ConsoleOf(FILE* stream) {
 
 bool IsTerminal(FILE* stream) {
   return ConsoleOf(stream) != nullptr;
+}
+
+std::string StdoutWriteFailure() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD done = 0;
+  if (out == INVALID_HANDLE_VALUE || out == nullptr) return SystemReason(ERROR_INVALID_HANDLE);
+  if (WriteFile(out, "", 0, &done, nullptr)) return "";
+  return SystemReason(static_cast<int>(GetLastError()));
 }
 
 int TerminalColumns(FILE* stream) {

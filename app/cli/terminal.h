@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace lorvane::cli {
 
@@ -17,5 +18,11 @@ namespace lorvane::cli {
 // in binary mode (the report's "\r\n" and a document's bytes unchanged), the console told
 // to show UTF-8 and to take "\r\033[K".
 void PrepareStreams(int* argc, char*** argv);
+
+#ifdef _WIN32
+// Why a write to the standard output fails now, in the system's words; empty when it
+// does not say.
+[[nodiscard]] std::string StdoutWriteFailure();
+#endif
 
 }  // namespace lorvane::cli

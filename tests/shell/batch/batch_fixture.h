@@ -3,11 +3,13 @@
 // as told, and the report texts of the failures the trees hold.
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -21,7 +23,9 @@
 #include "shell/batch/progress.h"
 #include "shell/batch/tree.h"
 #include "temp_dir.h"
+#ifndef _WIN32
 #include "unprivileged.h"
+#endif
 
 namespace lorvane::test {
 
@@ -33,11 +37,12 @@ inline const std::string kNotATab = "\tonly some text, not a tab\n";
 // Creates the folders (names ending in '/') and files (with kNotATab) under `root`.
 inline void MakeTree(const fs::path& root, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
+    const fs::path path = root / fs::path(std::u8string(name.begin(), name.end()));
     if (name.back() == '/') {
-      fs::create_directories(root / name);
+      fs::create_directories(path);
     } else {
-      fs::create_directories((root / name).parent_path());
-      WriteFile((root / name).string(), kNotATab);
+      fs::create_directories(path.parent_path());
+      WriteFile(Utf8Path(path), kNotATab);
     }
   }
 }
@@ -71,7 +76,7 @@ inline std::string FolderOfLength(const std::string& base, size_t length) {
   while (path.size() < length) {
     size_t part = std::min<size_t>(200, length - path.size() - 1);
     if (length - path.size() - 1 - part == 1) --part;  // never leave a lone separator
-    path += '/';
+    path += kSeparator;
     path.append(part, 'p');
   }
   fs::create_directories(path);
