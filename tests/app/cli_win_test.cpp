@@ -198,23 +198,24 @@ TEST_F(CliWinTest, CtrlBreakLeavesNoTemporaryAndFails) {
     WriteFile(dir_ / ("tree/s" + std::to_string(i) + ".gp4"), examples_[1].Bytes);
   }
   // A first batch leaves the documents that the second replaces.
-  ASSERT_EQ(RunCli({"batch", "--quiet", "-j", "4", "-o", "out", "tree"}, dir_.Path().string())
-                .Status,
-            0u);
+  ASSERT_EQ(
+      RunCli({"batch", "--quiet", "-j", "4", "-o", "out", "tree"}, dir_.Path().string()).Status,
+      0u);
   bool sent = false;
   CliRun run = RunCli({"batch", "--quiet", "-j", "4", "-o", "out", "tree", "tree", "tree"},
                       dir_.Path().string(), Stdout::Taken, [&](const PROCESS_INFORMATION& pi) {
                         Sleep(300);
                         sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId);
                       });
-  if (!sent) GTEST_SKIP() << "no console to send Ctrl+Break through (error " << GetLastError() << ")";
+  if (!sent)
+    GTEST_SKIP() << "no console to send Ctrl+Break through (error " << GetLastError() << ")";
   EXPECT_NE(run.Status, 0u);
   EXPECT_EQ(TemporariesUnder(dir_.Path()), std::vector<std::string>{});
   for (const fs::directory_entry& e : fs::directory_iterator(dir_.Path() / "out/tree")) {
-    EXPECT_EQ(ReadFile(Utf8Path(e.path())), Convert(examples_[1].Bytes, 0,
-                                                    (dir_ / ("tree/" + Utf8Path(e.path().stem()) +
-                                                             ".gp4")).c_str())
-                                                .Document)
+    EXPECT_EQ(ReadFile(Utf8Path(e.path())),
+              Convert(examples_[1].Bytes, 0,
+                      (dir_ / ("tree/" + Utf8Path(e.path().stem()) + ".gp4")).c_str())
+                  .Document)
         << Utf8Path(e.path());
   }
 }

@@ -56,7 +56,7 @@ struct SaveRun {
 };
 
 SaveRun ConvertInto(const std::string& source, const char* destination,
-                OutputKinds kinds = OutputKinds::FilesOnly) {
+                    OutputKinds kinds = OutputKinds::FilesOnly) {
   ReportCapture capture;
   uint16_t result = ConvertFile(source.c_str(), destination, "", 0, kinds);
   return {result, capture.Text()};

@@ -25,11 +25,16 @@ TEST(PathFormsWin, SeparatorsDrivesAndSharesAreTold) {
     const char* LastPart;
   };
   const Case cases[] = {
-      {"C:\\Music\\song.gp4", true, "song.gp4"},  {"C:/Music/song.gp4", true, "song.gp4"},
-      {"C:song.gp4", false, "song.gp4"},           {"C:", false, ""},
-      {"\\Music\\song.gp4", false, "song.gp4"},    {"Music/rock\\a.gp5", false, "a.gp5"},
-      {"\\\\server\\share\\a.gp3", true, "a.gp3"}, {"//server/share/a.gp3", true, "a.gp3"},
-      {"C:\\Music\\", true, ""},                   {"song.gp4", false, "song.gp4"},
+      {"C:\\Music\\song.gp4", true, "song.gp4"},
+      {"C:/Music/song.gp4", true, "song.gp4"},
+      {"C:song.gp4", false, "song.gp4"},
+      {"C:", false, ""},
+      {"\\Music\\song.gp4", false, "song.gp4"},
+      {"Music/rock\\a.gp5", false, "a.gp5"},
+      {"\\\\server\\share\\a.gp3", true, "a.gp3"},
+      {"//server/share/a.gp3", true, "a.gp3"},
+      {"C:\\Music\\", true, ""},
+      {"song.gp4", false, "song.gp4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Path);
@@ -103,7 +108,7 @@ TEST(TreeWin, ATreeTypedAnyWayGivesOneReportAndTheSameDocuments) {
   CurrentDirGuard guard;
   fs::current_path(dir.Path());
   const std::string rock = dir / "rock";
-  const std::vector<std::string> typed = {rock, rock + "\\", Utf8Path(dir.Path()) + "/rock/",
+  const std::vector<std::string> typed = {rock,   rock + "\\", Utf8Path(dir.Path()) + "/rock/",
                                           "rock", ".\\rock\\", "./rock"};
   for (const std::string& entry : typed) {
     for (unsigned threads : {1u, 4u}) {
@@ -115,15 +120,15 @@ TEST(TreeWin, ATreeTypedAnyWayGivesOneReportAndTheSameDocuments) {
       EXPECT_EQ(run.Diagnostics, "");
       // A tree given with its separator names its files with a doubled one, as on Linux.
       const std::string shown = IsSeparator(entry.back()) ? rock + "\\" : rock;
-      EXPECT_EQ(run.Report, BadFileType(shown + "\\\u65e5\u672c\\bad.gp4") + "\r\n" + entry +
-                                " OK\r\n");
+      EXPECT_EQ(run.Report,
+                BadFileType(shown + "\\\u65e5\u672c\\bad.gp4") + "\r\n" + entry + " OK\r\n");
       for (size_t i = 0; i < names.size(); ++i) {
         std::string document = dir / ("out/" + names[i]);
         document = document.substr(0, document.rfind('.')) + ".svf";
         SCOPED_TRACE(document);
-        EXPECT_EQ(ReadFile(document),
-                  Convert(examples[i % examples.size()].Bytes, 0, (dir / names[i]).c_str())
-                      .Document);
+        EXPECT_EQ(
+            ReadFile(document),
+            Convert(examples[i % examples.size()].Bytes, 0, (dir / names[i]).c_str()).Document);
       }
     }
   }
