@@ -1,15 +1,13 @@
-#include <sys/ioctl.h>
-#include <unistd.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+// After a header of the C library, which tells whether it is glibc.
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "commands.h"
 #include "core/report.h"
@@ -19,6 +17,7 @@
 #include "shell/batch/file_system.h"
 #include "shell/batch/json_lines.h"
 #include "shell/batch/summary.h"
+#include "terminal.h"
 
 namespace lorvane::cli {
 
@@ -258,13 +257,10 @@ int ParseBatchArguments(int argc, char** argv, BatchArguments* a) {
 
 Console OpenConsole(const BatchArguments& a) {
   Console console{};
-  console.ProgressOnTerminal = isatty(STDERR_FILENO);
+  console.ProgressOnTerminal = IsTerminal(stderr);
   console.ShowProgress = !a.Quiet && (a.ForceProgress || console.ProgressOnTerminal);
-  console.ReportOnTerminal = isatty(STDOUT_FILENO);
-  winsize size{};
-  if (console.ProgressOnTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) {
-    console.Columns = size.ws_col;
-  }
+  console.ReportOnTerminal = IsTerminal(stdout);
+  if (console.ProgressOnTerminal) console.Columns = TerminalColumns(stderr);
   return console;
 }
 

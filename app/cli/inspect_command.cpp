@@ -1,6 +1,3 @@
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +9,7 @@
 #include "option_reader.h"
 #include "svf/inspector.h"
 #include "svf/tab_text.h"
+#include "terminal.h"
 
 namespace lorvane::cli {
 
@@ -343,11 +341,10 @@ int TakeWidth(const char* text, uint32_t* width) {
 // that does not depend on where it was made.
 uint32_t DefaultTabWidth() {
   constexpr uint32_t kNoTerminalWidth = 100;
-  winsize size{};
-  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
-    return kNoTerminalWidth;
-  }
-  return size.ws_col < kTabMinWidth ? kTabMinWidth : size.ws_col;
+  int columns = TerminalColumns(stdout);
+  if (columns <= 0) return kNoTerminalWidth;
+  return static_cast<uint32_t>(columns) < kTabMinWidth ? kTabMinWidth
+                                                       : static_cast<uint32_t>(columns);
 }
 
 }  // namespace

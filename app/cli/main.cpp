@@ -1,13 +1,11 @@
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "commands.h"
 #include "core/job.h"
+#include "terminal.h"
 
 namespace {
 
@@ -38,27 +36,15 @@ void PrintUsage(FILE* out) {
                "  --version  show the converter's version\n");
 }
 
-// A standard descriptor that was closed at start would be the next file opened: the
-// report would then be written into a document. Each is held by /dev/null opened the
-// wrong way round, so that a write to it still fails and is noticed.
-void KeepStandardDescriptorsTaken() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int held = open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
-    if (held >= 0 && held != fd) {
-      dup2(held, fd);
-      close(held);
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  KeepStandardDescriptorsTaken();
+  lorvane::cli::PrepareStreams(&argc, &argv);
+#ifdef SIGXFSZ
   // A write past the file-size limit fails, as a full disk does, and is reported as such
   // (a document's, the report's), rather than ending the program with nothing said.
   signal(SIGXFSZ, SIG_IGN);
+#endif
   if (argc < 2) {
     PrintUsage(stderr);
     return 2;

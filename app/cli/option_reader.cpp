@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "terminal.h"
+
 namespace lorvane::cli {
 
 OptionReader::OptionReader(int argc, char** argv, const char* shortOptions,
@@ -37,6 +39,15 @@ bool StdoutComplete(const char* command) {
     error = errno;
   }
   if (!lost) return true;
+#ifdef _WIN32
+  // The C runtime keeps no reason once its buffer is dropped, and its error numbers
+  // lose the system's: asked of the system again.
+  std::string reason = StdoutWriteFailure();
+  if (!reason.empty()) {
+    std::fprintf(stderr, "%s: write error on standard output: %s\n", command, reason.c_str());
+    return false;
+  }
+#endif
   if (error != 0) {
     std::fprintf(stderr, "%s: write error on standard output: %s\n", command, std::strerror(error));
   } else {

@@ -148,10 +148,30 @@ uint16_t SaveDocument(const char* destination, const uint8_t* bytes, uint32_t n,
   return 1;
 }
 
+const char* LastPart(const char* path) {
+  const char* part = path;
+  for (const char* at = path; *at; ++at) {
+    if (IsSeparator(*at)) part = at + 1;
+  }
+#ifdef _WIN32
+  if (part == path && path[0] && path[1] == ':') part = path + 2;
+#endif
+  return part;
+}
+
+bool IsAbsolutePath(const char* path) {
+#ifdef _WIN32
+  bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+               path[1] == ':' && IsSeparator(path[2]);
+  return drive || (IsSeparator(path[0]) && IsSeparator(path[1]));
+#else
+  return path[0] == kSeparator;
+#endif
+}
+
 bool DeriveDestination(const char* source, char* out, size_t outSize) {
   // Only a dot inside the file name starts the extension: "./song" has none.
-  const char* name = std::strrchr(source, '/');
-  name = name ? name + 1 : source;
+  const char* name = LastPart(source);
   const char* dot = std::strrchr(name, '.');
   size_t keep = dot ? static_cast<size_t>(dot - source) : std::strlen(source);
   size_t total = keep + std::strlen(kDocumentExtension);

@@ -12,6 +12,31 @@ namespace lorvane {
 // The longest path text the system handles.
 inline constexpr size_t kMaxPath = 260;
 
+// The separator the paths lorvane makes are joined with, and shown with.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+inline constexpr char kSeparatorText[] = {kSeparator, '\0'};
+
+// Whether `c` ends a part of a path: on Windows '/' as well as the backslash.
+inline bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == kSeparator || c == '/';
+#else
+  return c == kSeparator;
+#endif
+}
+
+// Where the last part of a path starts: after its last separator (on Windows, also after
+// the colon of a drive-relative path such as "C:song.gp4").
+const char* LastPart(const char* path);
+
+// Whether a path names the same place whatever the current directory is: on Windows a
+// drive letter with a separator (C:\ or C:/) or a UNC path (\\server\share).
+bool IsAbsolutePath(const char* path);
+
 // What a document's name ends with.
 inline constexpr const char* kDocumentExtension = ".svf";
 

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <utility>
 
+#include "convert/save_names.h"
+
 namespace lorvane {
 
 FileHandle::~FileHandle() {
@@ -42,8 +44,6 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as for any new file
 constexpr mode_t kPermissionBits = 07777;
 constexpr int kNameAttempts = 100;
-constexpr const char* kTemporaryPrefix = ".lvn-";
-constexpr size_t kTemporaryRandomDigits = 16;
 
 FileId IdOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
@@ -164,61 +164,14 @@ bool PlaceOf(const char* destination, int folder, Place* at) {
   return at->Folder.Set(".") && at->Name.Set(slash ? slash + 1 : destination);
 }
 
-// Temporary names carry the number of the process that made them, so that a later batch
-// can tell those of a process that is gone, and a random part, so that names left behind
-// can never use them all up. False when the name does not fit.
+// A temporary name beside the file `at` names; false when it does not fit.
 bool TemporaryName(const Place& at, PathText* temp) {
-  thread_local uint64_t state = 0;
-  if (state == 0) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    state = static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
-            static_cast<uint64_t>(now.tv_nsec) ^ reinterpret_cast<uintptr_t>(&now);
-  }
-  // splitmix64
-  uint64_t z = (state += 0x9E3779B97F4A7C15u);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  z ^= z >> 31;
-  int n = std::snprintf(temp->Text, sizeof temp->Text, "%s/%s%ld-%016llx", at.Folder.Text,
-                        kTemporaryPrefix, static_cast<long>(getpid()),
-                        static_cast<unsigned long long>(z));
-  return n > 0 && static_cast<size_t>(n) < sizeof temp->Text;
-}
-
-// The process number in a temporary name of ours; 0 for any other name.
-pid_t MakerOf(const char* name) {
-  size_t prefix = std::strlen(kTemporaryPrefix);
-  if (std::strncmp(name, kTemporaryPrefix, prefix) != 0) return 0;
-  const char* at = name + prefix;
-  long pid = 0;
-  const char* digits = at;
-  while (*at >= '0' && *at <= '9' && at - digits < 10) pid = pid * 10 + (*at++ - '0');
-  if (at == digits || *at != '-' || pid <= 0) return 0;
-  ++at;
-  size_t hex = 0;
-  for (; at[hex]; ++hex) {
-    char c = at[hex];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
-  }
-  return hex == kTemporaryRandomDigits ? static_cast<pid_t>(pid) : 0;
-}
-
-bool LowerAsciiEquals(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char c = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
-    if (c != *b) return false;
-  }
-  return *a == *b;
-}
-
-bool NamedAsDocument(const char* path) {
-  constexpr const char* kExtension = ".svf";
-  const char* slash = std::strrchr(path, '/');
-  const char* name = slash ? slash + 1 : path;
-  size_t length = std::strlen(name);
-  return length > std::strlen(kExtension) &&
-         LowerAsciiEquals(name + length - std::strlen(kExtension), kExtension);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t seed = static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
+                  static_cast<uint64_t>(now.tv_nsec) ^ reinterpret_cast<uintptr_t>(&now);
+  return FormatTemporaryName(at.Folder.Text, '/', static_cast<long>(getpid()),
+                             NextTemporaryRandom(seed), temp->Text, sizeof temp->Text);
 }
 
 // What stands at a destination, links followed.
@@ -535,7 +488,7 @@ void RemoveOrphanedTemporaries(int folder) {
     return;
   }
   while (const dirent* e = readdir(dir)) {
-    pid_t maker = MakerOf(e->d_name);
+    auto maker = static_cast<pid_t>(MakerOf(e->d_name));
     // A process that still runs (or that this one may not signal) may still be saving.
     if (maker == 0 || kill(maker, 0) == 0 || errno != ESRCH) continue;
     FileHandle left(openat(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

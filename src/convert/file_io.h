@@ -1,17 +1,25 @@
 // The file calls of one-file conversion and of the document inspector: a source opened
 // without waiting and judged on the opened file, then read in as few calls as it takes;
-// a document that appears under its name only once it is complete. POSIX underneath.
+// a document that appears under its name only once it is complete. POSIX underneath
+// (file_io.cpp), or Win32 (file_io_win.cpp).
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
+
+// Windows has no folder descriptors of its own: there, folders held open are C runtime
+// descriptors of their handles too, and this one names the current directory.
+#ifndef AT_FDCWD
+#define AT_FDCWD (-100)
+#endif
 
 #include <cstddef>
 #include <cstdint>
 
 namespace lorvane {
 
-// A descriptor, closed when its holder goes.
+// A descriptor (on Windows, the C runtime's descriptor of a handle), closed when its
+// holder goes.
 class FileHandle {
  public:
   FileHandle() = default;
@@ -105,9 +113,15 @@ enum class SaveStatus : uint8_t {
 // that no save holds any more.
 void RemoveOrphanedTemporaries(int folder);
 
+#ifndef _WIN32
 // The signals held back while a document holds a temporary name: those that end a
 // process by default and can be held.
 void TerminationSignals(sigset_t* set);
+#else
+// Ctrl+C, Ctrl+Break and the closing of the console go to a handler that waits until no
+// document holds a temporary name, then ends the process with the status of Ctrl+C.
+void WatchConsoleControls();
+#endif
 
 // For a termination while several threads save: waits until no document holds a
 // temporary name and keeps any from taking one until ResumeSaves.

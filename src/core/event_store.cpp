@@ -23,7 +23,14 @@ struct KeptBlocks {
   KeptBlocks() = default;
   KeptBlocks(const KeptBlocks&) = delete;
   KeptBlocks& operator=(const KeptBlocks&) = delete;
-  ~KeptBlocks() { FreeChain(); }
+  // With mingw, thread-local storage goes through emutls, which may free a thread's
+  // storage before its destructors run: there no destructor, and the threads that keep
+  // blocks free them themselves (FreeKeptBlocks) before they end.
+#ifndef _WIN32
+  ~KeptBlocks() {
+    FreeChain();
+  }
+#endif
   void FreeChain() {
     while (First) {
       EventBlock* next = First->NextBlock;

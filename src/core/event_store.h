@@ -45,7 +45,8 @@ void ResetCursors();
 // thread.
 void ReleaseEvents();
 
-// Frees the blocks this thread keeps (its end frees them too).
+// Frees the blocks this thread keeps (its end frees them too, but on Windows: a thread
+// that converted calls this before it ends).
 void FreeKeptBlocks();
 
 }  // namespace lorvane

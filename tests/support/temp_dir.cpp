@@ -1,16 +1,46 @@
 #include "temp_dir.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 namespace lorvane::test {
 
+std::string Utf8Path(std::filesystem::path path) {
+  std::u8string text = path.make_preferred().u8string();
+  return std::string(text.begin(), text.end());
+}
+
+namespace {
+
+std::filesystem::path FromUtf8(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+}  // namespace
+
 TempDir::TempDir() {
+#ifdef _WIN32
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "lorvane-test-%08x", random());
+    std::filesystem::path p = std::filesystem::temp_directory_path() / name;
+    if (std::filesystem::create_directory(p)) path_ = p;
+  }
+  if (path_.empty()) throw std::runtime_error("no temporary folder");
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / "lorvane-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+#endif
+}
+
+std::string TempDir::operator/(const std::string& name) const {
+  return Utf8Path(path_ / FromUtf8(name));
 }
 
 TempDir::~TempDir() {
@@ -29,18 +59,18 @@ TempDir::~TempDir() {
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(FromUtf8(path), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(FromUtf8(path), std::ios::binary);
   out << text;
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FromUtf8(path), std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -48,7 +78,7 @@ std::map<std::string, std::vector<uint8_t>> FilesUnder(const std::filesystem::pa
   std::map<std::string, std::vector<uint8_t>> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
     if (e.is_regular_file()) {
-      files[std::filesystem::relative(e.path(), root).string()] = ReadFile(e.path().string());
+      files[std::filesystem::relative(e.path(), root).string()] = ReadFile(Utf8Path(e.path()));
     }
   }
   return files;

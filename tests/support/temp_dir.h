@@ -16,11 +16,16 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // A path in the folder, in UTF-8, with the system's own separators ("rock/a.gp4" in
+  // it is "rock\a.gp4" on Windows).
+  std::string operator/(const std::string& name) const;
 
  private:
   std::filesystem::path path_;
 };
+
+// A path as UTF-8 text, with the system's own separators.
+std::string Utf8Path(std::filesystem::path path);
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& text);

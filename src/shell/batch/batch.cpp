@@ -67,7 +67,7 @@ bool ConvertEntryFile(const char* entry, const char* dest, BatchRun* run) {
     return true;
   }
   size_t destLength = std::strlen(dest);
-  const char* join = destLength > 0 && dest[destLength - 1] != kSeparator ? "/" : "";
+  const char* join = destLength > 0 && !IsSeparator(dest[destLength - 1]) ? kSeparatorText : "";
   size_t outLength = destLength + std::strlen(join) + std::strlen(name);
   if (outLength > kMaxPath) {
     DiagnosticPrintf("Pathname too long : %s%s%s\n", dest, join, name);

@@ -48,8 +48,8 @@ bool CountFolder(const std::string& source, const std::string& dest, const Walk&
       walk.Counted->fetch_add(1, std::memory_order_relaxed);
       continue;
     }
-    std::string sub = dest + '/' + entry.Name;
-    if (!CountFolder(source + '/' + entry.Name, sub, walk)) return false;
+    std::string sub = dest + kSeparator + entry.Name;
+    if (!CountFolder(source + kSeparator + entry.Name, sub, walk)) return false;
   }
   return true;
 }
@@ -64,12 +64,12 @@ bool CountTree(const std::string& entry, const std::string& dest, const Walk& wa
   std::string source = src;
   std::string mirror = dst;
   if (const char* tail = MirrorTail(src)) {
-    if (!mirror.empty() && mirror.back() == '/') ++tail;
+    if (!mirror.empty() && mirror.back() == kSeparator) ++tail;
     mirror += tail;
-    size_t named = mirror.back() == '/' ? mirror.size() - 1 : mirror.size();
+    size_t named = mirror.back() == kSeparator ? mirror.size() - 1 : mirror.size();
     if (named >= kMaxPath) return true;
   }
-  if (!mirror.empty() && mirror.back() == '/') mirror.pop_back();
+  if (!mirror.empty() && mirror.back() == kSeparator) mirror.pop_back();
   // A source with its separator gets a doubled one before each name, as in the walk.
   return CountFolder(source, mirror, walk);
 }

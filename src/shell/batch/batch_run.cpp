@@ -27,7 +27,7 @@ constexpr long kDescriptorsPerFolder = 16;
 constexpr size_t kNoMemorySourceRoom = kCurrentDirRoom;
 
 bool IsRelative(const char* path) {
-  return path[0] != kSeparator;
+  return !IsAbsolutePath(path);
 }
 
 const uint32_t kNoTally[kTallyRows] = {};

@@ -2,8 +2,10 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <time.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -96,11 +98,16 @@ constexpr size_t kWorkerStack = size_t{512} << 10;
 
 // Under a limit on the address space, the threads' stacks take at most an eighth of it:
 // the conversions of one thread must still find the room that one thread alone would.
+// Windows sets no such limit.
 unsigned ThreadsTheAddressSpaceAllows(unsigned threads) {
+#ifdef _WIN32
+  return threads;
+#else
   rlimit limit{};
   if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return threads;
   rlim_t most = limit.rlim_cur / 8 / kWorkerStack;
   return most < threads ? static_cast<unsigned>(most) : threads;
+#endif
 }
 
 // How long a free thread looks for the next file before it sleeps.
@@ -110,9 +117,11 @@ constexpr long kAwakeMicroseconds = 50;
 constexpr int kPausedTries = 5;
 constexpr long kPauseNanoseconds = 5 * 1000 * 1000;
 
-// While it lives, the threads started get stacks of kWorkerStack.
+// While it lives, the threads started get stacks of kWorkerStack (where the threads'
+// default can be set: glibc).
 class SmallStacks {
  public:
+#ifdef __GLIBC__
   SmallStacks() {
     saved_ = pthread_getattr_default_np(&before_) == 0;
     pthread_attr_t small;
@@ -132,6 +141,9 @@ class SmallStacks {
  private:
   pthread_attr_t before_;
   bool saved_;
+#else
+  SmallStacks() {}
+#endif
 };
 
 }  // namespace
@@ -157,6 +169,10 @@ ConversionPool::ConversionPool(unsigned threads, size_t window) : window_(window
         // would end the process.
         FreeKeptBlocks();
         Work();
+        // Given back by the thread itself: the end of a thread frees its thread-local
+        // storage in no order that the system promises (with mingw, before the
+        // destructors that would free them run).
+        FreeKeptBlocks();
       });
     } catch (const std::exception&) {
       break;  // as many as the system gives; none: on the calling thread
@@ -388,9 +404,9 @@ uint64_t ConversionPool::Convert(const std::string& source, const std::string& d
   if (folder.Fd() >= 0) {
     step.Conversion.FolderKey = static_cast<uint64_t>(folder.Fd()) << 1 | 1;
   } else {
-    size_t slash = document.rfind('/');
+    size_t name = static_cast<size_t>(LastPart(document.c_str()) - document.c_str());
     step.Conversion.FolderKey =
-        std::hash<std::string>{}(slash == std::string::npos ? "" : document.substr(0, slash)) << 1;
+        std::hash<std::string>{}(document.substr(0, name > 0 ? name - 1 : 0)) << 1;
   }
   std::unique_lock<std::mutex> lock(mutex_);
   MakeRoom(&lock);

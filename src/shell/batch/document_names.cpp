@@ -14,6 +14,7 @@ std::string KeyOf(const std::string& path, bool foldCase) {
   std::string key;
   key.reserve(path.size());
   for (char c : path) {
+    if (IsSeparator(c)) c = kSeparator;  // on Windows, '/' as the backslash
     if (c == kSeparator && !key.empty() && key.back() == kSeparator) continue;
     if (foldCase && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     key.push_back(c);
@@ -22,8 +23,7 @@ std::string KeyOf(const std::string& path, bool foldCase) {
 }
 
 size_t NameStart(const std::string& path) {
-  size_t separator = path.rfind(kSeparator);
-  return separator == std::string::npos ? 0 : separator + 1;
+  return static_cast<size_t>(LastPart(path.c_str()) - path.c_str());
 }
 
 }  // namespace

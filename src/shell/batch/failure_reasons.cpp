@@ -269,7 +269,6 @@ const FailureText kFailureTexts[] = {
     // What the walk passed over.
     {"Pathname too long : %s", kPassedOver, nullptr, kPathTooLong, nullptr, FailureProbe::None},
     {"Pathname too long : %s%s%s", kPassedOver, nullptr, kPathTooLong, nullptr, FailureProbe::None},
-    {"Pathname too long : %s/%s", kPassedOver, nullptr, kPathTooLong, nullptr, FailureProbe::None},
     {"CreateDir impossible %s", kPassedOver, nullptr,
      "A folder of the tree cannot be made in the destination: {R}", nullptr,
      FailureProbe::Writable},

@@ -107,19 +107,6 @@ bool ResolvedPath(const char* path, char* out, size_t room) {
   return fits;
 }
 
-struct SharedFolder::Held {
-  int Fd;
-  std::atomic<long> Holders;
-};
-
-namespace {
-std::atomic<long> gFoldersHeld{0};
-}  // namespace
-
-long SharedFolder::HeldNow() {
-  return gFoldersHeld.load(std::memory_order_relaxed);
-}
-
 int MakeFolders(const char* path) {
   std::string part;
   for (const char* at = path;; ++at) {
@@ -151,59 +138,16 @@ long DescriptorLimit() {
   return static_cast<long>(limit.rlim_cur);
 }
 
-SharedFolder& SharedFolder::operator=(const SharedFolder& other) noexcept {
-  if (this != &other) {
-    Release();
-    held_ = other.held_;
-    Retain();
-  }
-  return *this;
-}
-
-SharedFolder& SharedFolder::operator=(SharedFolder&& other) noexcept {
-  if (this != &other) {
-    Release();
-    held_ = other.held_;
-    other.held_ = nullptr;
-  }
-  return *this;
-}
-
-bool SharedFolder::Adopt(int fd, void (*giveBack)(void* user), void* user) {
-  Release();
-  if (fd < 0) return false;
-  held_ = new (std::nothrow) Held{fd, {1}};
-  if (!held_ && giveBack) {
-    giveBack(user);
-    held_ = new (std::nothrow) Held{fd, {1}};
-  }
-  if (!held_) {
-    close(fd);
-    return false;
-  }
-  gFoldersHeld.fetch_add(1, std::memory_order_relaxed);
-  return true;
-}
-
-int SharedFolder::Fd() const {
-  return held_ ? held_->Fd : -1;
-}
-
-void SharedFolder::Retain() noexcept {
-  if (held_) held_->Holders.fetch_add(1, std::memory_order_relaxed);
-}
-
-void SharedFolder::Release() noexcept {
-  if (held_ && held_->Holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    close(held_->Fd);
-    delete held_;
-    gFoldersHeld.fetch_sub(1, std::memory_order_relaxed);
-  }
-  held_ = nullptr;
-}
-
 bool IsDescriptorShortage(int error) {
   return error == EMFILE || error == ENFILE;
+}
+
+bool IsMemoryShortage(int error) {
+  return error == ENOMEM;
+}
+
+int NoMemoryError() {
+  return ENOMEM;
 }
 
 int OpenFolder(const char* path, int* error) {

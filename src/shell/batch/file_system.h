@@ -1,19 +1,26 @@
 // The file-system calls of batch conversion, kept apart from the batch logic: the
 // current directory, full path expansion, what a path names, folder creation and the
-// listing of the current directory. POSIX underneath; the separator is '/'.
+// listing of the current directory. POSIX underneath (file_system.cpp), or Win32
+// (file_system_win.cpp), where error numbers are the system's (GetLastError) and paths
+// UTF-8; the separator is kSeparator.
 #pragma once
 
 #include <climits>
 #include <cstddef>
 #include <string>
 
+#include "convert/convert_file.h"
+
 namespace lorvane {
 
-inline constexpr char kSeparator = '/';
-
 // Room for the current directory and resolved paths: the system's own limit, as the
-// directory a batch starts from may be deeper than the paths the batch builds.
+// directory a batch starts from may be deeper than the paths the batch builds (on
+// Windows, where PATH_MAX is the 260 of the oldest calls, the room of the wide ones).
+#ifdef _WIN32
+inline constexpr size_t kCurrentDirRoom = 4096;
+#else
 inline constexpr size_t kCurrentDirRoom = PATH_MAX;
+#endif
 
 // The cores this process may run on (at least 1).
 [[nodiscard]] unsigned CoreCount();
@@ -89,6 +96,12 @@ class SharedFolder {
 // system's), so that it may pass once others are given back.
 [[nodiscard]] bool IsDescriptorShortage(int error);
 
+// Whether a failure's error number says that no memory could be had.
+[[nodiscard]] bool IsMemoryShortage(int error);
+
+// The error number that says so.
+[[nodiscard]] int NoMemoryError();
+
 // Opens the folder `path` (links followed: a destination the user named); -1, with the
 // system's error number in `error`, when it cannot.
 [[nodiscard]] int OpenFolder(const char* path, int* error);
@@ -127,8 +140,9 @@ struct ListedEntry {
 struct Listing;
 
 // Starts listing the current directory, hidden entries and "." and ".." included, in the
-// order the file system returns them. Null when it cannot start, with the system's
-// error number in `error` (ENOMEM when no memory can hold the listing).
+// order the file system returns them (the walk sorts them: WalkOrderBefore). Null when it cannot
+// start, with the system's error number in `error` (IsMemoryShortage when no memory can hold the
+// listing).
 [[nodiscard]] Listing* OpenListing(int* error);
 
 // Starts listing the folder at `path`, as OpenListing does the current directory; for a

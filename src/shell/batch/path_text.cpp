@@ -10,14 +10,14 @@ namespace {
 
 size_t WithoutTrailingSeparator(const char* path) {
   size_t n = std::strlen(path);
-  return n > 0 && path[n - 1] == kSeparator ? n - 1 : n;
+  return n > 0 && IsSeparator(path[n - 1]) ? n - 1 : n;
 }
 
 }  // namespace
 
 bool AddBackslash(char* path, size_t room) {
   size_t n = std::strlen(path);
-  if (n == 0 || path[n - 1] == kSeparator) return true;
+  if (n == 0 || IsSeparator(path[n - 1])) return true;
   if (n + 2 > room) return false;
   path[n] = kSeparator;
   path[n + 1] = '\0';
@@ -25,8 +25,7 @@ bool AddBackslash(char* path, size_t room) {
 }
 
 bool FilePart(const char* path, char* name, size_t capacity) {
-  const char* last = std::strrchr(path, kSeparator);
-  const char* part = last ? last + 1 : path;
+  const char* part = LastPart(path);
   size_t n = std::strlen(part);
   if (n >= capacity) return false;
   std::memcpy(name, part, n + 1);
@@ -48,7 +47,7 @@ bool DestInTree(const char* dest, const char* folder) {
   size_t folderLength = WithoutTrailingSeparator(folder);
   if (destLength < folderLength) return false;
   if (std::memcmp(dest, folder, folderLength) != 0) return false;
-  return destLength == folderLength || dest[folderLength] == kSeparator;
+  return destLength == folderLength || IsSeparator(dest[folderLength]);
 }
 
 }  // namespace lorvane

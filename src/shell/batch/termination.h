@@ -2,6 +2,8 @@
 // process only once no document holds a temporary name. One thread saving alone holds
 // the signals itself while it does; with several, the signal could reach any of them,
 // so while a watch lives the threads hold them throughout and the watch takes them.
+// On Windows (termination_win.cpp) Ctrl+C, Ctrl+Break and the closing of the console come
+// to a handler on a thread of its own, which waits for the saves.
 #pragma once
 
 #include <signal.h>
@@ -25,11 +27,13 @@ class TerminationWatch {
   static void HoldInThisThread();
 
  private:
+#ifndef _WIN32
   void Watch();
 
   sigset_t before_;
   std::atomic<bool> stopping_{false};
   std::thread watcher_;
+#endif
 };
 
 }  // namespace lorvane

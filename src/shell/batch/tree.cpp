@@ -1,9 +1,11 @@
 #include "shell/batch/tree.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "convert/file_io.h"
 #include "core/job.h"
@@ -50,6 +52,24 @@ size_t GuitarProExtension(const char* name, size_t length) {
 
 }  // namespace
 
+bool WalkOrderBefore(std::string_view a, std::string_view b) {
+  auto folded = [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u;
+  };
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (folded(a[i]) != folded(b[i])) return folded(a[i]) < folded(b[i]);
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  for (size_t i = 0; i < n; ++i) {
+    auto x = static_cast<unsigned char>(a[i]);
+    auto y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y;
+  }
+  return false;
+}
+
 bool IsGuitarProName(const char* name, size_t length) {
   return GuitarProExtension(name, length) != 0;
 }
@@ -79,6 +99,32 @@ struct ListingCloser {
 };
 using ListingHolder = std::unique_ptr<Listing, ListingCloser>;
 
+// A folder's entries, read whole and sorted (WalkOrderBefore): the walk, its report, its
+// renames and its documents are the same on every machine, whatever order the file
+// system lists them in. False, with the error number in `error`, when the folder cannot
+// be listed or no memory can hold its entries.
+struct SortedEntry {
+  std::string Name;
+  EntryKind Kind;
+};
+
+bool ReadSortedListing(std::vector<SortedEntry>* entries, int* error) {
+  ListingHolder listing(OpenListing(error));
+  if (!listing) return false;
+  try {
+    ListedEntry entry;
+    while (NextEntry(listing.get(), &entry)) entries->push_back({entry.Name, entry.Kind});
+    std::sort(entries->begin(), entries->end(), [](const SortedEntry& a, const SortedEntry& b) {
+      return WalkOrderBefore(a.Name, b.Name);
+    });
+  } catch (const std::bad_alloc&) {
+    std::vector<SortedEntry>().swap(*entries);
+    *error = NoMemoryError();
+    return false;
+  }
+  return true;
+}
+
 enum class EntryUse { PassOver, Folder, GuitarProFile };
 
 // Links to folders are not followed, so that every walk ends. *extension is the length of
@@ -100,7 +146,7 @@ bool NamesFit(const LevelPaths& level, const char* name, size_t nameLength, size
     over = level.Source;
   }
   if (!over) return true;
-  DiagnosticPrintf("Pathname too long : %s/%s\n", over, name);
+  DiagnosticPrintf("Pathname too long : %s%s%s\n", over, kSeparatorText, name);
   ++tally->Refused;
   return false;
 }
@@ -199,26 +245,27 @@ uint16_t WalkTree(char* source, size_t sourceLength, char* dest, size_t destLeng
   if (destLength > 0 && dest[destLength - 1] == kSeparator) dest[--destLength] = '\0';
 
   int error = 0;
-  ListingHolder listing;
+  std::vector<SortedEntry> entries;
+  bool listed = false;
   // With no descriptor free, tried again as soon as a conversion gives some back; with
   // no memory, once more when all the batch holds was given back.
   bool memoryGivenBack = false;
   for (;;) {
-    listing.reset(OpenListing(&error));
-    if (listing) break;
+    listed = ReadSortedListing(&entries, &error);
+    if (listed) break;
     if (IsDescriptorShortage(error) && run->WaitForDescriptors()) continue;
-    if (error != ENOMEM || memoryGivenBack) break;
+    if (!IsMemoryShortage(error) || memoryGivenBack) break;
     BatchRun::GiveMemoryBack(run);
     memoryGivenBack = true;
   }
-  if (!listing) {
+  if (!listed) {
     DiagnosticPrintf("Invalid File Handle for \"%s\" LastError %d\n", source, error);
     ++tally->Refused;
     return 1;
   }
   const LevelPaths level{source, sourceLength, dest, destLength, &destFolder};
-  ListedEntry entry;
-  while (NextEntry(listing.get(), &entry)) {
+  for (const SortedEntry& sorted : entries) {
+    const ListedEntry entry{sorted.Name.c_str(), sorted.Kind};
     bool entered = false;
     uint16_t answer = WalkEntry(entry, level, run, &entered);
     source[sourceLength] = '\0';

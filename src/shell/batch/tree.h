@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "convert/convert_file.h"
 #include "shell/batch/batch_run.h"
@@ -25,6 +26,11 @@ inline constexpr size_t kWalkRoom = kMaxPath + 2;
 // The same as a batch of its own, one file after another, counted into `tally`.
 [[nodiscard]] uint16_t ConvertTree(const char* source, const char* dest, const char* options,
                                    const Progress& progress, BatchTally* tally);
+
+// The order in which the walk takes a folder's entries, the same on every system and file
+// system: by the names' UTF-8 bytes with the letters a to z taken as A to Z, names equal
+// so ("Song.gp4", "song.GP4") by their bytes unchanged.
+[[nodiscard]] bool WalkOrderBefore(std::string_view a, std::string_view b);
 
 // Whether the walk takes a file of this name: a Guitar Pro extension, in any case.
 [[nodiscard]] bool IsGuitarProName(const char* name, size_t length);

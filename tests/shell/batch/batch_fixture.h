@@ -3,11 +3,13 @@
 // as told, and the report texts of the failures the trees hold.
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -19,8 +21,11 @@
 #include "conversion.h"
 #include "shell/batch/diagnostics.h"
 #include "shell/batch/progress.h"
+#include "shell/batch/tree.h"
 #include "temp_dir.h"
+#ifndef _WIN32
 #include "unprivileged.h"
+#endif
 
 namespace lorvane::test {
 
@@ -32,11 +37,12 @@ inline const std::string kNotATab = "\tonly some text, not a tab\n";
 // Creates the folders (names ending in '/') and files (with kNotATab) under `root`.
 inline void MakeTree(const fs::path& root, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
+    const fs::path path = root / fs::path(std::u8string(name.begin(), name.end()));
     if (name.back() == '/') {
-      fs::create_directories(root / name);
+      fs::create_directories(path);
     } else {
-      fs::create_directories((root / name).parent_path());
-      WriteFile((root / name).string(), kNotATab);
+      fs::create_directories(path.parent_path());
+      WriteFile(Utf8Path(path), kNotATab);
     }
   }
 }
@@ -54,11 +60,12 @@ inline std::vector<std::string> TreeOf(const fs::path& root) {
   return names;
 }
 
-// The names of a folder in the order the file system lists them.
+// The names of a folder in the order the walk takes them.
 inline std::vector<std::string> ListingOrder(const fs::path& folder) {
   std::vector<std::string> names;
   for (const fs::directory_entry& e : fs::directory_iterator(folder))
     names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end(), WalkOrderBefore);
   return names;
 }
 
@@ -69,7 +76,7 @@ inline std::string FolderOfLength(const std::string& base, size_t length) {
   while (path.size() < length) {
     size_t part = std::min<size_t>(200, length - path.size() - 1);
     if (length - path.size() - 1 - part == 1) --part;  // never leave a lone separator
-    path += '/';
+    path += kSeparator;
     path.append(part, 'p');
   }
   fs::create_directories(path);

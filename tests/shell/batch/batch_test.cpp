@@ -455,6 +455,8 @@ TEST(BatchTest, SourcesOfOneNameInATreeEachGetADocument) {
     return t;
   };
   const std::vector<std::string> order = ListingOrder(dir.Path() / "music");
+  // The same on every machine: the case-blind order, then the bytes.
+  EXPECT_EQ(order, (std::vector<std::string>{"Song.gp3", "Song.gp4", "song.GP4"}));
   std::vector<std::string> documents;
   std::string report;
   for (size_t i = 0; i < order.size(); ++i) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/convert_file.h"
+
 namespace lorvane::test {
 namespace {
 
@@ -28,7 +30,10 @@ TEST(PathTextTest, AddBackslashEndsAFolderWithOneSeparator) {
     char path[16];
     std::strcpy(path, r.Path);
     EXPECT_EQ(AddBackslash(path, r.Room), r.Fits);
-    EXPECT_STREQ(path, r.After);
+    // The separator added is the system's own ('\\' on Windows).
+    std::string after = r.After;
+    if (after.size() > std::strlen(r.Path)) after.back() = kSeparator;
+    EXPECT_EQ(path, after);
   }
 }
 

@@ -205,6 +205,25 @@ TEST(TreeTest, WalksEachSubfolderWhereTheListingMeetsIt) {
   EXPECT_EQ(run.Tally.Failed, 4u);
 }
 
+// Whatever order the file system lists them in: by name, the letters of one case taken
+// as the other, folders among the files (ties by the bytes: BatchTest's Song.gp4 and
+// song.GP4).
+TEST(TreeTest, TakesEachFoldersEntriesInNameOrder) {
+  TempDir dir;
+  MakeTree(dir.Path(), {"rock/b1.gp4", "rock/B2.gp3", "rock/a2.gp5", "rock/_u.gp4", "rock/Z.gp4",
+                        "rock/\u00e9.gp4", "rock/A1.gp4", "rock/[x.gp4", "rock/m/x.gp4", "out/"});
+  ProgressRecorder progress;
+  TreeRun run = RunTree(dir / "rock", dir / "out", &progress);
+  std::vector<std::string> walked;
+  for (const ProgressCall& call : progress.Calls) {
+    walked.push_back(call.Text.substr((dir / "out/rock/").size()));
+  }
+  EXPECT_EQ(walked,
+            (std::vector<std::string>{"A1.svf", "a2.svf", "b1.svf", "B2.svf", "m", "m/x.svf",
+                                      "Z.svf", "[x.svf", "_u.svf", "\u00e9.svf"}));
+  EXPECT_EQ(run.Result, 0);
+}
+
 TEST(TreeTest, KeepsNamesWithSpacesAndNonAsciiLetters) {
   TempDir dir;
   MakeTree(dir.Path(), {"Chansons d'été/Très Bien.GP4", "Chansons d'été/sous dossier/", "out/"});
