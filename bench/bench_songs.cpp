@@ -118,7 +118,12 @@ std::vector<NamedSource> TreeSongs() {
     songs.push_back({"song-" + std::to_string(s.Measures) + "x" + std::to_string(s.Tracks) + ".gp4",
                      MakeSong(s.Measures, s.Tracks, s.Beats, s.Chord).Bytes});
   }
-  for (test::Example& e : test::BundledExamples()) songs.push_back({e.Name, std::move(e.Bytes)});
+  // The batch's goals were set on a tree of versions 1 to 5, so the GPIF examples stay out of
+  // it and the figures stay comparable; long.gp and long.gpx time that reader.
+  for (test::Example& e : test::BundledExamples()) {
+    const bool gpif = e.Name.ends_with(".gp") || e.Name.ends_with(".gpx");
+    if (!gpif) songs.push_back({e.Name, std::move(e.Bytes)});
+  }
   return songs;
 }
 

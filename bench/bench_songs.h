@@ -35,7 +35,7 @@ struct NamedSource {
 std::vector<NamedSource> BenchmarkSongs();
 
 // The files of a batch tree, in turn: songs of a few kilobytes to some tens (1 to 4
-// tracks, 8 to 300 measures) and the bundled examples.
+// tracks, 8 to 300 measures) and the bundled examples of versions 1 to 5.
 std::vector<NamedSource> TreeSongs();
 
 }  // namespace lorvane::bench
