@@ -55,9 +55,11 @@ SongSpec SongOf(uint32_t measures, uint32_t tracks, uint32_t beats, uint32_t cho
 Source LongGpif(test::gpif::Flavour kind) {
   Source out{{}, 0};
   SongSpec song = SongOf(2000, 2, 8, 2, "FICHIER GUITAR PRO v5.10", &out.Notes);
+  // Each flavour shares identical elements as its Guitar Pro writes them.
   bool gp6 = kind == test::gpif::Flavour::Gp6;
+  auto shared = gp6 ? test::gpif::Sharing::All : test::gpif::Sharing::BeatsAndNotes;
   std::string score =
-      test::gpif::ScoreXml(test::GpifFromSong(song, {.Kind = kind, .ShareIdentical = gp6}));
+      test::gpif::ScoreXml(test::GpifFromSong(song, {.Kind = kind, .Shared = shared}));
   out.Bytes = gp6 ? test::GpxFile(score) : test::GpFile(score);
   return out;
 }

@@ -269,7 +269,7 @@ SongSpec GpifSong() {
 // rhythms without a version 5 form, notes without a position, a whammy bar, instrument and
 // tempo automations, texts beyond Windows-1252.
 gpif::ScoreSpec RichGpifScore(gpif::Flavour kind) {
-  gpif::ScoreSpec score = GpifFromSong(GpifSong(), {.Kind = kind, .ShareIdentical = true});
+  gpif::ScoreSpec score = GpifFromSong(GpifSong(), {.Kind = kind, .Shared = gpif::Sharing::All});
   score.Title = "Rich \xE2\x98\x83";
   gpif::BarSpec& bar = *score.MasterBars[0].Bars[0];
   bar.Voices.push_back(gpif::VoiceSpec{

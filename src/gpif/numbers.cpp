@@ -24,7 +24,7 @@ bool SplitInteger(std::string_view text, bool* negative, std::string_view* digit
   size_t start = i;
   while (i < text.size() && IsDigit(text[i])) ++i;
   if (i == start) return false;
-  *digits = text.substr(start, i - start);
+  *digits = std::string_view(text.data() + start, i - start);
   if (i == text.size()) return true;
   if (text[i] != '.') return false;
   for (++i; i < text.size(); ++i) {
@@ -34,28 +34,6 @@ bool SplitInteger(std::string_view text, bool* negative, std::string_view* digit
 }
 
 }  // namespace
-
-std::string_view TrimXmlSpace(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsXmlSpace(text[begin])) ++begin;
-  while (end > begin && IsXmlSpace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-bool NextWord(std::string_view* rest, std::string_view* word) {
-  size_t i = 0;
-  while (i < rest->size() && IsXmlSpace((*rest)[i])) ++i;
-  if (i == rest->size()) {
-    *rest = {};
-    return false;
-  }
-  size_t start = i;
-  while (i < rest->size() && !IsXmlSpace((*rest)[i])) ++i;
-  *word = rest->substr(start, i - start);
-  *rest = rest->substr(i);
-  return true;
-}
 
 uint32_t CountWords(std::string_view text) {
   uint32_t n = 0;

@@ -13,10 +13,31 @@ inline bool IsXmlSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::string_view TrimXmlSpace(std::string_view text);
+// In line, as every value of a score is trimmed before it is read.
+inline std::string_view TrimXmlSpace(std::string_view text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin != end && IsXmlSpace(*begin)) ++begin;
+  while (end != begin && IsXmlSpace(end[-1])) --end;
+  return std::string_view(begin, static_cast<size_t>(end - begin));
+}
 
-// The next word of a list, from *rest on; false when none is left.
-bool NextWord(std::string_view* rest, std::string_view* word);
+// The next word of a list, from *rest on; false when none is left. In line: the id lists
+// of a score's bars, voices and beats are read word by word.
+inline bool NextWord(std::string_view* rest, std::string_view* word) {
+  const char* p = rest->data();
+  const char* end = p + rest->size();
+  while (p != end && IsXmlSpace(*p)) ++p;
+  if (p == end) {
+    *rest = {};
+    return false;
+  }
+  const char* start = p;
+  while (p != end && !IsXmlSpace(*p)) ++p;
+  *word = std::string_view(start, static_cast<size_t>(p - start));
+  *rest = std::string_view(p, static_cast<size_t>(end - p));
+  return true;
+}
 uint32_t CountWords(std::string_view text);
 
 // [+-]?[0-9]+, optionally followed by "." and zeros only, once trimmed. A value too large

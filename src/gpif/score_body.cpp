@@ -194,37 +194,6 @@ uint16_t LookUpBeats(GpifScore* s, pugi::xml_node voice) {
   return 0;
 }
 
-// The staves of the track in the bar: every reference looked up, every voice but the
-// first staff's first checked. *voiceOne is that voice, or none.
-uint16_t ReadStaves(GpifScore* s, const GpifTrack& g, pugi::xml_node barsList,
-                    pugi::xml_node* voiceOne) {
-  Words words(barsList);
-  std::string_view word;
-  for (uint32_t i = 0; i < g.FirstBarWord; ++i) words.Next(&word);
-  for (uint32_t staff = 0; staff < g.Staves; ++staff) {
-    words.Next(&word);
-    if (word == kNone) continue;
-    int32_t barIndex = s->Bars.Find(word);
-    if (barIndex < 0) return BadWord(barsList, word);
-    pugi::xml_node voices = s->Bars.Element(barIndex).child("Voices");
-    Words voiceIds(voices);
-    std::string_view voiceId;
-    for (uint32_t v = 0; voiceIds.Next(&voiceId); ++v) {
-      if (voiceId == kNone) continue;
-      int32_t voiceIndex = s->Voices.Find(voiceId);
-      if (voiceIndex < 0) return BadWord(voices, voiceId);
-      pugi::xml_node voice = s->Voices.Element(voiceIndex);
-      if (LookUpBeats(s, voice)) return 1;
-      if (staff == 0 && v == 0) {
-        *voiceOne = voice;
-      } else if (CheckVoice(s, voice, staff == 0)) {
-        return 1;
-      }
-    }
-  }
-  return 0;
-}
-
 // ---- what a note and a beat hold
 
 enum NoteChild : uint8_t {
@@ -358,6 +327,8 @@ BeatView ViewOfBeat(pugi::xml_node beat) {
 struct BeatCache {
   BeatView View;
   bool Viewed;
+  bool RhythmKnown;  // Rhythm is the index of a rhythm already checked
+  int32_t Rhythm;
 };
 
 // ---- positions
@@ -998,7 +969,9 @@ uint16_t ReadVoiceOne(GpifScore* s, uint32_t k, VoiceOne* voice, uint32_t* nextT
   for (uint32_t j = 0; j < voice->Count; ++j) {
     pP->CurBeat = static_cast<uint8_t>(j);
     const BeatView& beat = voice->Beat[j];
-    if (RhythmOf(s, beat.Element, beat.Child[kRhythm], &voice->Rhythm[j])) return 1;
+    if (voice->Rhythm[j] < 0 && RhythmOf(s, beat.Element, beat.Child[kRhythm], &voice->Rhythm[j])) {
+      return 1;
+    }
     if (!voice->Beat[j].Child[kGraceNotes]) ++voice->MainCount;
   }
   pP->CurBeat = 0;
@@ -1038,7 +1011,19 @@ uint16_t ReadVoiceOne(GpifScore* s, uint32_t k, VoiceOne* voice, uint32_t* nextT
   return 0;
 }
 
-// The beats of voice 1, looked up already, into the heap arrays of `voice`.
+// The checked rhythm a kept beat refers to, found without reporting anything: a beat
+// whose rhythm is not known this way goes through RhythmOf, which reports in its turn.
+bool KnownRhythm(const GpifScore* s, const BeatView& beat, int32_t* index) {
+  pugi::xml_attribute ref = beat.Child[kRhythm].Node().attribute("ref");
+  if (!ref) return false;
+  int32_t found = s->Rhythms.Find(ref.value());
+  if (found < 0 || !s->RhythmInfo[found].Checked) return false;
+  *index = found;
+  return true;
+}
+
+// The beats of voice 1, looked up, into the heap arrays of `voice`; the rhythm of each
+// where a kept beat knows it, else -1.
 uint16_t ListBeats(GpifScore* s, pugi::xml_node voiceElement, VoiceOne* voice) {
   voice->Beats = voiceElement.child("Beats");
   voice->Count = CountWords(TextOf(voice->Beats));
@@ -1055,6 +1040,7 @@ uint16_t ListBeats(GpifScore* s, pugi::xml_node voiceElement, VoiceOne* voice) {
     switch (s->Caches->Beats.Find(static_cast<uint32_t>(index), &kept)) {
       case SharedElements<BeatCache>::Seen::First:
         new (&voice->Beat[j]) BeatView(ViewOfBeat(s->Beats.Element(index)));
+        voice->Rhythm[j] = -1;
         continue;
       case SharedElements<BeatCache>::Seen::Kept:
         break;
@@ -1065,7 +1051,39 @@ uint16_t ListBeats(GpifScore* s, pugi::xml_node voiceElement, VoiceOne* voice) {
       kept->View = ViewOfBeat(s->Beats.Element(index));
       kept->Viewed = true;
     }
+    if (!kept->RhythmKnown) kept->RhythmKnown = KnownRhythm(s, kept->View, &kept->Rhythm);
     new (&voice->Beat[j]) BeatView(kept->View);
+    voice->Rhythm[j] = kept->RhythmKnown ? kept->Rhythm : -1;
+  }
+  return 0;
+}
+
+// The staves of the track in the bar: every reference looked up, every voice but the
+// first staff's first checked, that one's beats listed into *voiceOne (their lookup is
+// its check, in the same order).
+uint16_t ReadStaves(GpifScore* s, const GpifTrack& g, pugi::xml_node barsList, VoiceOne* voiceOne) {
+  Words words(barsList);
+  std::string_view word;
+  for (uint32_t i = 0; i < g.FirstBarWord; ++i) words.Next(&word);
+  for (uint32_t staff = 0; staff < g.Staves; ++staff) {
+    words.Next(&word);
+    if (word == kNone) continue;
+    int32_t barIndex = s->Bars.Find(word);
+    if (barIndex < 0) return BadWord(barsList, word);
+    pugi::xml_node voices = s->Bars.Element(barIndex).child("Voices");
+    Words voiceIds(voices);
+    std::string_view voiceId;
+    for (uint32_t v = 0; voiceIds.Next(&voiceId); ++v) {
+      if (voiceId == kNone) continue;
+      int32_t voiceIndex = s->Voices.Find(voiceId);
+      if (voiceIndex < 0) return BadWord(voices, voiceId);
+      pugi::xml_node voice = s->Voices.Element(voiceIndex);
+      if (staff == 0 && v == 0) {
+        if (ListBeats(s, voice, voiceOne)) return 1;
+      } else if (LookUpBeats(s, voice) || CheckVoice(s, voice, staff == 0)) {
+        return 1;
+      }
+    }
   }
   return 0;
 }
@@ -1080,10 +1098,8 @@ uint16_t ReadTrackBar(GpifScore* s, uint32_t k, uint32_t* nextTempo, uint32_t* n
     pP->CurTrk = 0;
     return FailAt(barsList ? barsList : master, "GPIF bars");
   }
-  pugi::xml_node voiceElement;
-  if (ReadStaves(s, s->Order[k], barsList, &voiceElement)) return 1;
   VoiceOne voice{};
-  uint16_t status = voiceElement ? ListBeats(s, voiceElement, &voice) : 0;
+  uint16_t status = ReadStaves(s, s->Order[k], barsList, &voice);
   if (status == 0) status = ReadVoiceOne(s, k, &voice, nextTempo, nextProgram);
   FreeMem(voice.Beat);
   FreeMem(voice.Rhythm);

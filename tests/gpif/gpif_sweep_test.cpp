@@ -59,7 +59,7 @@ SongSpec SmallSong() {
 }
 
 std::string SmallScore(Flavour kind) {
-  return gpif::ScoreXml(GpifFromSong(SmallSong(), {.Kind = kind, .ShareIdentical = true}));
+  return gpif::ScoreXml(GpifFromSong(SmallSong(), {.Kind = kind, .Shared = gpif::Sharing::All}));
 }
 
 std::string Line(const std::string& text) {

@@ -432,15 +432,18 @@ std::vector<Twin> Twins() {
 
 struct Variant {
   gpif::Flavour Kind;
-  bool Shared;
+  gpif::Sharing Shared;
   const char* Version;  // as the notice and option r's line give it
 };
 
+constexpr const char* kSharingNames[] = {"", ", beat and note ids shared", ", ids shared"};
+
 constexpr Variant kVariants[] = {
-    {gpif::Flavour::Gp6, true, "6.00"},
-    {gpif::Flavour::Gp6, false, "6.00"},
-    {gpif::Flavour::Gp7, false, "7.00"},
-    {gpif::Flavour::Gp8, true, "8.00"},
+    {gpif::Flavour::Gp6, gpif::Sharing::All, "6.00"},
+    {gpif::Flavour::Gp6, gpif::Sharing::None, "6.00"},
+    {gpif::Flavour::Gp7, gpif::Sharing::None, "7.00"},
+    {gpif::Flavour::Gp7, gpif::Sharing::BeatsAndNotes, "7.00"},
+    {gpif::Flavour::Gp8, gpif::Sharing::All, "8.00"},
 };
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -469,12 +472,12 @@ TEST(GpifTwinsTest, EachSharedRuleGivesTheVersion5Document) {
       for (const Variant& v : kVariants) {
         if (v.Kind == gpif::Flavour::Gp6 && !twin.Gp6) continue;
         for (int unit : twin.TempoUnits) {
-          SCOPED_TRACE(std::string("as ") + v.Version + (v.Shared ? ", ids shared" : "") +
+          SCOPED_TRACE(std::string("as ") + v.Version + kSharingNames[static_cast<int>(v.Shared)] +
                        ", tempo unit " + std::to_string(unit));
           gpif::ScoreSpec score;
           try {
-            score = GpifFromSong(twin.Song,
-                                 {.Kind = v.Kind, .TempoUnit = unit, .ShareIdentical = v.Shared});
+            score =
+                GpifFromSong(twin.Song, {.Kind = v.Kind, .TempoUnit = unit, .Shared = v.Shared});
           } catch (const std::invalid_argument& e) {
             ADD_FAILURE() << e.what();
             continue;

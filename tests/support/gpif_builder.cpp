@@ -410,7 +410,7 @@ class ScoreWriter {
     w.Leaf("Clef", Escape(bar.Clef));
     if (!bar.VoicesText || !bar.VoicesText->empty())
       w.Leaf("Voices", Escape(bar.VoicesText.value_or(Join(voices))));
-    return bars_.Add(bar.Id, bar.Xml, w.Text(), s_.ShareIdentical);
+    return bars_.Add(bar.Id, bar.Xml, w.Text(), s_.Shared == Sharing::All);
   }
 
   std::string AddVoice(const VoiceSpec& voice) {
@@ -419,7 +419,7 @@ class ScoreWriter {
     Writer w(indent_, 3);
     std::string text = voice.BeatsText.value_or(Join(beats));
     if (!text.empty()) w.Leaf("Beats", Escape(text));
-    return voices_.Add(voice.Id, voice.Xml, w.Text(), s_.ShareIdentical);
+    return voices_.Add(voice.Id, voice.Xml, w.Text(), s_.Shared == Sharing::All);
   }
 
   std::string AddRhythm(const RhythmSpec& r) {
@@ -492,7 +492,7 @@ class ScoreWriter {
     if (b.Whammy && gp6_) WriteWhammyProperties(w, *b.Whammy);
     for (const auto& p : b.Properties) w.Property(p.Name, p.Content);
     w.Close("Properties");
-    return beats_.Add(b.Id, b.Xml, w.Text(), s_.ShareIdentical);
+    return beats_.Add(b.Id, b.Xml, w.Text(), s_.Shared != Sharing::None);
   }
 
   std::string AddNote(const NoteSpec& n) {
@@ -552,7 +552,7 @@ class ScoreWriter {
       w.Verbatim(p.Text());
       w.Close("Properties");
     }
-    return notes_.Add(n.Id, n.Xml, w.Text(), s_.ShareIdentical);
+    return notes_.Add(n.Id, n.Xml, w.Text(), s_.Shared != Sharing::None);
   }
 
   const ScoreSpec& s_;

@@ -218,6 +218,13 @@ struct TrackSpec {
 };
 
 // The whole score.
+// Which elements keep one id for every identical copy.
+enum class Sharing {
+  None,
+  BeatsAndNotes,  // as Guitar Pro 7 and 8 write them: each bar and voice its own
+  All,            // bars and voices too, as Guitar Pro 6 writes them
+};
+
 struct ScoreSpec {
   Flavour Kind = Flavour::Gp7;
   std::optional<std::string> GPVersion;  // unset: none (6), "7" (7), "8.1.4" (8)
@@ -240,8 +247,7 @@ struct ScoreSpec {
   // The tables
   std::vector<TrackSpec> Tracks;
   std::vector<MasterBarSpec> MasterBars;
-  // One id for every identical bar, voice, beat and note, as Guitar Pro 6 writes them.
-  bool ShareIdentical = false;
+  Sharing Shared = Sharing::None;
   // Written at the end of each table, as given: elements nothing references, duplicates.
   std::string MoreTracks, MoreBars, MoreVoices, MoreBeats, MoreNotes, MoreRhythms;
   Raw Xml;  // on GPIF

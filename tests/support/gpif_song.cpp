@@ -140,7 +140,7 @@ class SongToScore {
   gpif::ScoreSpec Convert() {
     if (VersionOf(song_.Ident) != 510) NoForm("a version other than 5.10");
     s_.Kind = o_.Kind;
-    s_.ShareIdentical = o_.ShareIdentical;
+    s_.Shared = o_.Shared;
     Texts();
     if (song_.Key != 0 || song_.Minor != 0) NoForm("a song key (GPIF gives the key on bar 0)");
     s_.Automations = {gpif::Tempo(0, "0", Bpm(song_.Tempo))};

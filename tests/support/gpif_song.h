@@ -14,7 +14,7 @@ struct GpifOptions {
   // The beat unit of every tempo automation (1 half .. 5 dotted half; 2 a quarter): the
   // bpm is the song's tempo over the unit's quarter notes.
   int TempoUnit = 2;
-  bool ShareIdentical = false;  // one id for identical bars, voices, beats and notes
+  gpif::Sharing Shared = gpif::Sharing::None;
 };
 
 // Throws std::invalid_argument, naming the field, for content that a GPIF score cannot
