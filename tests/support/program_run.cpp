@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #endif
@@ -278,13 +279,21 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   int master = -1;
   int slave = -1;
   int file = -1;
-  if (pipe2(in, O_CLOEXEC) != 0) return run;
+  auto fail = [&] {
+    int error = errno;
+    for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1], &master, &slave, &file}) {
+      CloseFd(fd);
+    }
+    run.Err = std::string("the program could not be started: ") + std::strerror(error);
+    return run;
+  };
+  if (pipe2(in, O_CLOEXEC) != 0) return fail();
   fcntl(in[1], F_SETFL, O_NONBLOCK);  // the input goes in as room frees up, never waited for
   if (start.Out == OutputTo::Terminal || start.Err == ErrorTo::Terminal) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = start.TerminalColumns;
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return fail();
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
   }
@@ -292,12 +301,13 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   switch (start.Out) {
     case OutputTo::Pipe:
     case OutputTo::NoReader:
-      if (pipe2(out, O_CLOEXEC) != 0) return run;
+      if (pipe2(out, O_CLOEXEC) != 0) return fail();
       childOut = out[1];
       if (start.Out == OutputTo::NoReader) CloseFd(&out[0]);
       break;
     case OutputTo::File:
       file = open(start.OutFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      if (file < 0) return fail();
       childOut = file;
       break;
     case OutputTo::Closed:
@@ -308,7 +318,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   }
   int childErr = childOut;
   if (start.Err == ErrorTo::Pipe) {
-    if (pipe2(err, O_CLOEXEC) != 0) return run;
+    if (pipe2(err, O_CLOEXEC) != 0) return fail();
     childErr = err[1];
   } else if (start.Err == ErrorTo::Terminal) {
     childErr = slave;
@@ -319,8 +329,16 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     // Only calls that are safe between fork and exec.
     if (!start.Cwd.empty() && chdir(start.Cwd.c_str()) != 0) _exit(126);
     if (dup2(in[0], STDIN_FILENO) < 0) _exit(126);
-    if (childOut >= 0 ? dup2(childOut, STDOUT_FILENO) < 0 : close(STDOUT_FILENO) != 0) _exit(126);
-    if (childErr >= 0 ? dup2(childErr, STDERR_FILENO) < 0 : close(STDERR_FILENO) != 0) _exit(126);
+    if (childOut < 0) {
+      close(STDOUT_FILENO);
+    } else if (dup2(childOut, STDOUT_FILENO) < 0) {
+      _exit(126);
+    }
+    if (childErr < 0) {
+      close(STDERR_FILENO);
+    } else if (dup2(childErr, STDERR_FILENO) < 0) {
+      _exit(126);
+    }
     for (const Limit& l : start.Limits) {
       rlimit limit{static_cast<rlim_t>(l.Value), static_cast<rlim_t>(l.Value)};
       if (setrlimit(l.Resource, &limit) != 0) _exit(126);
@@ -328,11 +346,8 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  if (child < 0) return fail();
   for (int* fd : {&in[0], &out[1], &err[1], &slave, &file}) CloseFd(fd);
-  if (child < 0) {
-    for (int* fd : {&in[1], &out[0], &err[0], &master}) CloseFd(fd);
-    return run;
-  }
   std::thread pump(Pump, child, std::cref(start.Input), in[1], out[0], err[0], master, &run);
   if (start.Started) start.Started(RunningProgram(static_cast<uint32_t>(child)));
   pump.join();
