@@ -20,7 +20,14 @@ OptionReader::OptionReader(int argc, char** argv, const char* shortOptions,
 
 int OptionReader::Next() {
   wordAt_ = optind > 1 ? optind : 1;
-  return getopt_long(argc_, argv_, shortOptions_.c_str(), longOptions_, nullptr);
+  int c = getopt_long(argc_, argv_, shortOptions_.c_str(), longOptions_, nullptr);
+  // A long option given a value it does not take ("--json=1") is unknown, as glibc says;
+  // the getopt of mingw-w64 calls its value missing.
+  if (c == kMissingValue) {
+    std::string word = Word();
+    if (word.rfind("--", 0) == 0 && word.find('=') != std::string::npos) return kUnknown;
+  }
+  return c;
 }
 
 std::string OptionReader::Word() const {

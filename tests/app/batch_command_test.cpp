@@ -1,21 +1,25 @@
-#include <fcntl.h>
-#include <pty.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <csignal>
+#endif
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cli_run.h"
 #include "conversion.h"
+#include "convert/convert_file.h"
 #include "core/job.h"
 #include "examples.h"
 #include "gp_file.h"
@@ -54,54 +58,29 @@ std::string Counts(const std::string& summary) {
   return summary.substr(0, summary.rfind(", "));
 }
 
-// Runs "lorvane-cli batch" with the arguments (a shell-quoted text) in `cwd`; neither
-// output stream is a terminal.
-BatchCliRun RunBatchCli(const std::string& args, const std::string& cwd = ".",
-                        const std::string& redirection = "") {
-  return TakeSummary(RunCli("batch " + args, cwd, redirection));
+std::vector<std::string> Batch(const std::vector<std::string>& args) {
+  std::vector<std::string> line = {"batch"};
+  line.insert(line.end(), args.begin(), args.end());
+  return line;
 }
 
-// Runs it with standard error on a terminal of `columns` columns and standard output
-// into a file (or onto the terminal too); hands back what the terminal showed.
+// Runs "lorvane-cli batch" with the arguments; neither output stream is a terminal unless
+// `start` says so.
+BatchCliRun RunBatchCli(const std::vector<std::string>& args, const ProgramStart& start = {}) {
+  return TakeSummary(RunCli(Batch(args), start));
+}
+
+#ifndef _WIN32
+// Runs it with standard error on a terminal of `columns` columns, and standard output
+// too or not; Err is what the terminal showed.
 BatchCliRun RunBatchOnTerminal(const std::vector<std::string>& args, unsigned short columns,
                                bool reportOnTerminal) {
-  TempDir io;
-  const std::string outPath = io / "out";
-  winsize size{};
-  size.ws_row = 24;
-  size.ws_col = columns;
-  int master = -1;
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) {
-    if (!reportOnTerminal) {
-      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
-    }
-    std::vector<char*> argv = {const_cast<char*>(LORVANE_CLI), const_cast<char*>("batch")};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(LORVANE_CLI, argv.data());
-    _exit(127);
-  }
-  std::string shown;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n > 0) {
-      shown.append(buf, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // the terminal closes (EIO) once the program has ended
-    }
-  }
-  close(master);
-  int status = 0;
-  waitpid(child, &status, 0);
-  std::vector<uint8_t> out = ReadFile(outPath);
-  return TakeSummary(
-      {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(out.begin(), out.end()), shown});
+  CliRun run = RunCli(Batch(args), {.Out = reportOnTerminal ? OutputTo::Terminal : OutputTo::Pipe,
+                                    .Err = ErrorTo::Terminal,
+                                    .TerminalColumns = columns});
+  return TakeSummary({run.Status, run.Out, run.Shown});
 }
+#endif
 
 TEST(BatchCommandTest, HelpAndUsageErrors) {
   struct Row {
@@ -134,7 +113,7 @@ TEST(BatchCommandTest, HelpAndUsageErrors) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Args);
-    BatchCliRun run = RunBatchCli(r.Args);
+    BatchCliRun run = RunBatchCli(Words(r.Args));
     EXPECT_EQ(run.Status, r.Status);
     EXPECT_EQ(FirstLine(run.Out), r.FirstOut);
     EXPECT_EQ(FirstLine(run.Err), r.FirstErr);
@@ -151,8 +130,7 @@ TEST(BatchCommandTest, TheReportGoesToStandardOutputAndTheWalksLinesToStandardEr
   WriteFile(dir / "my tabs/sub/a.gp4", kNotATab);
   WriteFile(dir / "my tabs/b.GP3", kNotATab);
   WriteFile(dir / "out/my tabs/sub", kNotATab);  // the mirror of sub cannot be made
-  BatchCliRun run = RunBatchCli("-o '" + (dir / "out") + "' '" + (dir / "my tabs") + "' '" +
-                                (dir / "none.gtp") + "'");
+  BatchCliRun run = RunBatchCli({"-o", dir / "out", dir / "my tabs", dir / "none.gtp"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, BadFileType(dir / "my tabs/b.GP3") + "\r\n" + (dir / "my tabs") + " OK\r\n" +
                          "Can't open " + (dir / "none.gtp") + "\n");
@@ -166,33 +144,33 @@ TEST(BatchCommandTest, ExitStatusSaysWhetherAnythingFailedOrWasRefused) {
   WriteFile(dir / "notes.txt", kNotATab);
   WriteFile(dir / "song.gp4", BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06")));
   const std::string out = dir / "out";
+  const std::string root = Utf8Path(dir.Path());
   struct Row {
     const char* Name;
-    std::string Args;
+    std::string Entry;
     int Status;
     std::string Out;
     const char* Counts;  // of the summary
   };
   const Row rows[] = {
-      {"every file converted", "'" + (dir / "song.gp4") + "'", 0, out + "/song.svf OK\r\n",
+      {"every file converted", dir / "song.gp4", 0, (dir / "out/song.svf") + " OK\r\n",
        "1 file: 1 converted, 0 failed (0 renamed), 0 passed over"},
-      {"nothing to convert in a tree", "'" + (dir / "empty tree") + "'", 0,
+      {"nothing to convert in a tree", dir / "empty tree", 0,
        "\r\n" + (dir / "empty tree") + " OK\r\n",
        "0 files: 0 converted, 0 failed (0 renamed), 0 passed over"},
-      {"a failed conversion", "'" + (dir / "notes.txt") + "'", 1, BadFileType(dir / "notes.txt"),
+      {"a failed conversion", dir / "notes.txt", 1, BadFileType(dir / "notes.txt"),
        "1 file: 0 converted, 1 failed (0 renamed), 0 passed over"},
-      {"a missing file", "'" + (dir / "none.gp4") + "'", 1,
-       "Can't open " + (dir / "none.gp4") + "\n",
+      {"a missing file", dir / "none.gp4", 1, "Can't open " + (dir / "none.gp4") + "\n",
        "1 file: 0 converted, 1 failed (0 renamed), 0 passed over"},
-      {"a tree holding the destination", "'" + dir.Path().string() + "'", 1,
-       "\r\n" + dir.Path().string() + " Dest dir can't pertain to tree\r\n",
+      {"a tree holding the destination", root, 1,
+       "\r\n" + root + " Dest dir can't pertain to tree\r\n",
        "0 files: 0 converted, 0 failed (0 renamed), 1 passed over"},
-      {"a name too long", "'" + dir.Path().string() + "/" + std::string(261, 'n') + "'", 1, "",
+      {"a name too long", root + kSeparator + std::string(261, 'n'), 1, "",
        "0 files: 0 converted, 0 failed (0 renamed), 1 passed over"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
-    BatchCliRun run = RunBatchCli("--dest '" + out + "' " + r.Args);
+    BatchCliRun run = RunBatchCli({"--dest", out, r.Entry});
     EXPECT_EQ(run.Status, r.Status);
     EXPECT_EQ(run.Out, r.Out);
     EXPECT_EQ(run.Err, "");
@@ -210,26 +188,33 @@ TEST(BatchCommandTest, AReportThatCannotBeWrittenFailsTheBatch) {
     const std::vector<uint8_t> song = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
     WriteFile(dir / "a.gp4", song);
     WriteFile(dir / "b.gp4", song);
-    BatchCliRun run = RunBatchCli(
-        "-o '" + (dir / "out") + "' '" + (dir / "a.gp4") + "' '" + (dir / "b.gp4") + "'", ".",
-        r.Redirection);
+    BatchCliRun run = RunBatchCli({"-o", dir / "out", dir / "a.gp4", dir / "b.gp4"}, r.Start);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, r.Err);
     for (const char* name : {"out/a.svf", "out/b.svf"}) {
-      EXPECT_EQ(RunCli("inspect '" + (dir / name) + "'").Status, 0) << name;
+      EXPECT_EQ(RunCli({"inspect", dir / name}).Status, 0) << name;
     }
   }
 }
 
 // In a batch a document's place must hold a file or nothing: a pipe there is not waited
 // for, a link to a device not written through, and a source named as its own document
-// is left as it is.
+// is left as it is. (On Windows a folder holds no pipe, and a document of a device's name
+// comes only from a source of that name, which cannot be read: the file calls' own tests
+// refuse devices as documents.)
 TEST(BatchCommandTest, DocumentsGoOnlyWhereAFileMayBe) {
   TempDir dir;
   const std::vector<uint8_t> song = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
   fs::create_directories(dir.Path() / "out");
   fs::create_directories(dir.Path() / "tree");
   const std::string out = dir / "out";
+  struct Row {
+    const char* Name;
+    std::string Entry;
+    std::string Report;
+  };
+  std::vector<Row> rows;
+#ifndef _WIN32
   WriteFile(dir / "pipe.gp4", song);
   ASSERT_EQ(mkfifo((dir / "out/pipe.svf").c_str(), 0600), 0);
   WriteFile(dir / "null.gp4", song);
@@ -237,35 +222,36 @@ TEST(BatchCommandTest, DocumentsGoOnlyWhereAFileMayBe) {
   WriteFile(dir / "tree/deep.gp4", song);
   fs::create_directories(dir.Path() / "out/tree");
   ASSERT_EQ(mkfifo((dir / "out/tree/deep.svf").c_str(), 0600), 0);
-  WriteFile(dir / "out/song.svf", song);  // a Guitar Pro file under a document's name
-  struct Row {
-    const char* Name;
-    std::string Entry;
-    std::string Report;
-  };
-  const Row rows[] = {
-      {"a pipe", dir / "pipe.gp4", "Can't create/open " + out + "/pipe.svf\n"},
-      {"a link to a device", dir / "null.gp4", "Can't create/open " + out + "/null.svf\n"},
+  rows.push_back(
+      {"a pipe", dir / "pipe.gp4", "Can't create/open " + (dir / "out/pipe.svf") + "\n"});
+  rows.push_back({"a link to a device", dir / "null.gp4",
+                  "Can't create/open " + (dir / "out/null.svf") + "\n"});
+  rows.push_back(
       {"a pipe in a tree", dir / "tree",
-       "Can't create/open " + out + "/tree/deep.svf\n\r\n" + (dir / "tree") + " OK\r\n"},
-      {"the source itself", out + "/song.svf",
-       out + "/song.svf is the source file: not written\r\n"},
-  };
+       "Can't create/open " + (dir / "out/tree/deep.svf") + "\n\r\n" + (dir / "tree") + " OK\r\n"});
+#endif
+  WriteFile(dir / "out/song.svf", song);  // a Guitar Pro file under a document's name
+  rows.push_back({"the source itself", dir / "out/song.svf",
+                  (dir / "out/song.svf") + " is the source file: not written\r\n"});
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
-    BatchCliRun run = RunBatchCli("-o '" + out + "' '" + r.Entry + "'");
+    BatchCliRun run = RunBatchCli({"-o", out, r.Entry});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, r.Report);
   }
+#ifndef _WIN32
   EXPECT_TRUE(fs::is_fifo(dir / "out/pipe.svf"));
   EXPECT_TRUE(fs::is_symlink(dir / "out/null.svf"));
+#endif
   EXPECT_EQ(ReadFile(dir / "out/song.svf"), song);
 }
 
+#ifndef _WIN32
 // A batch ended at any moment leaves every document it wrote whole, and no temporary
 // file: a new document appears under its name only once complete, even when the run is
 // killed outright; an older one is replaced in two steps, with a temporary name between
-// them, so there only a signal that can be held back waits until the name is given.
+// them, so there only a signal that can be held back waits until the name is given. (On
+// Windows every document has a temporary name first: CliWinTest sends Ctrl+Break.)
 TEST(BatchCommandTest, AnInterruptedBatchLeavesOnlyWholeDocuments) {
   TempDir dir;
   const std::vector<uint8_t> song = BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06"));
@@ -277,7 +263,7 @@ TEST(BatchCommandTest, AnInterruptedBatchLeavesOnlyWholeDocuments) {
   }
   const std::string tree = dir / "tree";
   fs::create_directories(dir.Path() / "older");
-  ASSERT_EQ(RunBatchCli("--quiet -o '" + (dir / "older") + "' '" + tree + "'").Status, 0);
+  ASSERT_EQ(RunBatchCli({"--quiet", "-o", dir / "older", tree}).Status, 0);
   unsigned seed = 12345;
   for (int round = 0; round < 12; ++round) {
     bool replacing = round % 3 == 2;
@@ -285,11 +271,11 @@ TEST(BatchCommandTest, AnInterruptedBatchLeavesOnlyWholeDocuments) {
                  (replacing ? ", older documents" : ", new documents"));
     std::string out = replacing ? dir / "older" : dir / ("new" + std::to_string(round));
     fs::create_directories(out);
-    double delay = (2 + rand_r(&seed) % 30) / 1000.0;
-    std::string command = std::string(LORVANE_CLI) + " batch --quiet -o '" + out + "' '" + tree +
-                          "' >/dev/null 2>&1 & sleep " + std::to_string(delay) + "; kill -" +
-                          (replacing ? "TERM" : "KILL") + " $! 2>/dev/null; wait";
-    ASSERT_NE(std::system(command.c_str()), -1);
+    const auto delay = std::chrono::milliseconds(2 + rand_r(&seed) % 30);
+    RunBatchCli({"--quiet", "-o", out, tree}, {.Started = [&](const RunningProgram& batch) {
+                  std::this_thread::sleep_for(delay);
+                  batch.Signal(replacing ? SIGTERM : SIGKILL);
+                }});
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(out)) {
       if (e.is_directory()) continue;
       ASSERT_EQ(e.path().extension(), ".svf") << e.path();
@@ -302,24 +288,27 @@ TEST(BatchCommandTest, AnInterruptedBatchLeavesOnlyWholeDocuments) {
     }
   }
 }
+#endif
 
 TEST(BatchCommandTest, TheDestinationIsTheCurrentDirectoryByDefault) {
   TempDir dir;
   fs::create_directories(dir.Path() / "here");
   fs::create_directories(dir.Path() / "tabs/sub");
   WriteFile(dir / "tabs/a.gp4", kNotATab);
-  BatchCliRun file = RunBatchCli("--progress '" + (dir / "x.gp4") + "'", dir / "here");
+  const ProgramStart inHere = {.Cwd = dir / "here"};
+  BatchCliRun file = RunBatchCli({"--progress", dir / "x.gp4"}, inHere);
   EXPECT_EQ(file.Status, 1);
   EXPECT_EQ(file.Err, " 1\t" + (dir / "here/x.svf") + "\n");
 
-  BatchCliRun tree = RunBatchCli("--progress ../tabs", dir / "here");
+  const std::string tabs = std::string("..") + kSeparator + "tabs";
+  BatchCliRun tree = RunBatchCli({"--progress", tabs}, inHere);
   EXPECT_EQ(tree.Status, 1);
-  EXPECT_EQ(tree.Out, BadFileType(dir / "tabs/a.gp4") + "\r\n../tabs OK\r\n");
+  EXPECT_EQ(tree.Out, BadFileType(dir / "tabs/a.gp4") + "\r\n" + tabs + " OK\r\n");
   EXPECT_EQ(tree.Err, " 1\t" + (dir / "here/tabs/a.svf") + "\n");
   EXPECT_TRUE(fs::is_directory(dir.Path() / "here/tabs/sub"));
 
   // The current directory lies in the tree ".", however the texts differ.
-  BatchCliRun self = RunBatchCli(".", dir / "tabs");
+  BatchCliRun self = RunBatchCli({"."}, {.Cwd = dir / "tabs"});
   EXPECT_EQ(self.Status, 1);
   EXPECT_EQ(self.Out, "\r\n. Dest dir can't pertain to tree\r\n");
   EXPECT_FALSE(fs::exists(dir.Path() / "tabs/tabs"));
@@ -332,21 +321,26 @@ TEST(BatchCommandTest, AMissingDestinationIsMadeWithItsParents) {
   fs::create_directories(dir.Path() / "tabs/sub");
   WriteFile(dir / "tabs/sub/a.gp4", BuildSong(SimpleSong("FICHIER GUITAR PRO v4.06")));
   WriteFile(dir / "file", kNotATab);
-  BatchCliRun made = RunBatchCli("-o '" + (dir / "new/out") + "' '" + (dir / "tabs") + "'");
+  BatchCliRun made = RunBatchCli({"-o", dir / "new/out", dir / "tabs"});
   EXPECT_EQ(made.Status, 0);
   EXPECT_EQ(made.Err, "created folder " + (dir / "new/out") + "\n");
   EXPECT_EQ(made.Out, "\r\n" + (dir / "tabs") + " OK\r\n");
   EXPECT_TRUE(fs::is_regular_file(dir / "new/out/tabs/sub/a.svf"));
   // Once there, it is only used.
-  BatchCliRun again = RunBatchCli("-o '" + (dir / "new/out") + "' '" + (dir / "tabs") + "'");
+  BatchCliRun again = RunBatchCli({"-o", dir / "new/out", dir / "tabs"});
   EXPECT_EQ(again.Status, 0);
   EXPECT_EQ(again.Err, "");
 
-  BatchCliRun refused = RunBatchCli("-o '" + (dir / "file/out") + "' '" + (dir / "tabs") + "'");
+  BatchCliRun refused = RunBatchCli({"-o", dir / "file/out", dir / "tabs"});
   EXPECT_EQ(refused.Status, 1);
   EXPECT_EQ(refused.Out, "");
-  EXPECT_EQ(refused.Err,
-            "lorvane-cli batch: can't create folder " + (dir / "file/out") + ": not a directory\n");
+#ifdef _WIN32
+  const std::string notAFolder = SystemReason(ERROR_DIRECTORY);
+#else
+  const std::string notAFolder = "not a directory";
+#endif
+  EXPECT_EQ(refused.Err, "lorvane-cli batch: can't create folder " + (dir / "file/out") + ": " +
+                             notAFolder + "\n");
   EXPECT_EQ(refused.Summary, "");
 }
 
@@ -355,11 +349,10 @@ TEST(BatchCommandTest, ProgressLinesOnlyWhenAskedForOffATerminal) {
   fs::create_directories(dir.Path() / "tree");
   fs::create_directories(dir.Path() / "out");
   WriteFile(dir / "tree/a.gp4", kNotATab);
-  const std::string entries =
-      "'" + (dir / "a.gp4") + "' '" + (dir / "tree") + "' '" + (dir / "b.gtp") + "'";
+  const std::vector<std::string> entries = {dir / "a.gp4", dir / "tree", dir / "b.gtp"};
   const std::string out = dir / "out";
-  const std::string lines =
-      " 1\t" + out + "/a.svf\n 2\t" + out + "/tree/a.svf\n 3\t" + out + "/b.svf\n";
+  const std::string lines = " 1\t" + (dir / "out/a.svf") + "\n 2\t" + (dir / "out/tree/a.svf") +
+                            "\n 3\t" + (dir / "out/b.svf") + "\n";
   struct Row {
     const char* Flags;
     std::string Err;
@@ -373,7 +366,10 @@ TEST(BatchCommandTest, ProgressLinesOnlyWhenAskedForOffATerminal) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Flags);
-    BatchCliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + out + "' " + entries);
+    std::vector<std::string> args = Words(r.Flags);
+    args.insert(args.end(), {"-o", out});
+    args.insert(args.end(), entries.begin(), entries.end());
+    BatchCliRun run = RunBatchCli(args);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, r.Err);
     bool quiet = std::string(r.Flags).find("--quiet") != std::string::npos;
@@ -384,6 +380,8 @@ TEST(BatchCommandTest, ProgressLinesOnlyWhenAskedForOffATerminal) {
   }
 }
 
+#ifndef _WIN32
+// (On Windows a terminal is a console, which these tests do not read back.)
 TEST(BatchCommandTest, ProgressIsOverwrittenInPlaceOnATerminal) {
   TempDir dir;
   fs::create_directories(dir.Path() / "out");
@@ -394,23 +392,25 @@ TEST(BatchCommandTest, ProgressIsOverwrittenInPlaceOnATerminal) {
 
   BatchCliRun run = RunBatchOnTerminal({"-o", out, a, b}, 300, false);
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, erase + " 1\t" + out + "/a.svf" + erase + " 2\t" + out + "/b.svf" + erase);
+  EXPECT_EQ(run.Err,
+            erase + " 1\t" + (dir / "out/a.svf") + erase + " 2\t" + (dir / "out/b.svf") + erase);
   EXPECT_EQ(run.Out, "Can't open " + a + "\n" + "Can't open " + b + "\n");
 
   // Too wide a line would wrap: the path keeps its end (40 columns: 8 for the counter,
   // one spare, 31 for "..." and the path).
   BatchCliRun narrow = RunBatchOnTerminal({"-o", out, a}, 40, false);
-  const std::string whole = out + "/a.svf";
+  const std::string whole = dir / "out/a.svf";
   EXPECT_EQ(narrow.Err, erase + " 1\t..." + whole.substr(whole.size() - 28) + erase);
 
   // Sharing the terminal, the report wipes the progress line first (the terminal shows
   // each "\n" as "\r\n").
   BatchCliRun shared = RunBatchOnTerminal({"-o", out, a}, 300, true);
-  EXPECT_EQ(shared.Err, erase + " 1\t" + out + "/a.svf" + erase + "Can't open " + a + "\r\n");
+  EXPECT_EQ(shared.Err, erase + " 1\t" + whole + erase + "Can't open " + a + "\r\n");
 
   BatchCliRun quiet = RunBatchOnTerminal({"--quiet", "-o", out, a}, 300, false);
   EXPECT_EQ(quiet.Err, "");
 }
+#endif
 
 // Eight tracks: one more than the target holds without the limits of Scrivane 2.62.
 SongSpec EightTracks() {
@@ -432,7 +432,7 @@ SongSpec Drums() {
 
 TEST(BatchCommandTest, TheOptionsReachEveryConversion) {
   TempDir dir;
-  fs::create_directories(dir.Path() / "Chansons été");
+  fs::create_directories(FromUtf8(dir / "Chansons été"));
   const std::vector<uint8_t> eight = BuildSong(EightTracks());
   const std::vector<uint8_t> drums = BuildSong(Drums());
   const std::string eightPath = dir / "Chansons été/huit pistes.GP3";
@@ -457,8 +457,9 @@ TEST(BatchCommandTest, TheOptionsReachEveryConversion) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Flags);
     TempDir out;
-    BatchCliRun run = RunBatchCli(std::string(r.Flags) + " -o '" + out.Path().string() + "' '" +
-                                  (dir / "Chansons été") + "' '" + drumsPath + "'");
+    std::vector<std::string> args = Words(r.Flags);
+    args.insert(args.end(), {"-o", Utf8Path(out.Path()), dir / "Chansons été", drumsPath});
+    BatchCliRun run = RunBatchCli(args);
     EXPECT_EQ(run.Status, r.Status);
     Conversion eightDirect = Convert(eight, r.Bits, eightPath.c_str());
     Conversion drumsDirect = Convert(drums, r.Bits, drumsPath.c_str());
@@ -468,7 +469,7 @@ TEST(BatchCommandTest, TheOptionsReachEveryConversion) {
     EXPECT_EQ(ReadFile(out / "drums.svf"), drumsDirect.Document);
     if (r.EightRefused) {
       EXPECT_EQ(eightDirect.Result, ResChanged);
-      EXPECT_FALSE(fs::exists(out / "Chansons été/huit pistes.svf"));
+      EXPECT_FALSE(fs::exists(FromUtf8(out / "Chansons été/huit pistes.svf")));
     } else {
       ASSERT_EQ(eightDirect.Result, 0);
       EXPECT_EQ(ReadFile(out / "Chansons été/huit pistes.svf"), eightDirect.Document);
@@ -495,8 +496,9 @@ TEST(BatchCommandTest, OptionLettersReachTheConversion) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Flags);
-    BatchCliRun run =
-        RunBatchCli(std::string(r.Flags) + " -o '" + (dir / "out") + "' '" + song + "'");
+    std::vector<std::string> args = Words(r.Flags);
+    args.insert(args.end(), {"-o", dir / "out", song});
+    BatchCliRun run = RunBatchCli(args);
     EXPECT_EQ(run.Out.compare(0, versionLine.size(), versionLine) == 0, r.VersionLine) << run.Out;
   }
 }
@@ -523,14 +525,21 @@ TEST(BatchCommandTest, JsonLinesSayWhatTheTextSays) {
   WriteFile(dir / "music/rock/notes.gtp", kNotATab);
   WriteFile(dir / "out/music/pop", std::string("a file where the mirror folder goes"));
   WriteFile(dir / "Chansons \xc3\xa9t\xc3\xa9.gp4", examples[2].Bytes);
-  const std::string entries = "'" + (dir / "music") + "' '" +
-                              (dir / "Chansons \xc3\xa9t\xc3\xa9.gp4") + "' '" +
-                              (dir / "missing.gp4") + "' '" + dir.Path().string() + "' --options r";
-  for (const char* jobs : {"-j 1", "-j 4"}) {
+  for (const char* jobs : {"1", "4"}) {
     SCOPED_TRACE(jobs);
-    const std::string args = std::string(jobs) + " -o '" + (dir / "out") + "' " + entries;
+    std::vector<std::string> args = {"-j",
+                                     jobs,
+                                     "-o",
+                                     dir / "out",
+                                     dir / "music",
+                                     dir / "Chansons \xc3\xa9t\xc3\xa9.gp4",
+                                     dir / "missing.gp4",
+                                     Utf8Path(dir.Path()),
+                                     "--options",
+                                     "r"};
     BatchCliRun text = RunBatchCli(args);
-    BatchCliRun json = RunBatchCli("--json " + args);
+    args.insert(args.begin(), "--json");
+    BatchCliRun json = RunBatchCli(args);
     EXPECT_EQ(json.Status, text.Status);
     EXPECT_EQ(Counts(json.Summary), Counts(text.Summary));
     std::string report;
@@ -577,7 +586,7 @@ TEST(BatchCommandTest, JsonLinesSayWhatTheTextSays) {
         (ok ? converted : failed) += 1;
         EXPECT_EQ(o["document"].Type, ok ? Json::Kind::String : Json::Kind::Null);
         if (ok) {
-          EXPECT_TRUE(fs::is_regular_file(o["document"].String));
+          EXPECT_TRUE(fs::is_regular_file(FromUtf8(o["document"].String)));
           EXPECT_EQ(ReadFile(o["document"].String),
                     Convert(ReadFile(o["source"].String), OptVerLine, o["source"].String.c_str())
                         .Document);
@@ -631,17 +640,6 @@ std::string MakeMixedTree(const TempDir& dir, int folders, int perFolder) {
   return dir / "tree";
 }
 
-// Runs a shell command line; its exit status (-1 when it did not exit).
-int RunShell(const std::string& line) {
-  int status = std::system(line.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string TextOf(const std::string& path) {
-  std::vector<uint8_t> bytes = ReadFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // Standard output and standard error put together read the same whatever the number of
 // threads: each file's progress line comes with its report.
 TEST(BatchCommandTest, TheMergedOutputIsTheSameWhateverTheNumberOfThreads) {
@@ -654,10 +652,10 @@ TEST(BatchCommandTest, TheMergedOutputIsTheSameWhateverTheNumberOfThreads) {
   for (int k = 0; k < 2; ++k) {
     fs::remove_all(out);
     fs::create_directories(out);
-    status[k] = RunShell(std::string(LORVANE_CLI) + " batch --progress -j " + jobs[k] + " -o '" +
-                         out + "' '" + tree + "' '" + (dir / "missing.gp4") + "' >'" +
-                         (dir / "merged") + "' 2>&1");
-    merged[k] = TakeSummary({status[k], "", TextOf(dir / "merged")}).Err;
+    CliRun run = RunCli(Batch({"--progress", "-j", jobs[k], "-o", out, tree, dir / "missing.gp4"}),
+                        {.Err = ErrorTo::Output});
+    status[k] = run.Status;
+    merged[k] = TakeSummary({run.Status, "", run.Out}).Err;
   }
   EXPECT_EQ(status[0], 1);
   EXPECT_EQ(status[1], status[0]);
@@ -665,6 +663,10 @@ TEST(BatchCommandTest, TheMergedOutputIsTheSameWhateverTheNumberOfThreads) {
   EXPECT_NE(merged[0].find(" 1\t"), std::string::npos);
   EXPECT_NE(merged[0].find("name taken by an earlier file"), std::string::npos);
 }
+
+#ifndef _WIN32
+// Limits that Windows does not set on a process: on the size of files, the number of
+// descriptors, the address space.
 
 // A limit on the size of files fails the documents that would pass it, with their "Write
 // error" lines, and the batch goes on: the same report and status on one thread and on
@@ -688,19 +690,20 @@ TEST(BatchCommandTest, AFileSizeLimitFailsDocumentsNotTheBatch) {
     fs::remove_all(out);
     fs::create_directories(out);
     // 8 blocks of 512 bytes: the short documents fit, the long ones not.
-    int status = RunShell("ulimit -f 8; exec " + std::string(LORVANE_CLI) + " batch --quiet -j " +
-                          (k ? "4" : "1") + " -o '" + out + "' '" + (dir / "tree") + "' >'" +
-                          (dir / "report") + "' 2>'" + (dir / "err") + "'");
-    EXPECT_EQ(status, 1) << k;
-    reports[k] = TextOf(dir / "report");
-    EXPECT_EQ(TextOf(dir / "err"), "");
-    EXPECT_TRUE(fs::exists(out + "/tree/a.svf"));
-    EXPECT_TRUE(fs::exists(out + "/tree/sub/b.svf"));
-    EXPECT_FALSE(fs::exists(out + "/tree/long.svf"));
+    CliRun run = RunCli(Batch({"--quiet", "-j", k ? "4" : "1", "-o", out, dir / "tree"}),
+                        {.Limits = {{RLIMIT_FSIZE, 8 * 512}}});
+    EXPECT_EQ(run.Status, 1) << k;
+    reports[k] = run.Out;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_TRUE(fs::exists(dir / "out/tree/a.svf"));
+    EXPECT_TRUE(fs::exists(dir / "out/tree/sub/b.svf"));
+    EXPECT_FALSE(fs::exists(dir / "out/tree/long.svf"));
   }
   EXPECT_EQ(reports[1], reports[0]);
-  EXPECT_NE(reports[0].find("Write error " + out + "/tree/long.svf\n"), std::string::npos);
-  EXPECT_NE(reports[0].find("Write error " + out + "/tree/sub/long.svf\n"), std::string::npos);
+  EXPECT_NE(reports[0].find("Write error " + (dir / "out/tree/long.svf") + "\n"),
+            std::string::npos);
+  EXPECT_NE(reports[0].find("Write error " + (dir / "out/tree/sub/long.svf") + "\n"),
+            std::string::npos);
 }
 
 // With few descriptors to spare, several threads lose no more files than one: a
@@ -716,11 +719,9 @@ TEST(BatchCommandTest, FewDescriptorsLoseNoMoreFilesOnSeveralThreads) {
     for (int k = 0; k < 2; ++k) {
       fs::remove_all(out);
       fs::create_directories(out);
-      // The redirections made outside the limit, which the shell's own would not fit in.
-      RunShell("(ulimit -n " + std::to_string(limit) + "; exec " + std::string(LORVANE_CLI) +
-               " batch -j " + (k ? "6" : "1") + " -o '" + out + "' '" + tree + "') >/dev/null 2>'" +
-               (dir / "err") + "'");
-      summary[k] = TakeSummary({0, "", TextOf(dir / "err")}).Summary;
+      CliRun run = RunCli(Batch({"-j", k ? "6" : "1", "-o", out, tree}),
+                          {.Limits = {{RLIMIT_NOFILE, static_cast<uint64_t>(limit)}}});
+      summary[k] = TakeSummary(run).Summary;
     }
     auto failed = [](const std::string& s) {
       std::smatch m;
@@ -761,15 +762,16 @@ TEST(BatchCommandTest, UnderAMemoryLimitSeveralThreadsEndAsOneDoes) {
     for (int k = 0; k < 2; ++k) {
       fs::remove_all(out);
       fs::create_directories(out);
-      status[k] = RunShell("ulimit -v " + std::to_string(limit) + "; exec " +
-                           std::string(LORVANE_CLI) + " batch --quiet -j " + (k ? "8" : "1") +
-                           " -o '" + out + "' '" + tree + "' >/dev/null 2>'" + (dir / "err") + "'");
-      EXPECT_EQ(TextOf(dir / "err"), "");
+      CliRun run = RunCli(Batch({"--quiet", "-j", k ? "8" : "1", "-o", out, tree}),
+                          {.Limits = {{RLIMIT_AS, uint64_t{1024} * static_cast<uint64_t>(limit)}}});
+      status[k] = run.Status;
+      EXPECT_EQ(run.Err, "");
     }
     EXPECT_EQ(status[0], 1);  // the bad files
     EXPECT_EQ(status[1], status[0]);
   }
 }
+#endif
 
 // A batch killed outright while it replaces older documents leaves temporary files; the
 // next batch into the same folders removes them all.
@@ -785,9 +787,8 @@ TEST(BatchCommandTest, TheNextBatchRemovesWhatAKilledOneLeft) {
   const std::string tree = dir / "tree";
   const std::string out = dir / "out";
   fs::create_directories(out);
-  const std::string batch = std::string(LORVANE_CLI) + " batch --quiet -j 8 -o '" + out + "' '" +
-                            tree + "' >/dev/null 2>&1";
-  ASSERT_EQ(RunShell(batch), 0);
+  const std::vector<std::string> batch = {"--quiet", "-j", "8", "-o", out, tree};
+  ASSERT_EQ(RunBatchCli(batch).Status, 0);
   auto temporaries = [&] {
     int n = 0;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(out)) {
@@ -795,12 +796,15 @@ TEST(BatchCommandTest, TheNextBatchRemovesWhatAKilledOneLeft) {
     }
     return n;
   };
-  unsigned seed = 4321;
+  std::minstd_rand random(4321);
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    double delay = (5 + rand_r(&seed) % 40) / 1000.0;
-    RunShell(batch + " & sleep " + std::to_string(delay) + "; kill -KILL $! 2>/dev/null; wait");
-    ASSERT_EQ(RunShell(batch), 0);
+    const auto delay = std::chrono::milliseconds(5 + random() % 40);
+    RunBatchCli(batch, {.Started = [&](const RunningProgram& killed) {
+                  std::this_thread::sleep_for(delay);
+                  killed.Kill();
+                }});
+    ASSERT_EQ(RunBatchCli(batch).Status, 0);
     EXPECT_EQ(temporaries(), 0);
   }
 }
@@ -814,12 +818,18 @@ TEST(BatchCommandTest, ALinkToAnotherSourceIsNeverWrittenThrough) {
   fs::create_directories(dir.Path() / "m");
   WriteFile(dir / "m/a.gp5", a);
   WriteFile(dir / "m/b.gp5", b);
-  fs::create_symlink("b.gp5", dir.Path() / "m/a.svf");
-  const std::string m = dir / "m";
-  BatchCliRun run = RunBatchCli("--quiet -o '" + m + "' '" + m + "/a.gp5' '" + m + "/b.gp5'");
+  if (!MakeFileLink("b.gp5", dir / "m/a.svf")) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lets only some users make links";
+#else
+    FAIL() << "no link made";
+#endif
+  }
+  BatchCliRun run = RunBatchCli({"--quiet", "-o", dir / "m", dir / "m/a.gp5", dir / "m/b.gp5"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out, "Can't create/open " + m + "/a.svf\n" + m + "/b.svf OK\r\n");
-  EXPECT_EQ(ReadFile(m + "/b.gp5"), b);
+  EXPECT_EQ(run.Out,
+            "Can't create/open " + (dir / "m/a.svf") + "\n" + (dir / "m/b.svf") + " OK\r\n");
+  EXPECT_EQ(ReadFile(dir / "m/b.gp5"), b);
   EXPECT_TRUE(fs::is_symlink(dir.Path() / "m/a.svf"));
 }
 

@@ -1,42 +1,39 @@
 // Runs the built lorvane-cli and takes what it wrote, for the command line's tests.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "program_run.h"
+
+#ifdef _WIN32
+#include <winerror.h>
+
+#include "shell/batch/file_system.h"
+#else
+#include <unistd.h>
+#endif
 
 namespace lorvane::test {
 
-struct CliRun {
-  int Status;       // exit status, -1 when it did not exit
-  std::string Out;  // standard output
-  std::string Err;  // standard error
-};
+using CliRun = ProgramRun;
 
-// `args` is a shell-quoted text; the command runs in `cwd` with both output streams
-// taken into files, so neither is a terminal, or with standard output sent where
-// `stdoutRedirection` says (">/dev/full", ">&-"; then Out is empty). A command that hangs
-// is ended after a minute, with status -1.
-inline CliRun RunCli(const std::string& args, const std::string& cwd = ".",
-                     const std::string& stdoutRedirection = "") {
-  TempDir io;
-  std::string out = stdoutRedirection.empty() ? ">'" + (io / "out") + "'" : stdoutRedirection;
-  std::string command = "cd '" + cwd + "' && timeout -s KILL 60 " + LORVANE_CLI + " " + args + " " +
-                        out + " 2>'" + (io / "err") + "' </dev/null";
-  int status = std::system(command.c_str());
-  auto text = [](const std::vector<uint8_t>& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-  };
-  int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (exit == 128 + SIGKILL) exit = -1;  // what timeout answers for a command it ended
-  return {exit, text(ReadFile(io / "out")), text(ReadFile(io / "err"))};
+// Neither output stream is a terminal unless `start` says so.
+inline CliRun RunCli(const std::vector<std::string>& args, const ProgramStart& start = {}) {
+  return RunProgram(LORVANE_CLI, args, start);
+}
+
+// The arguments of a text split at its spaces, for tables whose arguments hold none.
+inline std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
 }
 
 // The first line of a text, its line end included (the whole text when it has none).
@@ -48,19 +45,29 @@ inline std::string FirstLine(const std::string& text) {
 // it finds out.
 struct LostOutput {
   const char* Name;
-  const char* Redirection;  // for RunCli
+  ProgramStart Start;
   std::string Err;
 };
 
-// A full device (where the system has one) and a closed descriptor.
+// A full device (where the system has one) and a closed descriptor; on Windows, where
+// the system's reason is in the user's language, a closed handle and a pipe whose reader
+// has gone.
 inline std::vector<LostOutput> LostOutputs(const std::string& command) {
+  const std::string said = command + ": write error on standard output: ";
   std::vector<LostOutput> outputs;
-  if (access("/dev/full", W_OK) == 0) {
-    outputs.push_back({"a full device", ">/dev/full",
-                       command + ": write error on standard output: No space left on device\n"});
-  }
+#ifdef _WIN32
   outputs.push_back(
-      {"closed", ">&-", command + ": write error on standard output: Bad file descriptor\n"});
+      {"closed", {.Out = OutputTo::Closed}, said + SystemReason(ERROR_INVALID_HANDLE) + "\n"});
+  outputs.push_back(
+      {"no reader", {.Out = OutputTo::NoReader}, said + SystemReason(ERROR_NO_DATA) + "\n"});
+#else
+  if (access("/dev/full", W_OK) == 0) {
+    outputs.push_back({"a full device",
+                       {.Out = OutputTo::File, .OutFile = "/dev/full"},
+                       said + "No space left on device\n"});
+  }
+  outputs.push_back({"closed", {.Out = OutputTo::Closed}, said + "Bad file descriptor\n"});
+#endif
   return outputs;
 }
 

@@ -1,8 +1,9 @@
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,18 @@
 
 namespace lorvane::test {
 namespace {
+
+namespace fs = std::filesystem;
+
+// A path as a JSON string's contents: Windows' backslashes escaped.
+std::string InJson(const std::string& path) {
+  std::string text;
+  for (char c : path) {
+    if (c == '\\' || c == '"') text += '\\';
+    text += c;
+  }
+  return text;
+}
 
 class InspectCommandTest : public ContextTest {
  protected:
@@ -49,7 +62,7 @@ TEST_F(InspectCommandTest, PrintsEverySection) {
   TempDir dir;
   std::string path = dir / "small.svf";
   WriteFile(path, SmallDocument());
-  CliRun run = RunCli("inspect '" + path + "'");
+  CliRun run = RunCli({"inspect", path});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(
       run.Out,
@@ -81,9 +94,9 @@ TEST_F(InspectCommandTest, JsonLines) {
   TempDir dir;
   std::string path = dir / "small.svf";
   WriteFile(path, SmallDocument());
-  CliRun run = RunCli("inspect --json '" + path + "'");
+  CliRun run = RunCli({"inspect", "--json", path});
   EXPECT_EQ(run.Status, 0);
-  std::string f = "{\"file\":\"" + path + "\",";
+  std::string f = "{\"file\":\"" + InJson(path) + "\",";
   EXPECT_EQ(
       run.Out,
       f +
@@ -122,18 +135,19 @@ TEST_F(InspectCommandTest, MalformedOrMissingDocumentsFail) {
   WriteFile(good, bytes);
   bytes.push_back(0);
   WriteFile(bad, bytes);
-  CliRun run = RunCli("inspect --json '" + bad + "' '" + none + "' '" + good + "'");
+  CliRun run = RunCli({"inspect", "--json", bad, none, good});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(FirstLine(run.Out),
-            "{\"file\":\"" + bad +
+            "{\"file\":\"" + InJson(bad) +
                 "\",\"section\":\"error\",\"message\":\"the document is 348 bytes, its sections "
                 "end at 347\"}\n");
-  EXPECT_NE(run.Out.find("{\"file\":\"" + none +
+  EXPECT_NE(run.Out.find("{\"file\":\"" + InJson(none) +
                          "\",\"section\":\"error\",\"message\":\"cannot be read\"}\n"),
             std::string::npos);
-  EXPECT_NE(run.Out.find("{\"file\":\"" + good + "\",\"section\":\"header\""), std::string::npos);
+  EXPECT_NE(run.Out.find("{\"file\":\"" + InJson(good) + "\",\"section\":\"header\""),
+            std::string::npos);
 
-  CliRun text = RunCli("inspect '" + bad + "'");
+  CliRun text = RunCli({"inspect", bad});
   EXPECT_EQ(text.Status, 1);
   EXPECT_EQ(text.Out,
             bad + "\nerror: message \"the document is 348 bytes, its sections end at 347\"\n");
@@ -145,29 +159,33 @@ TEST_F(InspectCommandTest, MalformedOrMissingDocumentsFail) {
 TEST_F(InspectCommandTest, ReadsRegularFilesOfADocumentsSizeOnly) {
   TempDir dir;
   std::vector<uint8_t> document = SmallDocument();
-  std::string pipe = dir / "pipe.svf";
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   std::string huge = dir / "huge.svf";
   WriteFile(huge, document);
   constexpr uint64_t k4GiB = uint64_t{1} << 32;
-  ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(k4GiB + document.size())), 0);  // sparse
+  fs::resize_file(fs::path(huge), k4GiB + document.size());  // sparse where the system can
   struct Row {
     const char* Name;
     std::string Path;
     std::string Message;
   };
-  const Row rows[] = {
-      {"a pipe", pipe, "is not a regular file"},
-      {"a device", "/dev/zero", "is not a regular file"},
-      {"a folder", dir.Path().string(), "is not a regular file"},
+  std::vector<Row> rows = {
+      {"a folder", Utf8Path(dir.Path()), "is not a regular file"},
       {"a document and 4 GiB more", huge,
        "the document is 4294967643 bytes, more than a document can hold (17250295)"},
   };
+#ifdef _WIN32
+  rows.push_back({"a device", "NUL", "is not a regular file"});
+#else
+  std::string pipe = dir / "pipe.svf";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  rows.push_back({"a pipe", pipe, "is not a regular file"});
+  rows.push_back({"a device", "/dev/zero", "is not a regular file"});
+#endif
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
-    CliRun run = RunCli("inspect --json '" + r.Path + "'");
+    CliRun run = RunCli({"inspect", "--json", r.Path});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, "{\"file\":\"" + r.Path + "\",\"section\":\"error\",\"message\":\"" +
+    EXPECT_EQ(run.Out, "{\"file\":\"" + InJson(r.Path) + "\",\"section\":\"error\",\"message\":\"" +
                            r.Message + "\"}\n");
   }
 }
@@ -178,7 +196,7 @@ TEST_F(InspectCommandTest, OutputThatCannotBeWrittenFails) {
   WriteFile(path, SmallDocument());
   for (const LostOutput& r : LostOutputs("lorvane-cli inspect")) {
     SCOPED_TRACE(r.Name);
-    CliRun run = RunCli("inspect '" + path + "'", ".", r.Redirection);
+    CliRun run = RunCli({"inspect", path}, r.Start);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, r.Err);
   }
@@ -195,14 +213,14 @@ TEST_F(InspectCommandTest, TabOfEachDocument) {
       "  1\n"
       "E|-3-|---|\n"
       "B|---|---|\n";
-  CliRun run = RunCli("inspect --tab '" + path + "' '" + path + "'");
+  CliRun run = RunCli({"inspect", "--tab", path, path});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out, path + "\n" + tab + path + "\n" + tab);
   EXPECT_EQ(run.Err, "");
 
-  CliRun json = RunCli("inspect --tab --json '" + path + "'");
+  CliRun json = RunCli({"inspect", "--tab", "--json", path});
   EXPECT_EQ(json.Status, 0);
-  EXPECT_EQ(json.Out, "{\"document\":\"" + path +
+  EXPECT_EQ(json.Out, "{\"document\":\"" + InJson(path) +
                           "\",\"track\":1,\"name\":\"Bass \\\"B\\\"\","
                           "\"heading\":\"Track 1 \\\"Bass \\\\\\\"B\\\\\\\"\\\": 2 strings, "
                           "tuning B E, no capo\",\"strings\":2,\"capo\":0,\"drum_tab\":false,"
@@ -220,8 +238,13 @@ TEST_F(InspectCommandTest, TabOfAMalformedDocumentIsTheSameRefusal) {
   WriteFile(bad, bytes);
   for (const char* json : {"", " --json"}) {
     SCOPED_TRACE(json);
-    CliRun plain = RunCli(std::string("inspect") + json + " '" + bad + "'");
-    CliRun tab = RunCli(std::string("inspect --tab") + json + " '" + bad + "'");
+    auto inspect = [&](const std::string& options) {
+      std::vector<std::string> args = Words(options + json);
+      args.push_back(bad);
+      return RunCli(args);
+    };
+    CliRun plain = inspect("inspect");
+    CliRun tab = inspect("inspect --tab");
     EXPECT_EQ(tab.Status, 1);
     EXPECT_EQ(tab.Status, plain.Status);
     EXPECT_EQ(tab.Out, plain.Out);
@@ -235,9 +258,11 @@ TEST_F(InspectCommandTest, TabWidthIsTheTerminalsOrElse100) {
   TempDir dir;
   std::string path = dir / "small.svf";
   WriteFile(path, SmallDocument());
-  std::string wide = RunCli("inspect --tab --width 100 '" + path + "'").Out;
-  EXPECT_EQ(RunCli("inspect --tab '" + path + "'").Out, wide);
-  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  std::string wide = RunCli({"inspect", "--tab", "--width", "100", path}).Out;
+  EXPECT_EQ(RunCli({"inspect", "--tab", path}).Out, wide);
+#ifdef _WIN32
+  GTEST_SKIP() << "a terminal is a console on Windows, which these tests do not read back";
+#else
   // A track whose systems break at the width: 40 measures of a whole note.
   Reset();
   pP->TrackLimit = 7;
@@ -249,23 +274,20 @@ TEST_F(InspectCommandTest, TabWidthIsTheTerminalsOrElse100) {
   ASSERT_EQ(WriteDocument(), 0);
   std::string longPath = dir / "long.svf";
   WriteFile(longPath, std::vector<uint8_t>(pP->SvfBuf, pP->SvfBuf + pP->SvfSz));
-  for (int columns : {60, 30}) {
+  for (unsigned short columns : {60, 30}) {
     SCOPED_TRACE(columns);
-    TempDir io;
-    std::string command = "stty cols " + std::to_string(columns) + "; " + LORVANE_CLI +
-                          " inspect --tab '" + longPath + "'";
-    std::string script =
-        "script -qec \"" + command + "\" /dev/null </dev/null >'" + (io / "out") + "'";
-    ASSERT_EQ(std::system(script.c_str()), 0);
-    std::vector<uint8_t> bytes = ReadFile(io / "out");
+    CliRun run = RunCli({"inspect", "--tab", longPath},
+                        {.Out = OutputTo::Terminal, .TerminalColumns = columns});
+    ASSERT_EQ(run.Status, 0);
     std::string terminal;
-    for (uint8_t b : bytes) {
-      if (b != '\r') terminal += static_cast<char>(b);  // the terminal's line ends
+    for (char c : run.Shown) {
+      if (c != '\r') terminal += c;  // the terminal's line ends
     }
     int width = columns < 40 ? 40 : columns;
     EXPECT_EQ(terminal,
-              RunCli("inspect --tab --width " + std::to_string(width) + " '" + longPath + "'").Out);
+              RunCli({"inspect", "--tab", "--width", std::to_string(width), longPath}).Out);
   }
+#endif
 }
 
 TEST_F(InspectCommandTest, UsageErrors) {
@@ -300,7 +322,7 @@ TEST_F(InspectCommandTest, UsageErrors) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Args);
-    CliRun run = RunCli(r.Args);
+    CliRun run = RunCli(Words(r.Args));
     EXPECT_EQ(run.Status, r.Status);
     EXPECT_EQ(FirstLine(run.Out), r.FirstOut);
     EXPECT_EQ(FirstLine(run.Err), r.FirstErr);

@@ -1,5 +1,9 @@
 #include "temp_dir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -14,13 +18,9 @@ std::string Utf8Path(std::filesystem::path path) {
   return std::string(text.begin(), text.end());
 }
 
-namespace {
-
 std::filesystem::path FromUtf8(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
-
-}  // namespace
 
 TempDir::TempDir() {
 #ifdef _WIN32
@@ -56,6 +56,22 @@ TempDir::~TempDir() {
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
+}
+
+bool MakeFileLink(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+  // The C++ library of mingw-w64 makes no links.
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  std::wstring to = FromUtf8(target).make_preferred().wstring();
+  std::wstring at = FromUtf8(link).wstring();
+  // Wine says yes and makes nothing.
+  return CreateSymbolicLinkW(at.c_str(), to.c_str(), kUnprivileged) &&
+         GetFileAttributesW(at.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  std::error_code error;
+  std::filesystem::create_symlink(FromUtf8(target), FromUtf8(link), error);
+  return !error;
+#endif
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -26,6 +26,14 @@ class TempDir {
 
 // A path as UTF-8 text, with the system's own separators.
 std::string Utf8Path(std::filesystem::path path);
+// The path that a UTF-8 text names (on Windows a narrow text would be taken in the
+// system's code page).
+std::filesystem::path FromUtf8(const std::string& text);
+
+// Makes `link` (UTF-8) a symbolic link to the file `target`, a path relative to the link's
+// folder or a whole one. False where the system lets no such link be made (Windows
+// without the privilege or the developer mode).
+bool MakeFileLink(const std::string& target, const std::string& link);
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& text);

@@ -140,7 +140,9 @@ TEST(TreeWin, LinksToFoldersAreNotFollowed) {
   MakeTree(dir.Path(), {"rock/a.gp4", "elsewhere/b.gp4", "out/"});
   std::wstring link = (dir.Path() / "rock" / "link").wstring();
   std::wstring target = (dir.Path() / "elsewhere").wstring();
-  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2)) {
+  // Wine says yes and makes nothing, which would leave nothing to pass over.
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2) ||
+      GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
     GTEST_SKIP() << "no link to a folder can be made here (error " << GetLastError() << ")";
   }
   WinBatchRun run = RunWinBatch({dir / "rock"}, dir / "out", 2);
