@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -17,6 +16,7 @@
 #include "env_guard.h"
 #include "fake_dialogs.h"
 #include "shell/window/main_dialog.h"
+#include "shell/window/settings_file.h"
 #include "temp_dir.h"
 
 namespace lorvane::test {
@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 inline const std::string kNotATab = "\tplain text, not a tab\n";
 
 inline std::string CurrentDir() {
-  char buf[4096];
-  return getcwd(buf, sizeof buf) ? buf : "";
+  return Utf8Path(fs::current_path());
 }
 
 // Brings the current directory back when a test has moved it.
@@ -46,7 +45,7 @@ class CurrentDirGuard {
 
 class WindowTest : public ::testing::Test {
  protected:
-  WindowTest() : config_("XDG_CONFIG_HOME", temp_ / "config") {}
+  WindowTest() : config_(kSettingsFolderVariable, temp_ / "config") {}
 
   std::string SettingsFile() const { return temp_ / "config/lorvane.ini"; }
 

@@ -6,15 +6,20 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "env_guard.h"
+#include "shell/window/settings_file.h"
 #include "temp_dir.h"
 
 int main(int argc, char** argv) {
+  using lorvane::test::GetEnv;
+  using lorvane::test::SetEnv;
   testing::InitGoogleTest(&argc, argv);
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!GetEnv("QT_QPA_PLATFORM")) SetEnv("QT_QPA_PLATFORM", "offscreen");
   lorvane::test::TempDir config;
-  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  SetEnv(lorvane::kSettingsFolderVariable, lorvane::test::Utf8Path(config.Path()));
   lorvane::test::TempDir runtime;  // made for the user alone, as Qt wants it
-  if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+  if (!GetEnv("XDG_RUNTIME_DIR"))
+    SetEnv("XDG_RUNTIME_DIR", lorvane::test::Utf8Path(runtime.Path()));
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }
