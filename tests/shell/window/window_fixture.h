@@ -18,6 +18,7 @@
 #include "shell/window/main_dialog.h"
 #include "shell/window/settings_file.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 
 namespace lorvane::test {
 
