@@ -42,15 +42,16 @@ std::string Utf8OfWide(const wchar_t* wide) {
 }
 
 // The new text under a name of its own beside the file, from the process and a count,
-// made only where no file has it yet.
-bool WriteBeside(const std::string& target, const std::string& text, WidePath* temp) {
+// made only where no file has it yet, with `attributes`.
+bool WriteBeside(const std::string& target, const std::string& text, DWORD attributes,
+                 WidePath* temp) {
   static unsigned count = 0;
   for (int tries = 0; tries < 100; ++tries) {
     std::string name = target + "." + std::to_string(GetCurrentProcessId()) + "-" +
                        std::to_string(++count) + ".tmp";
     if (!temp->Set(name.c_str())) return false;
-    Handle file(CreateFileW(temp->Text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(
+        CreateFileW(temp->Text, GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr));
     if (!file.IsOpen()) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return false;
@@ -121,14 +122,30 @@ bool ReplaceWholeFile(const std::string& path, const std::string& text) {
   std::string target = path;
   WidePath wide;
   if (!wide.Set(path.c_str())) return false;
-  bool existed = GetFileAttributesW(wide.Text) != INVALID_FILE_ATTRIBUTES;
+  const DWORD older = GetFileAttributesW(wide.Text);
+  const bool existed = older != INVALID_FILE_ATTRIBUTES;
   if (existed) {
     char resolved[kWidePathRoom];
     if (ResolvedPath(path.c_str(), resolved, sizeof resolved)) target = resolved;
   }
   WidePath final;
+  if (!final.Set(target.c_str())) return false;
+  if (existed) {
+    // Held by another program that does not share it for deletion, it cannot be
+    // replaced: told so before anything is written (wine's ReplaceFileW would leave a
+    // file of its own behind).
+    Handle probe(CreateFileW(final.Text, DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe.IsOpen()) return false;
+  }
+  // The older file's attributes are given to the new text beforehand too, so that they
+  // stay where a file system (or wine) does not keep them.
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD attributes = existed && (older & kKept) ? older & kKept : FILE_ATTRIBUTE_NORMAL;
   WidePath temp;
-  if (!final.Set(target.c_str()) || !WriteBeside(target, text, &temp)) return false;
+  if (!WriteBeside(target, text, attributes, &temp)) return false;
   bool named;
   if (!existed) {
     named = MoveFileExW(temp.Text, final.Text, MOVEFILE_REPLACE_EXISTING) != 0;

@@ -588,7 +588,7 @@ TEST_F(MainDialogTest, ACancelledOrOverfullAddFilesChangesNothing) {
       Texts list;
       if (listed) {
         AddFiles(*window, {Native("/music/a.gp4")});
-        list.push_back("/music/a.gp4");
+        list.push_back(Native("/music/a.gp4"));
       }
       std::string source = window->SourceDir();
       dialogs_.OpenAnswers.push_back(row.Result);
@@ -1151,7 +1151,7 @@ TEST_F(MainDialogTest, CtrlQAndTheCloseBoxEndTheWindowEscapeDoesNot) {
         break;
       case Way::EscapeWhileTyping:
         window->Control(kIdDestDir)->setFocus();
-        QTest::keyClicks(window->Control(kIdDestDir), QStringLiteral("/out"));
+        QTest::keyClicks(window->Control(kIdDestDir), QString::fromStdString(Native("/out")));
         QTest::keyClick(window->Control(kIdDestDir), Qt::Key_Escape);
         break;
       case Way::CtrlQ:

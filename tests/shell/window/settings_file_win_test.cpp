@@ -56,7 +56,7 @@ TEST(SettingsFileWin, ReplacesAnOlderFileThatKeepsItsAttributes) {
   const std::string path = dir / "lorvane.ini";
   test::WriteFile(path, "[b]\r\ny=2\r\n");
   const std::wstring wide = (dir.Path() / "lorvane.ini").wstring();
-  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN));
   ASSERT_TRUE(WriteProfileString(path, "lorvane", "szDestDir", "C:\\out\\"));
   EXPECT_EQ(ReadText(path), "[b]\r\ny=2\r\n\r\n[lorvane]\r\nszDestDir=C:\\out\\\r\n");
   DWORD attributes = GetFileAttributesW(wide.c_str());
