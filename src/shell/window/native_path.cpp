@@ -19,6 +19,10 @@ std::string NativePath(const QString& path) {
   return QDir::toNativeSeparators(path).toStdString();
 }
 
+QString QtPath(std::string_view path) {
+  return QDir::fromNativeSeparators(TextOf(path));
+}
+
 bool IsRootFolder(std::string_view folder) {
   if (folder.size() == 1) return IsSeparator(folder[0]);
 #ifdef _WIN32

@@ -19,6 +19,9 @@ std::string Utf8Of(const QString& text);
 // A path of Qt's as lorvane holds it: with the system's separators.
 std::string NativePath(const QString& path);
 
+// A path of lorvane's in the form Qt's dialogs take apart (with '/').
+QString QtPath(std::string_view path);
+
 // Whether a folder's path is a root, which keeps its separator: "/" (on Windows "\" and a
 // drive's "C:\").
 bool IsRootFolder(std::string_view folder);

@@ -15,7 +15,7 @@ namespace lorvane {
 namespace {
 
 QString PathText(const std::string& path) {
-  return TextOf(path);
+  return QtPath(path);
 }
 
 std::string PathBytes(const QString& path) {

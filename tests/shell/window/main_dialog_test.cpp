@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QClipboard>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -39,6 +40,7 @@
 #include "examples.h"
 #include "gp_file.h"
 #include "shell/batch/batch.h"
+#include "shell/batch/file_system.h"
 #include "shell/window/entry_list.h"
 #include "shell/window/settings.h"
 #include "window_fixture.h"
@@ -247,10 +249,12 @@ TEST_F(MainDialogTest, TheListAndTheReportGrowWithTheWindow) {
   const QRect box = at(kIdDestDir);
   const QRect report = at(kIdReport);
   const QRect status = at(kIdStatus);
-  window->resize(900, 700);
-  ASSERT_EQ(window->size(), QSize(900, 700));
-  const int dw = 900 - own.width();
-  const int dh = 700 - own.height();
+  // Larger than its own size in the desktop's font, whatever that is.
+  const QSize grown(std::max(900, own.width() + 100), std::max(700, own.height() + 100));
+  window->resize(grown);
+  ASSERT_EQ(window->size(), grown);
+  const int dw = grown.width() - own.width();
+  const int dh = grown.height() - own.height();
   // The column of buttons keeps its distance from the right edge, the status line its
   // distance from the bottom; the list and the report share the height gained.
   EXPECT_EQ(at(kIdAddFiles), addFiles.translated(dw, 0));
@@ -961,7 +965,7 @@ TEST_F(ConvertTest, TakesTheDestinationFromTheBoxAsTyped) {
     }
     ASSERT_FALSE(status.Paints.empty());
     EXPECT_EQ(status.Paints.front().Status, " 1\t" + row.Dest + "a.svf");
-    EXPECT_EQ(status.Paints.back().Status, " 3\t" + row.Dest + "tree/sub/y.svf");
+    EXPECT_EQ(status.Paints.back().Status, " 3\t" + row.Dest + Seps("tree/sub/y.svf"));
     EXPECT_TRUE(fs::is_directory(temp_ / "other/tree/sub"));
   }
 }
@@ -993,7 +997,7 @@ TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
     EXPECT_FALSE(paint.OthersEnabled);
   }
   EXPECT_EQ(statuses, (Texts{" 1\t" + out + "a.svf", " 2\t" + out + "b.svf",
-                             " 3\t" + out + "tree/sub/y.svf"}));
+                             " 3\t" + out + Seps("tree/sub/y.svf")}));
 
   // The report pane was painted with the first file's report alone, and again later
   // with more.
@@ -1691,7 +1695,7 @@ TEST_F(ResultsTest, OneRowAFileInReportOrderWithWhyInWords) {
       {"renamed", temp_ / "m/y/Song.gp4", out + "Song.gp4.svf",
        "An earlier file of this batch wrote a document of the same name: this one is " + out +
            "Song.gp4.svf"},
-      {"failed", temp_ / "m/gone.gp4", "", "The file cannot be opened: no such file or directory"},
+      {"failed", temp_ / "m/gone.gp4", "", "The file cannot be opened: " + NotFoundReason()},
       {"passed over", temp_ / "", "",
        "The destination folder lies inside this folder tree: choose a destination outside it"},
   };
@@ -1754,7 +1758,7 @@ TEST_F(ResultsTest, CtrlCCopiesTheRowsSelected) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
             "failed\t" + (temp_ / "m/v520.gp5") + "\t\tGuitar Pro 5.20 files are not read yet\n" +
                 "failed\t" + (temp_ / "m/gone.gp4") +
-                "\t\tThe file cannot be opened: no such file or directory\n");
+                "\t\tThe file cannot be opened: " + NotFoundReason() + "\n");
 }
 
 // ---- Save Report
@@ -1874,7 +1878,12 @@ TEST_F(MainDialogTest, AMissingDestinationIsMadeWithItsParentsOnceTheUserAgrees)
       {"no", temp_ / "other/out/", false, "",
        "Not converted: the folder " + (temp_ / "other/out") + " does not exist"},
       {"a folder that cannot be made", temp_ / "file/out/", true, "",
+#ifdef _WIN32
+       "Can't create the folder " + (temp_ / "file/out") + ": " +
+           SystemReason(267)},  // ERROR_DIRECTORY
+#else
        "Can't create the folder " + (temp_ / "file/out") + ": not a directory"},
+#endif
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/window/native_path.h"
 #include "temp_dir.h"
 #include "window_fixture.h"
 
@@ -102,7 +103,7 @@ TEST_F(QtDialogsTest, OpenFilesShowsItsTitleAndFilterAndListsOnlyGuitarProFiles)
     if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
       for (int i = 0; i < combo->count(); ++i) filters.push_back(combo->itemText(i).toStdString());
     }
-    start = dialog->directory().absolutePath().toStdString();
+    start = NativePath(dialog->directory().absolutePath());
     several = dialog->fileMode() == QFileDialog::ExistingFiles;
     // The desktop's own dialog where it has one: Qt's is not forced.
     platform = !dialog->testOption(QFileDialog::DontUseNativeDialog);
@@ -178,7 +179,7 @@ TEST_F(QtDialogsTest, BrowseForFolderStartsOnTheFolderAndListsOnlyFolders) {
   Texts listed;
   WhenOpen([&](QFileDialog* dialog) {
     title = dialog->windowTitle().toStdString();
-    start = dialog->directory().absolutePath().toStdString();
+    start = NativePath(dialog->directory().absolutePath());
     folders = dialog->fileMode() == QFileDialog::Directory &&
               dialog->testOption(QFileDialog::ShowDirsOnly);
     platform = !dialog->testOption(QFileDialog::DontUseNativeDialog);

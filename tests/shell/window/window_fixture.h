@@ -15,6 +15,7 @@
 #include "conversion.h"
 #include "env_guard.h"
 #include "fake_dialogs.h"
+#include "shell/batch/file_system.h"
 #include "shell/window/main_dialog.h"
 #include "shell/window/settings_file.h"
 #include "temp_dir.h"
@@ -30,6 +31,15 @@ inline const std::string kNotATab = "\tplain text, not a tab\n";
 
 inline std::string CurrentDir() {
   return Utf8Path(fs::current_path());
+}
+
+// The system's reason for a file that is not there, as a report gives it.
+inline std::string NotFoundReason() {
+#ifdef _WIN32
+  return SystemReason(2);  // ERROR_FILE_NOT_FOUND
+#else
+  return "no such file or directory";
+#endif
 }
 
 // Brings the current directory back when a test has moved it.
