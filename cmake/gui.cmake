@@ -6,8 +6,13 @@ include(GNUInstallDirs)
 # The settings file's layer is plain C++, built and tested without Qt.
 add_library(lorvane_settings STATIC
   ${PROJECT_SOURCE_DIR}/src/shell/window/profile.cpp
-  ${PROJECT_SOURCE_DIR}/src/shell/window/settings.cpp)
+  ${PROJECT_SOURCE_DIR}/src/shell/window/settings.cpp
+  ${PROJECT_SOURCE_DIR}/src/shell/window/settings_file${LORVANE_PLATFORM_SUFFIX}.cpp)
 lorvane_target_defaults(lorvane_settings)
+if(WIN32)
+  # The folders made and the links followed as the batch's file layer does.
+  target_link_libraries(lorvane_settings PUBLIC lorvane_batch)
+endif()
 
 add_library(lorvane_window STATIC
   ${PROJECT_SOURCE_DIR}/src/shell/window/batch_progress.cpp
@@ -18,6 +23,7 @@ add_library(lorvane_window STATIC
   ${PROJECT_SOURCE_DIR}/src/shell/window/dialogs.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/entry_list.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/main_dialog.cpp
+  ${PROJECT_SOURCE_DIR}/src/shell/window/native_path.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/preview_render.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/program.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/window/qt_dialogs.cpp
@@ -31,6 +37,13 @@ target_link_libraries(lorvane_window PUBLIC lorvane_settings lorvane_batch Qt6::
 add_executable(lorvane ${PROJECT_SOURCE_DIR}/app/window/main.cpp)
 lorvane_target_defaults(lorvane)
 target_link_libraries(lorvane PRIVATE lorvane_window)
+
+if(WIN32)
+  # A program of the desktop, with no console window of its own; its zip is made by
+  # cmake/package_windows.cmake.
+  set_target_properties(lorvane PROPERTIES WIN32_EXECUTABLE ON)
+  return()
+endif()
 
 install(TARGETS lorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/app/window/lorvane.desktop

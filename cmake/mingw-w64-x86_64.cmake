@@ -27,6 +27,8 @@ set(ZLIB_USE_STATIC_LIBS ON)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+# Plugins too (Qt's), so that no DLL needs the C++ runtime's DLLs.
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
 find_program(LORVANE_WINE NAMES wine wine64)
 if(LORVANE_WINE)

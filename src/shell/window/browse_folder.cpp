@@ -4,6 +4,7 @@
 
 #include "convert/convert_file.h"
 #include "shell/batch/path_text.h"
+#include "shell/window/native_path.h"
 
 namespace lorvane {
 
@@ -11,12 +12,13 @@ FolderChoice BrowseFolder(WindowDialogs& dialogs, QWidget* owner, const char* ti
                           std::string* refused) {
   // The browser is given the folder without its separator; the root keeps its own, as
   // without it the text would name no folder at all.
-  size_t n = std::strlen(folder);
-  if (n > 1 && folder[n - 1] == '/') folder[n - 1] = '\0';
+  if (std::string bare = WithoutSeparator(folder); bare.size() < std::strlen(folder)) {
+    folder[bare.size()] = '\0';
+  }
   std::string chosen;
   FolderChoice choice = FolderChoice::Cancelled;
   if (dialogs.BrowseForFolder(owner, title, folder, &chosen)) {
-    bool needsSeparator = !chosen.empty() && chosen.back() != '/';
+    bool needsSeparator = !chosen.empty() && !IsSeparator(chosen.back());
     if (chosen.size() + (needsSeparator ? 1 : 0) > kMaxPath) {
       choice = FolderChoice::TooLong;
       if (refused) *refused = chosen;

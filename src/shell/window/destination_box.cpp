@@ -4,13 +4,13 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
 #include "convert/convert_file.h"
 #include "shell/window/entry_list.h"
+#include "shell/window/native_path.h"
 #include "shell/window/report_pane.h"
 
 namespace lorvane {
@@ -24,9 +24,9 @@ constexpr const char* kTooLongTip = "Longer than the 260 characters a path may h
 std::string DroppedFolder(const QMimeData* data) {
   std::vector<std::string> paths = DroppedPaths(data);
   if (paths.empty()) return "";
-  QFileInfo first(QFile::decodeName(QByteArray::fromStdString(paths.front())));
+  QFileInfo first(TextOf(paths.front()));
   QString folder = first.isDir() ? first.absoluteFilePath() : first.absolutePath();
-  return QFile::encodeName(QDir::cleanPath(folder)).toStdString();
+  return NativePath(QDir::cleanPath(folder));
 }
 
 DestinationBox::DestinationBox(QWidget* parent) : QLineEdit(parent) {
@@ -34,7 +34,7 @@ DestinationBox::DestinationBox(QWidget* parent) : QLineEdit(parent) {
 }
 
 bool DestinationBox::TooLong() const {
-  return static_cast<size_t>(QFile::encodeName(text()).size()) > kMaxPath;
+  return Utf8Of(text()).size() > kMaxPath;
 }
 
 // A drop that names local paths gives a folder; one that names other addresses is

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "convert/convert_file.h"
+#include "shell/window/native_path.h"
+
 namespace lorvane {
 
 size_t OpenFileResultSize(const std::vector<std::string>& result) {
@@ -12,15 +15,15 @@ size_t OpenFileResultSize(const std::vector<std::string>& result) {
 
 namespace {
 
-// The folder of a path: the root keeps its separator, any other folder is given without one.
+// The folder of a path: a root keeps its separator, any other folder is given without one.
 std::string FolderOf(const std::string& path) {
-  size_t last = path.rfind('/');
+  size_t last = path.find_last_of(kSeparatorText);
   if (last == std::string::npos) return "";
-  return last == 0 ? "/" : path.substr(0, last);
+  return WithoutSeparator(path.substr(0, last + 1));
 }
 
 std::string WithSeparator(const std::string& folder) {
-  return folder == "/" ? folder : folder + "/";
+  return folder.empty() || IsRootFolder(folder) ? folder : folder + kSeparator;
 }
 
 bool Within(const std::string& path, const std::string& folder) {
@@ -41,7 +44,8 @@ std::vector<std::string> OpenFileResultOf(const std::vector<std::string>& paths)
     }
     return true;
   };
-  while (folder != "/" && !folder.empty() && !allWithin()) folder = FolderOf(folder);
+  // Files on different drives have no folder in common: each keeps its whole path.
+  while (!folder.empty() && !allWithin()) folder = IsRootFolder(folder) ? "" : FolderOf(folder);
   std::vector<std::string> result{folder};
   size_t cut = WithSeparator(folder).size();
   for (const std::string& path : paths) result.push_back(path.substr(std::min(cut, path.size())));

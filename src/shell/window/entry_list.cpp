@@ -5,12 +5,13 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 #include <algorithm>
+
+#include "shell/window/native_path.h"
 
 namespace lorvane {
 
@@ -30,7 +31,7 @@ std::vector<std::string> DroppedPaths(const QMimeData* data) {
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) continue;
     QString path = url.toLocalFile();
-    if (!path.isEmpty()) paths.push_back(QFile::encodeName(path).toStdString());
+    if (!path.isEmpty()) paths.push_back(NativePath(path));
   }
   return paths;
 }

@@ -1,7 +1,8 @@
 #include "shell/window/main_dialog.h"
 
+#ifndef _WIN32
 #include <signal.h>
-#include <unistd.h>
+#endif
 
 #include <QAction>
 #include <QApplication>
@@ -53,6 +54,7 @@
 #include "shell/window/browse_folder.h"
 #include "shell/window/destination_box.h"
 #include "shell/window/entry_list.h"
+#include "shell/window/native_path.h"
 #include "shell/window/running_batch.h"
 #include "shell/window/tab_preview.h"
 
@@ -87,23 +89,6 @@ constexpr const char* kResultsTip =
 constexpr int kOutcomeWidth = 50;
 constexpr int kSourceWidth = 72;
 constexpr int kDocumentWidth = 60;
-
-QString PathText(const char* path) {
-  return QFile::decodeName(path);
-}
-
-QString PathText(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string PathBytes(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
-
-std::string WithoutSeparator(std::string folder) {
-  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
 
 // A group box whose mnemonic moves the focus to the control it frames, which stands
 // beside it rather than inside it.
@@ -275,7 +260,7 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
   destBox_->OnDrop = [this](const std::string& folder) { DropDestination(folder); };
   // A path too long is kept as typed, shown as an error, and named in the status line.
   connect(destBox_, &QLineEdit::textEdited, this, [this] {
-    if (destBox_->TooLong()) SetStatus(kTooLongPrefix + PathBytes(destBox_->text()));
+    if (destBox_->TooLong()) SetStatus(kTooLongPrefix + NativePath(destBox_->text()));
   });
 
   // The report is the system's own text: it can be read, scrolled and copied, not edited,
@@ -397,9 +382,9 @@ MainDialog::MainDialog(WindowDialogs& dialogs, const std::string& settingsPath)
   openFile_ = {kOpenFileTitle, kOpenFileFilterName, kOpenFileFilterPattern, ""};
   SavedOptions saved{};
   ReadSettings(settingsPath, szDestDir, szSourceDir, &saved);
-  if (!szDestDir[0] && !getcwd(szDestDir, sizeof szDestDir)) szDestDir[0] = '\0';
+  if (!szDestDir[0] && !GetCurrentDir(szDestDir, sizeof szDestDir)) szDestDir[0] = '\0';
   (void)AddBackslash(szDestDir, sizeof szDestDir);
-  destBox_->setText(PathText(szDestDir));
+  destBox_->setText(TextOf(szDestDir));
   drumsTab_->setChecked(saved.DrumsTab);
   sv262_->setChecked(saved.Sv262);
   for (const std::string& entry : ReadEntries(settingsPath)) AddEntry(entry);
@@ -461,15 +446,15 @@ void MainDialog::AddPaths(const std::vector<std::string>& paths) {
   if (batch_) return;
   std::string refused;
   for (const std::string& path : paths) {
-    QFileInfo info(PathText(path));
-    std::string full = PathBytes(QDir::cleanPath(info.absoluteFilePath()));
+    QFileInfo info(TextOf(path));
+    std::string full = NativePath(QDir::cleanPath(info.absoluteFilePath()));
     // A folder is a tree, added with its separator as Add Tree adds one.
-    bool folder = info.isDir() && full.back() != '/';
+    bool folder = info.isDir() && !IsSeparator(full.back());
     if (full.size() + (folder ? 1 : 0) > kMaxPath) {
       if (refused.empty()) refused = full;
       continue;
     }
-    AddEntry(folder ? full + '/' : full);
+    AddEntry(folder ? full + kSeparator : full);
   }
   if (!refused.empty()) SetStatus(kTooLongPrefix + refused);
   convert_->setEnabled(!entries_.empty());
@@ -541,7 +526,7 @@ void MainDialog::AddFiles() {
   if (result.size() == 1) {
     paths.push_back(first);
   } else {
-    const char* join = !first.empty() && first.back() != '/' ? "/" : "";
+    const char* join = !first.empty() && !IsSeparator(first.back()) ? kSeparatorText : "";
     for (size_t i = 1; i < result.size(); ++i) paths.push_back(first + join + result[i]);
   }
   // The window keeps kMaxPath characters of a path: a choice with a longer one is refused whole.
@@ -554,7 +539,7 @@ void MainDialog::AddFiles() {
   // Every path begins with the first string, so that fits too.
   std::memcpy(szSourceDir, first.c_str(), first.size() + 1);
   if (result.size() == 1) {
-    char* last = std::strrchr(szSourceDir, '/');
+    char* last = std::strrchr(szSourceDir, kSeparator);
     if (last) last[1] = '\0';
   }
   for (const std::string& path : paths) AddEntry(path);
@@ -587,16 +572,16 @@ void MainDialog::BrowseDestination() {
   std::string refused;
   FolderChoice choice = BrowseFolder(dialogs_, this, kDestinationTitle, szDestDir, &refused);
   if (choice == FolderChoice::TooLong) SetStatus(kTooLongPrefix + refused);
-  if (choice == FolderChoice::Chosen) destBox_->setText(PathText(szDestDir));
+  if (choice == FolderChoice::Chosen) destBox_->setText(TextOf(szDestDir));
 }
 
 void MainDialog::DropDestination(const std::string& folder) {
-  std::string text = folder == "/" ? folder : folder + "/";
+  std::string text = IsRootFolder(folder) ? folder : folder + kSeparator;
   if (text.size() > kMaxPath) {
     SetStatus(kTooLongPrefix + folder);
     return;
   }
-  destBox_->setText(PathText(text));
+  destBox_->setText(TextOf(text));
 }
 
 bool MainDialog::DestinationReady(const std::string& dest) {
@@ -626,7 +611,7 @@ void MainDialog::Convert() {
     SetStatus(kDestinationTooLong);
     return;
   }
-  const std::string dest = PathBytes(destBox_->text());
+  const std::string dest = NativePath(destBox_->text());
   if (!DestinationReady(dest)) return;
   std::memcpy(szDestDir, dest.c_str(), dest.size() + 1);
   options_.clear();
@@ -642,12 +627,15 @@ void MainDialog::Convert() {
   preview_->Clear();
   HoldControlsForBatch(true);
 
+#ifndef _WIN32
   // The batch's conversions take the termination signals only once no document holds a
-  // temporary name: this thread must not take them meanwhile either.
+  // temporary name: this thread must not take them meanwhile either. (A window on
+  // Windows gets no signals: closing it stops the batch first.)
   sigset_t held;
   sigset_t before;
   TerminationSignals(&held);
   pthread_sigmask(SIG_BLOCK, &held, &before);
+#endif
   QEventLoop wait;
   // What the batch has done is shown at each refresh; with every step shown as it comes,
   // the progress and its time still move on their own between two steps.
@@ -670,7 +658,9 @@ void MainDialog::Convert() {
     SetStatus("Not converted: the batch could not be started");
   }
   refresh.stop();
+#ifndef _WIN32
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
 
   Refresh();
   const uint64_t elapsed = Elapsed();
@@ -707,7 +697,7 @@ void MainDialog::RemoveSelected() {
 }
 
 void MainDialog::OpenDestination() {
-  std::string folder = PathBytes(destBox_->text());
+  std::string folder = NativePath(destBox_->text());
   if (folder.empty() || !QFileInfo(destBox_->text()).isDir()) {
     SetStatus(kNoFolderPrefix + folder);
     return;
@@ -718,11 +708,11 @@ void MainDialog::OpenDestination() {
 void MainDialog::SaveReport() {
   if (batch_) return;
   std::string folder = szDestDir;
-  if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (!folder.empty() && !IsSeparator(folder.back())) folder += kSeparator;
   std::string chosen;
   if (!dialogs_.SaveFile(this, kSaveReportTitle, folder + kReportFileName, &chosen)) return;
   // The report as the pane holds it, its line ends included, as one whole file or none.
-  QSaveFile file(PathText(chosen));
+  QSaveFile file(TextOf(chosen));
   const std::string& text = report_.Text();
   bool saved = file.open(QIODevice::WriteOnly) &&
                file.write(text.data(), static_cast<qint64>(text.size())) ==
@@ -741,14 +731,14 @@ void MainDialog::ShowResult(int row) {
   // A document converted is shown; what failed, or was passed over, its source.
   std::string path = result.Document.empty() ? result.Source : result.Document;
   if (path.empty()) return;
-  QFileInfo info(PathText(path));
-  std::string folder = info.isDir() ? WithoutSeparator(path) : PathBytes(info.absolutePath());
+  QFileInfo info(TextOf(path));
+  std::string folder = info.isDir() ? WithoutSeparator(path) : NativePath(info.absolutePath());
   if (!dialogs_.ShowFolder(folder)) SetStatus(kNoFileManagerPrefix + folder);
 }
 
 void MainDialog::PreviewReportLine() {
   const QString line = reportEdit_->textCursor().block().text();
-  PreviewDocument(DocumentOfReportLine(PathBytes(line), results_->Rows()));
+  PreviewDocument(DocumentOfReportLine(Utf8Of(line), results_->Rows()));
 }
 
 void MainDialog::PreviewDocument(const std::string& path) {
@@ -791,12 +781,12 @@ void MainDialog::HoldControlsForBatch(bool hold) {
 
 void MainDialog::AddEntry(const std::string& path) {
   entries_.push_back(path);
-  list_->addItem(PathText(path));
+  list_->addItem(TextOf(path));
 }
 
 void MainDialog::SetStatus(const std::string& text) {
   status_ = text;
-  statusLine_->setText(PathText(text));
+  statusLine_->setText(TextOf(text));
 }
 
 uint64_t MainDialog::Elapsed() const {
@@ -841,7 +831,7 @@ void MainDialog::ShowProgress() {
     progress_->setRange(0, scaled ? 1000000 : static_cast<int>(*total));
     progress_->setValue(static_cast<int>(shown));
   }
-  progress_->setFormat(PathText(ProgressText(done, total, elapsed)));
+  progress_->setFormat(TextOf(ProgressText(done, total, elapsed)));
 }
 
 }  // namespace lorvane

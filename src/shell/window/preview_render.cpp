@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "convert/document_file.h"
+#include "shell/window/native_path.h"
 #include "svf/tab_text.h"
 
 namespace lorvane {
@@ -14,7 +15,7 @@ namespace {
 constexpr const char* kNoMemory = "cannot be shown: not enough memory";
 
 QString Refusal(const std::string& path, const std::string& why, bool malformed) {
-  return QString::fromLocal8Bit(DocumentRefusal(path.c_str(), why, malformed));
+  return TextOf(DocumentRefusal(path.c_str(), why, malformed));
 }
 
 // Reads and inspects the document into `held`; false with the refusal in `tab`.

@@ -1,14 +1,9 @@
 #include "shell/window/profile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "shell/window/settings_file.h"
 
 namespace lorvane {
 
@@ -124,20 +119,6 @@ Place Find(const std::string& file, std::string_view section, std::string_view k
   return place;
 }
 
-enum class FileRead { Read, Missing, Failed };
-
-FileRead ReadWhole(const std::string& path, std::string* text) {
-  text->clear();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  return failed ? FileRead::Failed : FileRead::Read;
-}
-
 // The value as it is written: enclosed in quotes when reading it back would otherwise
 // lose its outer blanks or its own enclosing quotes.
 std::string Encoded(std::string_view value) {
@@ -152,43 +133,13 @@ std::string LineEndOf(const std::string& file) {
   return feed != std::string::npos && feed > 0 && file[feed - 1] == '\r' ? "\r\n" : "\n";
 }
 
-// Writes through a new file in the same folder that then takes the old one's place; a
-// link is followed so that the file it leads to is the one replaced.
-bool ReplaceWhole(const std::string& path, const std::string& text) {
-  std::string target = path;
-  struct stat old {};
-  bool existed = stat(path.c_str(), &old) == 0;
-  if (existed) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved)) target = resolved;
-  }
-  std::string temp = target + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) {
-      ok = false;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  if (ok && existed) ok = fchmod(fd, old.st_mode & 07777) == 0;
-  if (close(fd) != 0) ok = false;
-  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
-}
-
 }  // namespace
 
 void ReadProfileString(const std::string& path, const char* section, const char* key, char* out,
                        size_t room) {
   out[0] = '\0';
   std::string file;
-  if (ReadWhole(path, &file) != FileRead::Read) return;
+  if (ReadWholeFile(path, &file) != FileRead::Read) return;
   Place place = Find(file, section, key);
   if (!place.KeyFound) return;
   std::string_view value = place.Value;
@@ -202,7 +153,7 @@ bool WriteProfileString(const std::string& path, const char* section, const char
                         const char* value) {
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
   std::string file;
-  if (ReadWhole(path, &file) == FileRead::Failed) return false;
+  if (ReadWholeFile(path, &file) == FileRead::Failed) return false;
   std::string eol = LineEndOf(file);
   std::string keyLine = std::string(key) + "=" + Encoded(value);
   Place place = Find(file, section, key);
@@ -220,7 +171,7 @@ bool WriteProfileString(const std::string& path, const char* section, const char
     if (!file.empty() && !Trim(lastLine.Text).empty()) file += eol;
     file += "[" + std::string(section) + "]" + eol + keyLine + eol;
   }
-  return ReplaceWhole(path, file);
+  return ReplaceWholeFile(path, file);
 }
 
 namespace {
@@ -261,7 +212,7 @@ SectionSpan FindSection(const std::string& file, std::string_view section) {
 ProfileKeys ReadProfileSection(const std::string& path, const char* section) {
   ProfileKeys keys;
   std::string file;
-  if (ReadWhole(path, &file) != FileRead::Read) return keys;
+  if (ReadWholeFile(path, &file) != FileRead::Read) return keys;
   SectionSpan span = FindSection(file, section);
   if (!span.Found) return keys;
   Line line;
@@ -280,7 +231,7 @@ bool WriteProfileSection(const std::string& path, const char* section, const Pro
     if (HasLineBreak(key) || HasLineBreak(value)) return false;
   }
   std::string file;
-  if (ReadWhole(path, &file) == FileRead::Failed) return false;
+  if (ReadWholeFile(path, &file) == FileRead::Failed) return false;
   std::string eol = LineEndOf(file);
   std::string text;
   if (!keys.empty()) {
@@ -303,7 +254,7 @@ bool WriteProfileSection(const std::string& path, const char* section, const Pro
   } else {
     return true;
   }
-  return ReplaceWhole(path, file);
+  return ReplaceWholeFile(path, file);
 }
 
 }  // namespace lorvane

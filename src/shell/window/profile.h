@@ -9,6 +9,17 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+// windows.h makes WriteProfileString a macro for the system's own call of that name
+// (WriteProfileStringW, which writes win.ini). Taken in here, once, so that no later
+// include of it renames the functions below.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#undef WriteProfileString
+#endif
+
 namespace lorvane {
 
 // Copies the value of `key` in `section` of the file at `path` into `out`, which has room

@@ -1,6 +1,5 @@
 #include "shell/window/program.h"
 
-#include <QFile>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "shell/window/main_dialog.h"
+#include "shell/window/native_path.h"
 #include "shell/window/settings.h"
 
 namespace lorvane {
@@ -21,7 +21,7 @@ std::vector<std::string> PathsOfArguments(const QStringList& arguments) {
       QUrl url(argument);
       if (url.isValid() && url.isLocalFile()) path = url.toLocalFile();
     }
-    paths.push_back(QFile::encodeName(path).toStdString());
+    paths.push_back(NativePath(path));
   }
   return paths;
 }

@@ -2,23 +2,24 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include "shell/window/native_path.h"
+
 namespace lorvane {
 
 namespace {
 
 QString PathText(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
+  return QtPath(path);
 }
 
 std::string PathBytes(const QString& path) {
-  return QFile::encodeName(path).toStdString();
+  return NativePath(path);
 }
 
 }  // namespace

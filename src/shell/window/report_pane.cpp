@@ -69,7 +69,7 @@ QColor ColourOf(LineLook look, const QPalette& palette) {
   return QColor();
 }
 
-ReportPane::ReportPane(QPlainTextEdit* edit) : edit_(edit), decoder_(QStringDecoder::System) {}
+ReportPane::ReportPane(QPlainTextEdit* edit) : edit_(edit), decoder_(QStringDecoder::Utf8) {}
 
 void ReportPane::Append(const char* text) {
   Append(std::string_view(text));
@@ -132,7 +132,7 @@ void ReportPane::Append(std::string_view text) {
 }
 
 void ReportPane::AppendAside(const char* text) {
-  QString lines = QString::fromLocal8Bit(text);
+  QString lines = QString::fromUtf8(text);
   while (lines.endsWith(QLatin1Char('\n')) || lines.endsWith(QLatin1Char('\r'))) lines.chop(1);
   if (lines.isEmpty()) return;
   QString marked;

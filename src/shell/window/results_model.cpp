@@ -1,12 +1,12 @@
 #include "shell/window/results_model.h"
 
 #include <QColor>
-#include <QFile>
 #include <QPalette>
 #include <QString>
 
 #include "core/tally.h"
 #include "shell/batch/failure_reasons.h"
+#include "shell/window/native_path.h"
 #include "shell/window/report_pane.h"
 
 namespace lorvane {
@@ -16,7 +16,7 @@ namespace {
 constexpr char kChangedClass = '+';
 
 QString Shown(const std::string& text) {
-  return QFile::decodeName(QByteArray::fromStdString(text));
+  return TextOf(text);
 }
 
 // "Let ring: 12, Slide: 3": every kind the notice lists, with its count.

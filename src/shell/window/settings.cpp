@@ -1,44 +1,13 @@
 #include "shell/window/settings.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "shell/window/profile.h"
+#include "shell/window/settings_file.h"
 
 namespace lorvane {
 
 namespace {
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return home;
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  char buf[4096];
-  if (getpwuid_r(getuid(), &entry, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
-      found->pw_dir[0] == '/') {
-    return found->pw_dir;
-  }
-  return "";
-}
-
-// The folder of the settings file and each folder above it, as the user alone may use
-// a configuration folder that did not exist.
-void MakeFolders(const std::string& file) {
-  size_t last = file.rfind('/');
-  if (last == std::string::npos || last == 0) return;
-  std::string folder = file.substr(0, last);
-  for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
-    std::string part = folder.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
-    if (at == std::string::npos) return;
-  }
-}
 
 constexpr const char* kTicked = "1";
 constexpr const char* kUnticked = "0";
@@ -52,16 +21,9 @@ bool ReadTicked(const std::string& path, const char* key) {
 }  // namespace
 
 std::string SettingsPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config && config[0] == '/') {
-    folder = config;
-  } else {
-    std::string home = HomeFolder();
-    if (home.empty()) return "";
-    folder = home + (home.back() == '/' ? "" : "/") + ".config";
-  }
-  if (folder.back() != '/') folder += '/';
+  std::string folder = SettingsFolder();
+  if (folder.empty()) return "";
+  if (!IsSeparator(folder.back())) folder += kSeparator;
   return folder + kSettingsFileName;
 }
 
@@ -96,14 +58,14 @@ void WriteEntries(const std::string& path, const std::vector<std::string>& entri
     if (entry.find_first_of("\r\n") != std::string::npos) continue;
     keys.emplace_back(kEntryKeyPrefix + std::to_string(keys.size() + 1), entry);
   }
-  MakeFolders(path);
+  MakeFoldersAbove(path);
   (void)WriteProfileSection(path, kEntriesSection, keys);
 }
 
 void WriteSettings(const std::string& path, const char* destDir, const char* sourceDir,
                    const SavedOptions& options) {
   if (path.empty()) return;
-  MakeFolders(path);
+  MakeFoldersAbove(path);
   (void)WriteProfileString(path, kSettingsSection, kDestDirKey, destDir);
   (void)WriteProfileString(path, kSettingsSection, kSourceDirKey, sourceDir);
   (void)WriteProfileString(path, kSettingsSection, kDrumsTabKey,

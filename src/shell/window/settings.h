@@ -33,7 +33,8 @@ struct SavedOptions {
 };
 
 // The settings file: "lorvane.ini" in $XDG_CONFIG_HOME when that is an absolute path,
-// else in ~/.config. Empty when there is no home folder to put it in.
+// else in ~/.config; on Windows in %APPDATA% (SettingsFolder). Empty when there is no
+// folder to put it in.
 std::string SettingsPath();
 
 // Reads both folders into `destDir` and `sourceDir` (each with room for kSettingRoom

@@ -7,12 +7,14 @@
 
 #include "convert/convert_file.h"
 #include "fake_dialogs.h"
+#include "test_paths.h"
 
 namespace lorvane::test {
 namespace {
 
 TEST(BrowseFolder, OffersTheFolderWithoutItsSeparatorAndEndsTheTextWithOne) {
-  const std::string longest = "/" + std::string(258, 'f');  // 260 with its separator
+  const std::string longest =
+      kRoot + std::string(kMaxPath - kRoot.size() - 1, 'f');  // 260 with its separator
   struct Row {
     const char* Name;
     std::string Folder;
@@ -22,21 +24,27 @@ TEST(BrowseFolder, OffersTheFolderWithoutItsSeparatorAndEndsTheTextWithOne) {
     FolderChoice Choice;
   };
   const Row rows[] = {
-      {"chosen", "/music/", "/music/rock", "/music", "/music/rock/", FolderChoice::Chosen},
-      {"chosen from an empty text", "", "/music", "", "/music/", FolderChoice::Chosen},
-      {"the root chosen", "/music/", "/", "/music", "/", FolderChoice::Chosen},
-      {"chosen with its separator", "/music/", "/music/rock/", "/music", "/music/rock/",
+      {"chosen", Native("/music/"), Native("/music/rock"), Native("/music"), Native("/music/rock/"),
        FolderChoice::Chosen},
-      {"the longest that fits", "/music/", longest, "/music", longest + "/", FolderChoice::Chosen},
-      {"cancelled", "/music/", std::nullopt, "/music", "/music/", FolderChoice::Cancelled},
-      {"cancelled: a text without its separator gets one", "/music", std::nullopt, "/music",
-       "/music/", FolderChoice::Cancelled},
-      {"cancelled on the root: it keeps its separator", "/", std::nullopt, "/", "/",
+      {"chosen from an empty text", "", Native("/music"), "", Native("/music/"),
+       FolderChoice::Chosen},
+      {"the root chosen", Native("/music/"), Native("/"), Native("/music"), Native("/"),
+       FolderChoice::Chosen},
+      {"chosen with its separator", Native("/music/"), Native("/music/rock/"), Native("/music"),
+       Native("/music/rock/"), FolderChoice::Chosen},
+      {"the longest that fits", Native("/music/"), longest, Native("/music"),
+       longest + kSeparatorText, FolderChoice::Chosen},
+      {"cancelled", Native("/music/"), std::nullopt, Native("/music"), Native("/music/"),
        FolderChoice::Cancelled},
+      {"cancelled: a text without its separator gets one", Native("/music"), std::nullopt,
+       Native("/music"), Native("/music/"), FolderChoice::Cancelled},
+      {"cancelled on the root: it keeps its separator", Native("/"), std::nullopt, Native("/"),
+       Native("/"), FolderChoice::Cancelled},
       {"cancelled on an empty text", "", std::nullopt, "", "", FolderChoice::Cancelled},
-      {"only one separator is dropped", "/music//", std::nullopt, "/music/", "/music/",
-       FolderChoice::Cancelled},
-      {"too long a folder", "/music/", longest + "g", "/music", "/music/", FolderChoice::TooLong},
+      {"only one separator is dropped", Native("/music//"), std::nullopt, Native("/music/"),
+       Native("/music/"), FolderChoice::Cancelled},
+      {"too long a folder", Native("/music/"), longest + "g", Native("/music"), Native("/music/"),
+       FolderChoice::TooLong},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -57,7 +65,7 @@ TEST(BrowseFolder, OffersTheFolderWithoutItsSeparatorAndEndsTheTextWithOne) {
 TEST(BrowseFolder, LeavesAFullTextWithoutRoomForItsSeparator) {
   FakeDialogs dialogs;
   dialogs.BrowseAnswers.push_back(std::nullopt);
-  const std::string full = "/" + std::string(kMaxPath - 1, 'f');
+  const std::string full = kRoot + std::string(kMaxPath - kRoot.size(), 'f');
   char folder[kMaxPath + 1];
   std::snprintf(folder, sizeof folder, "%s", full.c_str());
   EXPECT_EQ(BrowseFolder(dialogs, nullptr, kDestinationTitle, folder, nullptr),

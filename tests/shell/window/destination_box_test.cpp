@@ -72,9 +72,9 @@ TEST(DestinationBox, ADropNamesItsFolderAndNeverItsAddressText) {
   box.setText(QStringLiteral("/before/"));
   // What a file manager gives: the addresses, and their text besides.
   QMimeData folders;
-  folders.setUrls({Local(dir / "out"), Local(dir.Path().string())});
+  folders.setUrls({Local(dir / "out"), Local(Utf8Path(dir.Path()))});
   folders.setText(
-      QString::fromStdString("file://" + (dir / "out") + "\nfile://" + dir.Path().string()));
+      QString::fromStdString("file://" + (dir / "out") + "\nfile://" + Utf8Path(dir.Path())));
   EXPECT_TRUE(DropOn(box, &folders));
   EXPECT_EQ(dropped, std::vector<std::string>{dir / "out"});
   EXPECT_EQ(box.text().toStdString(), "/before/");

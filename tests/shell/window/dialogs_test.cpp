@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "test_paths.h"
+
 namespace lorvane {
 namespace {
 
+using test::Native;
 using Texts = std::vector<std::string>;
 
 TEST(OpenFileResultOf, OnePathAsItIsSeveralAsFolderAndNames) {
@@ -18,19 +21,30 @@ TEST(OpenFileResultOf, OnePathAsItIsSeveralAsFolderAndNames) {
   };
   const Row rows[] = {
       {"none", {}, {}},
-      {"one file", {"/music/rock/song.gp4"}, {"/music/rock/song.gp4"}},
+      {"one file", {Native("/music/rock/song.gp4")}, {Native("/music/rock/song.gp4")}},
       {"several files",
-       {"/music/rock/b.gp3", "/music/rock/a.GP4", "/music/rock/c"},
-       {"/music/rock", "b.gp3", "a.GP4", "c"}},
-      {"several files in the root", {"/a.gp3", "/b.gtp"}, {"/", "a.gp3", "b.gtp"}},
+       {Native("/music/rock/b.gp3"), Native("/music/rock/a.GP4"), Native("/music/rock/c")},
+       {Native("/music/rock"), "b.gp3", "a.GP4", "c"}},
+      {"several files in the root",
+       {Native("/a.gp3"), Native("/b.gtp")},
+       {Native("/"), "a.gp3", "b.gtp"}},
       {"files of different folders: the folder of them all",
-       {"/music/rock/a.gp4", "/music/jazz/b.gp4"},
-       {"/music", "rock/a.gp4", "jazz/b.gp4"}},
+       {Native("/music/rock/a.gp4"), Native("/music/jazz/b.gp4")},
+       {Native("/music"), Native("rock/a.gp4"), Native("jazz/b.gp4")}},
       {"a folder whose name begins like another's",
-       {"/music/rock/a", "/music/rockabilly/b"},
-       {"/music", "rock/a", "rockabilly/b"}},
-      {"a file above the others", {"/music/rock/a", "/music/b"}, {"/music", "rock/a", "b"}},
-      {"nothing in common but the root", {"/a/x.gp3", "/b/y.gp3"}, {"/", "a/x.gp3", "b/y.gp3"}},
+       {Native("/music/rock/a"), Native("/music/rockabilly/b")},
+       {Native("/music"), Native("rock/a"), Native("rockabilly/b")}},
+      {"a file above the others",
+       {Native("/music/rock/a"), Native("/music/b")},
+       {Native("/music"), Native("rock/a"), "b"}},
+      {"nothing in common but the root",
+       {Native("/a/x.gp3"), Native("/b/y.gp3")},
+       {Native("/"), Native("a/x.gp3"), Native("b/y.gp3")}},
+#ifdef _WIN32
+      {"files on two drives: no folder, each its whole path",
+       {"C:\\a\\x.gp3", "D:\\b\\y.gp3"},
+       {"", "C:\\a\\x.gp3", "D:\\b\\y.gp3"}},
+#endif
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);

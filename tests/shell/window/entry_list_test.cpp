@@ -8,19 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "test_paths.h"
+
 namespace lorvane {
 namespace {
 
+using test::FileUri;
+using test::Native;
 using Texts = std::vector<std::string>;
 
 TEST(DroppedPaths, TakesTheLocalPathsInOrder) {
   QMimeData files;
-  files.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/rock")),
+  files.setUrls({QUrl::fromLocalFile(QString::fromStdString(Native("/music/rock"))),
                  QUrl(QStringLiteral("https://example.org/a.gp4")),
-                 QUrl(QStringLiteral("file:///music/My%20Song%C3%A9.gp4")),
-                 QUrl::fromLocalFile(QStringLiteral("/music/live/"))});
-  EXPECT_EQ(DroppedPaths(&files),
-            (Texts{"/music/rock", "/music/My Song\u00e9.gp4", "/music/live/"}));
+                 QUrl(QString::fromStdString(FileUri("/music/My%20Song%C3%A9.gp4"))),
+                 QUrl::fromLocalFile(QString::fromStdString(Native("/music/live/")))});
+  EXPECT_EQ(DroppedPaths(&files), (Texts{Native("/music/rock"), Native("/music/My Song\u00e9.gp4"),
+                                         Native("/music/live/")}));
   QMimeData text;
   text.setText(QStringLiteral("/music/rock"));
   EXPECT_EQ(DroppedPaths(&text), Texts{});

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QClipboard>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -39,6 +40,7 @@
 #include "examples.h"
 #include "gp_file.h"
 #include "shell/batch/batch.h"
+#include "shell/batch/file_system.h"
 #include "shell/window/entry_list.h"
 #include "shell/window/settings.h"
 #include "window_fixture.h"
@@ -154,7 +156,7 @@ class MainDialogTest : public WindowTest {};
 TEST_F(MainDialogTest, HasEveryControlWithItsKindTextAndPlace) {
   // The progress stands beside the status line only while a batch runs.
   // A destination from the settings, so that the box's text is known.
-  WriteSettings(SettingsFile(), "/out/", "");
+  WriteSettings(SettingsFile(), Native("/out/").c_str(), "");
   auto window = Open();
   const DialogBaseUnits units = window->BaseUnits();
   for (const ControlRow& row : kControls) {
@@ -168,7 +170,7 @@ TEST_F(MainDialogTest, HasEveryControlWithItsKindTextAndPlace) {
     }
     EXPECT_TRUE(window->isAncestorOf(widget));
     EXPECT_STREQ(widget->metaObject()->className(), row.Kind);
-    EXPECT_EQ(TextOf(widget), row.Id == kIdDestDir ? "/out/" : row.Text);
+    EXPECT_EQ(TextOf(widget), row.Id == kIdDestDir ? Native("/out/") : row.Text);
     EXPECT_EQ(QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size()),
               MapDialogRect(units, row.X, row.Y, row.Width, row.Height));
     EXPECT_TRUE(widget->isVisible());
@@ -247,10 +249,12 @@ TEST_F(MainDialogTest, TheListAndTheReportGrowWithTheWindow) {
   const QRect box = at(kIdDestDir);
   const QRect report = at(kIdReport);
   const QRect status = at(kIdStatus);
-  window->resize(900, 700);
-  ASSERT_EQ(window->size(), QSize(900, 700));
-  const int dw = 900 - own.width();
-  const int dh = 700 - own.height();
+  // Larger than its own size in the desktop's font, whatever that is.
+  const QSize grown(std::max(900, own.width() + 100), std::max(700, own.height() + 100));
+  window->resize(grown);
+  ASSERT_EQ(window->size(), grown);
+  const int dw = grown.width() - own.width();
+  const int dh = grown.height() - own.height();
   // The column of buttons keeps its distance from the right edge, the status line its
   // distance from the bottom; the list and the report share the height gained.
   EXPECT_EQ(at(kIdAddFiles), addFiles.translated(dw, 0));
@@ -325,7 +329,7 @@ TEST_F(MainDialogTest, OpensWithConvertDisabledAndAllElseEmpty) {
 
 TEST_F(MainDialogTest, TabVisitsTheControlsInTheOrderOfTheTable) {
   auto window = Open();
-  AddFiles(*window, {"/music/a.gp4"});  // so that Convert takes the focus too
+  AddFiles(*window, {Native("/music/a.gp4")});  // so that Convert takes the focus too
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   window->Control(kIdAddFiles)->setFocus();
@@ -451,19 +455,23 @@ TEST_F(MainDialogTest, StartsWithTheCurrentDirectoryWhenNoDestinationIsSaved) {
     std::string Box;
     std::string Source;
   };
-  const std::string here = CurrentDir() + "/";
+  const std::string here = CurrentDir() + kSeparatorText;
   const Row rows[] = {
       {"no settings file", std::nullopt, here, ""},
-      {"no section", "[other]\nszDestDir=/x/\n", here, ""},
-      {"an empty destination", "[lorvane]\nszDestDir=\nszSourceDir=/music/\n", here, "/music/"},
-      {"a destination with its separator", "[lorvane]\nszDestDir=/out/\nszSourceDir=/music\n",
-       "/out/", "/music"},
-      {"a destination without it gets one", "[lorvane]\nszDestDir=/out\n", "/out/", ""},
-      {"the root", "[lorvane]\nszDestDir=/\nszSourceDir=/\n", "/", "/"},
-      {"a destination of 260 characters", "[lorvane]\nszDestDir=/" + std::string(258, 'd') + "/\n",
-       "/" + std::string(258, 'd') + "/", ""},
-      {"a destination too long for its room",
-       "[lorvane]\nszDestDir=/" + std::string(260, 'd') + "\n", here, ""},
+      {"no section", "[other]\nszDestDir=" + Native("/x/") + "\n", here, ""},
+      {"an empty destination", "[lorvane]\nszDestDir=\nszSourceDir=" + Native("/music/") + "\n",
+       here, Native("/music/")},
+      {"a destination with its separator",
+       "[lorvane]\nszDestDir=" + Native("/out/") + "\nszSourceDir=" + Native("/music") + "\n",
+       Native("/out/"), Native("/music")},
+      {"a destination without it gets one", "[lorvane]\nszDestDir=" + Native("/out") + "\n",
+       Native("/out/"), ""},
+      {"the root", "[lorvane]\nszDestDir=" + kRoot + "\nszSourceDir=" + kRoot + "\n", kRoot, kRoot},
+      {"a destination of 260 characters",
+       "[lorvane]\nszDestDir=" + Rooted(259, 'd') + kSeparatorText + "\n",
+       Rooted(259, 'd') + kSeparatorText, ""},
+      {"a destination too long for its room", "[lorvane]\nszDestDir=" + Rooted(261, 'd') + "\n",
+       here, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -482,7 +490,7 @@ TEST_F(MainDialogTest, StartsWithTheCurrentDirectoryWhenNoDestinationIsSaved) {
 TEST_F(MainDialogTest, StartsWithAnEmptyDestinationWhenTheCurrentDirectoryIsTooLong) {
   CurrentDirGuard cwd;
   std::string deep = temp_ / "";
-  while (deep.size() <= kMaxPath) deep += std::string(100, 'd') + "/";
+  while (deep.size() <= kMaxPath) deep += std::string(100, 'd') + kSeparatorText;
   fs::create_directories(deep);
   fs::current_path(deep);
   auto window = Open();
@@ -493,7 +501,7 @@ TEST_F(MainDialogTest, StartsWithAnEmptyDestinationWhenTheCurrentDirectoryIsTooL
 // ---- Add files
 
 TEST_F(MainDialogTest, AddFilesOpensTheDialogInTheSourceFolder) {
-  WriteSettings(SettingsFile(), "/out/", "/music/rock/");
+  WriteSettings(SettingsFile(), Native("/out/").c_str(), Native("/music/rock/").c_str());
   auto window = Open();
   dialogs_.OpenAnswers.push_back(std::nullopt);
   Click(*window, kIdAddFiles);
@@ -503,7 +511,7 @@ TEST_F(MainDialogTest, AddFilesOpensTheDialogInTheSourceFolder) {
   EXPECT_EQ(call.Request.Title, "Add Guitar Pro Files");
   EXPECT_EQ(call.Request.FilterName, "Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5;*.gpx;*.gp)");
   EXPECT_EQ(call.Request.FilterPattern, "*.gtp;*.gp3;*.gp4;*.gp5;*.gpx;*.gp");
-  EXPECT_EQ(call.Request.StartDir, "/music/rock/");
+  EXPECT_EQ(call.Request.StartDir, Native("/music/rock/"));
 }
 
 TEST_F(MainDialogTest, AddFilesTakesOneFileOrSeveral) {
@@ -515,15 +523,18 @@ TEST_F(MainDialogTest, AddFilesTakesOneFileOrSeveral) {
   };
   const Row rows[] = {
       {"one file: its folder becomes the source folder",
-       {"/music/rock/song.gp4"},
-       {"/music/rock/song.gp4"},
-       "/music/rock/"},
-      {"one file in the root", {"/song.gtp"}, {"/song.gtp"}, "/"},
+       {Native("/music/rock/song.gp4")},
+       {Native("/music/rock/song.gp4")},
+       Native("/music/rock/")},
+      {"one file in the root", {Native("/song.gtp")}, {Native("/song.gtp")}, Native("/")},
       {"several files: the folder as given",
-       {"/music/rock", "b.gp3", "a.GP4", "c.gtp"},
-       {"/music/rock/b.gp3", "/music/rock/a.GP4", "/music/rock/c.gtp"},
-       "/music/rock"},
-      {"several files in the root", {"/", "a.gp4", "b.gp4"}, {"/a.gp4", "/b.gp4"}, "/"},
+       {Native("/music/rock"), "b.gp3", "a.GP4", "c.gtp"},
+       {Native("/music/rock/b.gp3"), Native("/music/rock/a.GP4"), Native("/music/rock/c.gtp")},
+       Native("/music/rock")},
+      {"several files in the root",
+       {Native("/"), "a.gp4", "b.gp4"},
+       {Native("/a.gp4"), Native("/b.gp4")},
+       Native("/")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -543,18 +554,18 @@ TEST_F(MainDialogTest, AddFilesTakesOneFileOrSeveral) {
 
 TEST_F(MainDialogTest, AddFilesAppendsWithoutSortingOrDroppingDuplicates) {
   auto window = Open();
-  AddFiles(*window, {"/music/z.gp4", "/music/a.gp4", "/music/z.gp4"});
-  dialogs_.OpenAnswers.push_back(Texts{"/other", "b.gp3", "a.gp3"});
+  AddFiles(*window, {Native("/music/z.gp4"), Native("/music/a.gp4"), Native("/music/z.gp4")});
+  dialogs_.OpenAnswers.push_back(Texts{Native("/other"), "b.gp3", "a.gp3"});
   Click(*window, kIdAddFiles);
-  const Texts list = {"/music/z.gp4", "/music/a.gp4", "/music/z.gp4", "/other/b.gp3",
-                      "/other/a.gp3"};
+  const Texts list = {Native("/music/z.gp4"), Native("/music/a.gp4"), Native("/music/z.gp4"),
+                      Native("/other/b.gp3"), Native("/other/a.gp3")};
   EXPECT_EQ(window->Entries(), list);
   EXPECT_EQ(ListTexts(*window), list);
 }
 
 TEST_F(MainDialogTest, ACancelledOrOverfullAddFilesChangesNothing) {
   // A result that fills its room exactly is taken; one character more is a cancel.
-  Texts fits = {"/m"};
+  Texts fits = {Native("/m")};
   while (OpenFileResultSize(fits) < kOpenFileRoom) {
     size_t left = kOpenFileRoom - OpenFileResultSize(fits);
     fits.push_back(std::string(std::min<size_t>(100, left - 1), 'a'));
@@ -580,15 +591,15 @@ TEST_F(MainDialogTest, ACancelledOrOverfullAddFilesChangesNothing) {
       auto window = Open();
       Texts list;
       if (listed) {
-        AddFiles(*window, {"/music/a.gp4"});
-        list.push_back("/music/a.gp4");
+        AddFiles(*window, {Native("/music/a.gp4")});
+        list.push_back(Native("/music/a.gp4"));
       }
       std::string source = window->SourceDir();
       dialogs_.OpenAnswers.push_back(row.Result);
       Click(*window, kIdAddFiles);
       if (row.Taken) {
         EXPECT_EQ(window->Entries().size(), list.size() + fits.size() - 1);
-        EXPECT_EQ(std::string(window->SourceDir()), "/m");
+        EXPECT_EQ(std::string(window->SourceDir()), Native("/m"));
         EXPECT_TRUE(Enabled(*window, kIdConvert));
       } else {
         EXPECT_EQ(window->Entries(), list);
@@ -601,24 +612,22 @@ TEST_F(MainDialogTest, ACancelledOrOverfullAddFilesChangesNothing) {
 }
 
 TEST_F(MainDialogTest, AddFilesRefusesAPathLongerThanTheWindowKeeps) {
-  const std::string folder = "/" + std::string(249, 'f');  // 250 characters
+  const std::string folder = Rooted(250, 'f');  // 250 characters
   struct Row {
     const char* Name;
     Texts Result;
     std::string Refused;  // empty: taken
   };
   const Row rows[] = {
-      {"one file of 260 characters", {folder + "/" + std::string(9, 'n')}, ""},
+      {"one file of 260 characters", {folder + kSeparatorText + std::string(9, 'n')}, ""},
       {"one file of 261",
-       {folder + "/" + std::string(10, 'n')},
-       folder + "/" + std::string(10, 'n')},
+       {folder + kSeparatorText + std::string(10, 'n')},
+       folder + kSeparatorText + std::string(10, 'n')},
       {"several files, the longest 260", {folder, "a.gp4", std::string(9, 'n')}, ""},
       {"several files, one of them 261",
        {folder, "a.gp4", std::string(10, 'n'), "b.gp4"},
-       folder + "/" + std::string(10, 'n')},
-      {"a folder of 261",
-       {"/" + std::string(260, 'f'), "a.gp4", "b.gp4"},
-       "/" + std::string(260, 'f') + "/a.gp4"},
+       folder + kSeparatorText + std::string(10, 'n')},
+      {"a folder of 261", {Rooted(261, 'f'), "a.gp4", "b.gp4"}, Rooted(261, 'f') + Seps("/a.gp4")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -650,21 +659,31 @@ TEST_F(MainDialogTest, AddTreeAddsTheFolderChosenWithItsSeparator) {
     std::string SourceAfter;
   };
   const Row rows[] = {
-      {"a folder", "/music/", "/music", "/music/rock", {"/music/rock/"}, "/music/rock/"},
-      {"no source folder yet", "", "", "/music", {"/music/"}, "/music/"},
-      {"the root, as it is", "/music/", "/music", "/", {"/"}, "/"},
-      {"cancelled", "/music/", "/music", std::nullopt, {}, "/music/"},
-      {"cancelled on the root", "/", "/", std::nullopt, {}, "/"},
+      {"a folder",
+       Native("/music/"),
+       Native("/music"),
+       Native("/music/rock"),
+       {Native("/music/rock/")},
+       Native("/music/rock/")},
+      {"no source folder yet", "", "", Native("/music"), {Native("/music/")}, Native("/music/")},
+      {"the root, as it is",
+       Native("/music/"),
+       Native("/music"),
+       Native("/"),
+       {Native("/")},
+       Native("/")},
+      {"cancelled", Native("/music/"), Native("/music"), std::nullopt, {}, Native("/music/")},
+      {"cancelled on the root", Native("/"), Native("/"), std::nullopt, {}, Native("/")},
       {"cancelled: a folder without its separator gets one",
-       "/music",
-       "/music",
+       Native("/music"),
+       Native("/music"),
        std::nullopt,
        {},
-       "/music/"},
+       Native("/music/")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
-    WriteSettings(SettingsFile(), "/out/", row.Source.c_str());
+    WriteSettings(SettingsFile(), Native("/out/").c_str(), row.Source.c_str());
     auto window = Open();
     dialogs_.BrowseAnswers.push_back(row.Chosen);
     Click(*window, kIdAddTree);
@@ -681,19 +700,19 @@ TEST_F(MainDialogTest, AddTreeAddsTheFolderChosenWithItsSeparator) {
 }
 
 TEST_F(MainDialogTest, AddTreeRefusesAFolderLongerThanTheWindowKeeps) {
-  WriteSettings(SettingsFile(), "/out/", "/music/");
+  WriteSettings(SettingsFile(), Native("/out/").c_str(), Native("/music/").c_str());
   auto window = Open();
-  const std::string fits = "/" + std::string(258, 'f');  // 260 with its separator
+  const std::string fits = Rooted(259, 'f');  // 260 with its separator
   const std::string tooLong = fits + "g";
   dialogs_.BrowseAnswers.push_back(tooLong);
   Click(*window, kIdAddTree);
   EXPECT_EQ(window->Entries(), Texts{});
-  EXPECT_EQ(std::string(window->SourceDir()), "/music/");
+  EXPECT_EQ(std::string(window->SourceDir()), Native("/music/"));
   EXPECT_FALSE(Enabled(*window, kIdConvert));
   EXPECT_EQ(window->StatusText(), "Path too long: " + tooLong);
   dialogs_.BrowseAnswers.push_back(fits);
   Click(*window, kIdAddTree);
-  EXPECT_EQ(window->Entries(), Texts{fits + "/"});
+  EXPECT_EQ(window->Entries(), Texts{fits + kSeparatorText});
   EXPECT_TRUE(Enabled(*window, kIdConvert));
 }
 
@@ -732,21 +751,21 @@ TEST_F(MainDialogTest, BrowseDestinationStartsFromTheSavedFolderNotTheTypedText)
     std::string Dest;
   };
   const Row rows[] = {
-      {"chosen", "/elsewhere/out", "/elsewhere/out/", "/elsewhere/out/"},
-      {"the root", "/", "/", "/"},
-      {"cancelled: the typed text stays", std::nullopt, "/typed/", "/out/"},
-      {"longer than the box keeps", "/" + std::string(260, 'o'), "/typed/", "/out/"},
+      {"chosen", Native("/elsewhere/out"), Native("/elsewhere/out/"), Native("/elsewhere/out/")},
+      {"the root", Native("/"), Native("/"), Native("/")},
+      {"cancelled: the typed text stays", std::nullopt, Native("/typed/"), Native("/out/")},
+      {"longer than the box keeps", Rooted(261, 'o'), Native("/typed/"), Native("/out/")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
-    WriteSettings(SettingsFile(), "/out/", "");
+    WriteSettings(SettingsFile(), Native("/out/").c_str(), "");
     auto window = Open();
-    TypeDestination(*window, "/typed/");
+    TypeDestination(*window, Native("/typed/"));
     dialogs_.BrowseAnswers.push_back(row.Chosen);
     Click(*window, kIdBrowseDest);
     ASSERT_EQ(dialogs_.BrowseCalls.size(), 1u);
     EXPECT_EQ(dialogs_.BrowseCalls[0].Title, "Choose the Destination Folder");
-    EXPECT_EQ(dialogs_.BrowseCalls[0].Folder, "/out");
+    EXPECT_EQ(dialogs_.BrowseCalls[0].Folder, Native("/out"));
     EXPECT_EQ(BoxText(*window, kIdDestDir), row.Box);
     EXPECT_EQ(std::string(window->DestDir()), row.Dest);
     EXPECT_EQ(window->Entries(), Texts{});
@@ -763,7 +782,7 @@ TEST_F(MainDialogTest, TheDestinationBoxRefusesAPathTooLongWhole) {
   auto* box = static_cast<QLineEdit*>(window->Control(kIdDestDir));
   const QColor text = box->palette().color(QPalette::Text);
   const QColor error = ColourOf(LineLook::Failure, box->palette());
-  const std::string fits = "/" + std::string(259, 'd');
+  const std::string fits = Rooted(260, 'd');
   TypeDestination(*window, fits);
   EXPECT_EQ(window->StatusText(), "");
   EXPECT_EQ(box->palette().color(QPalette::Text), text);
@@ -778,12 +797,12 @@ TEST_F(MainDialogTest, TheDestinationBoxRefusesAPathTooLongWhole) {
   EXPECT_EQ(window->ReportText(), "");
   EXPECT_EQ(std::string(window->DestDir()), temp_ / "out/");
   // Pasted in, as typed; characters count as the bytes of the path they make.
-  TypeDestination(*window, "/short/");
+  TypeDestination(*window, Native("/short/"));
   EXPECT_EQ(box->palette().color(QPalette::Text), text);
   box->insert(QString::fromStdString(std::string(300, 'p')));
-  EXPECT_EQ(box->text().toStdString(), "/short/" + std::string(300, 'p'));
+  EXPECT_EQ(box->text().toStdString(), Native("/short/") + std::string(300, 'p'));
   EXPECT_EQ(box->palette().color(QPalette::Text), error);
-  TypeDestination(*window, "/" + std::string(258, 'd'));
+  TypeDestination(*window, Rooted(259, 'd'));
   QKeyEvent key(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
   QCoreApplication::sendEvent(box, &key);
   EXPECT_EQ(box->palette().color(QPalette::Text), error);
@@ -946,7 +965,7 @@ TEST_F(ConvertTest, TakesTheDestinationFromTheBoxAsTyped) {
     }
     ASSERT_FALSE(status.Paints.empty());
     EXPECT_EQ(status.Paints.front().Status, " 1\t" + row.Dest + "a.svf");
-    EXPECT_EQ(status.Paints.back().Status, " 3\t" + row.Dest + "tree/sub/y.svf");
+    EXPECT_EQ(status.Paints.back().Status, " 3\t" + row.Dest + Seps("tree/sub/y.svf"));
     EXPECT_TRUE(fs::is_directory(temp_ / "other/tree/sub"));
   }
 }
@@ -978,7 +997,7 @@ TEST_F(ConvertTest, RepaintsFileByFileWhileTheBatchRuns) {
     EXPECT_FALSE(paint.OthersEnabled);
   }
   EXPECT_EQ(statuses, (Texts{" 1\t" + out + "a.svf", " 2\t" + out + "b.svf",
-                             " 3\t" + out + "tree/sub/y.svf"}));
+                             " 3\t" + out + Seps("tree/sub/y.svf")}));
 
   // The report pane was painted with the first file's report alone, and again later
   // with more.
@@ -1126,7 +1145,7 @@ TEST_F(MainDialogTest, CtrlQAndTheCloseBoxEndTheWindowEscapeDoesNot) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     auto window = Open();
-    AddFiles(*window, {"/music/a.gp4"});
+    AddFiles(*window, {Native("/music/a.gp4")});
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->setResult(QDialog::Accepted);
@@ -1136,7 +1155,7 @@ TEST_F(MainDialogTest, CtrlQAndTheCloseBoxEndTheWindowEscapeDoesNot) {
         break;
       case Way::EscapeWhileTyping:
         window->Control(kIdDestDir)->setFocus();
-        QTest::keyClicks(window->Control(kIdDestDir), QStringLiteral("/out"));
+        QTest::keyClicks(window->Control(kIdDestDir), QString::fromStdString(Native("/out")));
         QTest::keyClick(window->Control(kIdDestDir), Qt::Key_Escape);
         break;
       case Way::CtrlQ:
@@ -1148,7 +1167,7 @@ TEST_F(MainDialogTest, CtrlQAndTheCloseBoxEndTheWindowEscapeDoesNot) {
     }
     EXPECT_EQ(window->isVisible(), !row.Ends);
     EXPECT_EQ(window->result(), row.Ends ? QDialog::Rejected : QDialog::Accepted);
-    EXPECT_EQ(window->Entries(), Texts{"/music/a.gp4"});
+    EXPECT_EQ(window->Entries(), Texts{Native("/music/a.gp4")});
     EXPECT_EQ(window->ReportText(), "");
   }
 }
@@ -1329,7 +1348,8 @@ OneAfterAnother RunOneAfterAnother(const std::string& entry, const fs::path& out
     const char* list[] = {entry.c_str()};
     BatchSettings one;
     one.Threads = 1;
-    (void)RunBatch(list, 1, (out.string() + "/").c_str(), "", Progress{answer, &halt}, one);
+    (void)RunBatch(list, 1, (Utf8Path(out) + kSeparatorText).c_str(), "", Progress{answer, &halt},
+                   one);
     run.Report = capture.Text();
   }
   run.Documents = FilesUnder(out);
@@ -1349,7 +1369,7 @@ TEST_F(MainDialogTest, ConvertsSeveralFilesAtOnceAndShowsWhatOneAfterAnotherGive
     fs::create_directories(temp_ / folder);
     for (int i = 0; i < 12; ++i) {
       const Example& e = examples[static_cast<size_t>(n) % examples.size()];
-      WriteFile(temp_ / (std::string(folder) + "/" + std::to_string(n++) + ".gp4"),
+      WriteFile(temp_ / (std::string(folder) + kSeparatorText + std::to_string(n++) + ".gp4"),
                 i == 5 ? std::vector<uint8_t>(kNotATab.begin(), kNotATab.end()) : e.Bytes);
     }
   }
@@ -1364,7 +1384,7 @@ TEST_F(MainDialogTest, ConvertsSeveralFilesAtOnceAndShowsWhatOneAfterAnotherGive
   ASSERT_GE(halted.Documents.size(), 16u);
   ASSERT_LT(halted.Documents.size(), whole.Documents.size());
 
-  WriteSettings(SettingsFile(), (out.string() + "/").c_str(), "");
+  WriteSettings(SettingsFile(), (Utf8Path(out) + kSeparatorText).c_str(), "");
   auto window = Open();
   dialogs_.BrowseAnswers.push_back(temp_ / "rock");
   Click(*window, kIdAddTree);
@@ -1429,13 +1449,13 @@ TEST_F(MainDialogTest, MessagesOutsideTheReportAreShownApartInTheOrderTheyArose)
   dest += std::string(240 - dest.size(), 'd');
   ASSERT_EQ(dest.size(), 240u);
   const std::string longName = std::string(20, 'x');
-  fs::create_directories(dest + "/t2/sub");
+  fs::create_directories(dest + Seps("/t2/sub"));
   fs::create_directories(temp_ / "t1");
   fs::create_directories(temp_ / "t2/sub");
   WriteFile(temp_ / (longName + ".gp4"), kNotATab);
   WriteFile(temp_ / ("t1/" + longName + ".gp4"), kNotATab);
-  fs::remove(dest + "/t2/sub");
-  WriteFile(dest + "/t2/sub", kNotATab);  // a file where the mirror wants a folder
+  fs::remove(dest + Seps("/t2/sub"));
+  WriteFile(dest + Seps("/t2/sub"), kNotATab);  // a file where the mirror wants a folder
   WriteSettings(SettingsFile(), dest.c_str(), "");
   auto window = Open();
   AddFiles(*window, {temp_ / (longName + ".gp4")});
@@ -1452,11 +1472,11 @@ TEST_F(MainDialogTest, MessagesOutsideTheReportAreShownApartInTheOrderTheyArose)
   EXPECT_EQ(window->ReportText(), "\r\n" + t1 + " OK\r\n\r\n" + t2 + " OK\r\n");
   using Line = std::pair<std::string, LineLook>;
   const std::vector<Line> lines = {
-      {"\u00bb Pathname too long : " + dest + "/" + longName + ".svf", LineLook::Aside},
-      {"\u00bb Pathname too long : " + dest + "/t1/" + longName + ".gp4", LineLook::Aside},
+      {"\u00bb Pathname too long : " + dest + kSeparatorText + longName + ".svf", LineLook::Aside},
+      {"\u00bb Pathname too long : " + dest + Seps("/t1/") + longName + ".gp4", LineLook::Aside},
       {"", LineLook::Plain},
       {t1 + " OK", LineLook::Plain},
-      {"\u00bb Pas un directory " + dest + "/t2/sub", LineLook::Aside},
+      {"\u00bb Pas un directory " + dest + Seps("/t2/sub"), LineLook::Aside},
       {"", LineLook::Plain},
       {t2 + " OK", LineLook::Plain},
   };
@@ -1496,7 +1516,7 @@ TEST_F(MainDialogTest, DroppedFoldersBecomeTreesAndFilesFiles) {
   fs::create_directories(temp_ / "rock/live");
   WriteFile(temp_ / "a.gp4", kNotATab);
   WriteFile(temp_ / "notes.txt", kNotATab);
-  WriteSettings(SettingsFile(), "/out/", "/music/");
+  WriteSettings(SettingsFile(), Native("/out/").c_str(), Native("/music/").c_str());
   auto window = Open();
   EXPECT_FALSE(Drop(*window, {}, QStringLiteral("just text")));
   EXPECT_FALSE(Drop(*window, {QUrl(QStringLiteral("https://example.org/a.gp4"))}));
@@ -1512,7 +1532,7 @@ TEST_F(MainDialogTest, DroppedFoldersBecomeTreesAndFilesFiles) {
   EXPECT_EQ(window->Entries(), entries);
   EXPECT_EQ(ListTexts(*window), entries);
   EXPECT_TRUE(Enabled(*window, kIdConvert));
-  EXPECT_EQ(std::string(window->SourceDir()), "/music/");
+  EXPECT_EQ(std::string(window->SourceDir()), Native("/music/"));
   EXPECT_EQ(window->StatusText(), "");
 }
 
@@ -1523,13 +1543,14 @@ TEST_F(MainDialogTest, ADroppedPathLongerThanTheWindowKeepsIsRefused) {
   fs::create_directories(folder);
   auto window = Open();
   ASSERT_TRUE(Drop(*window, {LocalUrl(folder + "g"), LocalUrl(folder)}));
-  EXPECT_EQ(window->Entries(), Texts{folder + "/"});
+  EXPECT_EQ(window->Entries(), Texts{folder + kSeparatorText});
   EXPECT_EQ(window->StatusText(), "Path too long: " + folder + "g");
 }
 
 TEST_F(MainDialogTest, DeleteAndTheContextMenuRemoveTheSelectedEntries) {
   auto window = Open();
-  AddFiles(*window, {"/m/a.gp4", "/m/b.gp4", "/m/c.gp4", "/m/d.gp4", "/m/e.gp4"});
+  AddFiles(*window, {Native("/m/a.gp4"), Native("/m/b.gp4"), Native("/m/c.gp4"), Native("/m/d.gp4"),
+                     Native("/m/e.gp4")});
   EntryList* list = window->List();
   QAction* remove = list->RemoveAction();
   EXPECT_FALSE(remove->isEnabled());
@@ -1543,7 +1564,7 @@ TEST_F(MainDialogTest, DeleteAndTheContextMenuRemoveTheSelectedEntries) {
                     list->visualItemRect(list->item(2)).center());
   EXPECT_TRUE(remove->isEnabled());
   QTest::keyClick(list, Qt::Key_Delete);
-  EXPECT_EQ(window->Entries(), (Texts{"/m/b.gp4", "/m/d.gp4", "/m/e.gp4"}));
+  EXPECT_EQ(window->Entries(), (Texts{Native("/m/b.gp4"), Native("/m/d.gp4"), Native("/m/e.gp4")}));
   EXPECT_EQ(ListTexts(*window), window->Entries());
 
   // The context menu offers Remove with its key.
@@ -1564,7 +1585,7 @@ TEST_F(MainDialogTest, DeleteAndTheContextMenuRemoveTheSelectedEntries) {
       list->viewport()->mapToGlobal(list->visualItemRect(list->item(2)).center()));
   QCoreApplication::sendEvent(list->viewport(), &event);
   EXPECT_EQ(offered, Texts{"&Remove Del"});
-  EXPECT_EQ(window->Entries(), (Texts{"/m/b.gp4", "/m/d.gp4"}));
+  EXPECT_EQ(window->Entries(), (Texts{Native("/m/b.gp4"), Native("/m/d.gp4")}));
 
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -1647,7 +1668,7 @@ class ResultsTest : public WindowTest {
     AddFiles(*window,
              {temp_ / "m/a.gp4", temp_ / "m/notes.gp4", temp_ / "m/cut.gp4", temp_ / "m/v520.gp5",
               temp_ / "m/x/Song.gp4", temp_ / "m/y/Song.gp4", temp_ / "m/gone.gp4"});
-    dialogs_.BrowseAnswers.push_back(temp_.Path().string());
+    dialogs_.BrowseAnswers.push_back(Utf8Path(temp_.Path()));
     Click(*window, kIdAddTree);
     Click(*window, kIdConvert);
     return window;
@@ -1674,7 +1695,7 @@ TEST_F(ResultsTest, OneRowAFileInReportOrderWithWhyInWords) {
       {"renamed", temp_ / "m/y/Song.gp4", out + "Song.gp4.svf",
        "An earlier file of this batch wrote a document of the same name: this one is " + out +
            "Song.gp4.svf"},
-      {"failed", temp_ / "m/gone.gp4", "", "The file cannot be opened: no such file or directory"},
+      {"failed", temp_ / "m/gone.gp4", "", "The file cannot be opened: " + NotFoundReason()},
       {"passed over", temp_ / "", "",
        "The destination folder lies inside this folder tree: choose a destination outside it"},
   };
@@ -1714,7 +1735,7 @@ TEST_F(ResultsTest, ADoubleClickShowsTheDocumentOrWhatFailedInTheFileManager) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
   }
-  EXPECT_EQ(dialogs_.ShownFolders, (Texts{temp_ / "out", temp_ / "m", temp_.Path().string()}));
+  EXPECT_EQ(dialogs_.ShownFolders, (Texts{temp_ / "out", temp_ / "m", Utf8Path(temp_.Path())}));
   dialogs_.ShowFolderAnswer = false;
   view->scrollTo(window->Results()->index(0, 1));
   const QRect cell = view->visualRect(window->Results()->index(0, 1));
@@ -1737,7 +1758,7 @@ TEST_F(ResultsTest, CtrlCCopiesTheRowsSelected) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
             "failed\t" + (temp_ / "m/v520.gp5") + "\t\tGuitar Pro 5.20 files are not read yet\n" +
                 "failed\t" + (temp_ / "m/gone.gp4") +
-                "\t\tThe file cannot be opened: no such file or directory\n");
+                "\t\tThe file cannot be opened: " + NotFoundReason() + "\n");
 }
 
 // ---- Save Report
@@ -1813,14 +1834,15 @@ TEST_F(MainDialogTest, ABatchIsShownInBlocksNotFileByFile) {
   for (int folder = 0; folder < 3; ++folder) {
     fs::create_directories(temp_ / ("rock/" + std::to_string(folder)));
     for (int i = 0; i < 100; ++i) {
-      WriteFile(temp_ / ("rock/" + std::to_string(folder) + "/" + std::to_string(i) + ".gp4"),
-                i % 10 == 3 ? std::vector<uint8_t>(kNotATab.begin(), kNotATab.end())
-                            : examples[static_cast<size_t>(i) % examples.size()].Bytes);
+      WriteFile(
+          temp_ / ("rock/" + std::to_string(folder) + kSeparatorText + std::to_string(i) + ".gp4"),
+          i % 10 == 3 ? std::vector<uint8_t>(kNotATab.begin(), kNotATab.end())
+                      : examples[static_cast<size_t>(i) % examples.size()].Bytes);
     }
   }
   const fs::path out = temp_.Path() / "out";
   const OneAfterAnother whole = RunOneAfterAnother(temp_ / "rock/", out, 0);
-  WriteSettings(SettingsFile(), (out.string() + "/").c_str(), "");
+  WriteSettings(SettingsFile(), (Utf8Path(out) + kSeparatorText).c_str(), "");
   auto window = Open();
   window->SetRefreshInterval(kRefreshMilliseconds);
   dialogs_.BrowseAnswers.push_back(temp_ / "rock");
@@ -1856,7 +1878,12 @@ TEST_F(MainDialogTest, AMissingDestinationIsMadeWithItsParentsOnceTheUserAgrees)
       {"no", temp_ / "other/out/", false, "",
        "Not converted: the folder " + (temp_ / "other/out") + " does not exist"},
       {"a folder that cannot be made", temp_ / "file/out/", true, "",
+#ifdef _WIN32
+       "Can't create the folder " + (temp_ / "file/out") + ": " +
+           SystemReason(267)},  // ERROR_DIRECTORY
+#else
        "Can't create the folder " + (temp_ / "file/out") + ": not a directory"},
+#endif
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -1905,7 +1932,7 @@ TEST_F(MainDialogTest, AFolderDroppedOnTheDestinationBoxGivesItsPath) {
     QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(box, &dropped);
   };
-  drop({LocalUrl(temp_ / "out"), LocalUrl(temp_.Path().string())});
+  drop({LocalUrl(temp_ / "out"), LocalUrl(Utf8Path(temp_.Path()))});
   EXPECT_EQ(box->text().toStdString(), temp_ / "out/");
   drop({LocalUrl(temp_ / "out/song.gp4")});
   EXPECT_EQ(box->text().toStdString(), temp_ / "out/");

@@ -143,7 +143,7 @@ TEST(WriteProfileString, ChangesOneKeyAndKeepsEveryOtherLine) {
     EXPECT_EQ(Read(path, "lorvane", "szDestDir"), row.Value);
     std::vector<std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(dir.Path()))
-      names.push_back(e.path().filename());
+      names.push_back(test::Utf8Path(e.path().filename()));
     EXPECT_EQ(names, std::vector<std::string>{"lorvane.ini"}) << "no new file left beside it";
   }
 }
@@ -195,6 +195,7 @@ TEST(WriteProfileString, FailsWhereNoFileCanBeWrittenOrRead) {
   EXPECT_TRUE(fs::is_directory(dir / "lorvane.ini"));
 }
 
+#ifndef _WIN32
 TEST(WriteProfileString, ReplacesTheFileALinkLeadsToAndKeepsItsMode) {
   TempDir dir;
   std::string target = dir / "kept.ini";
@@ -209,6 +210,7 @@ TEST(WriteProfileString, ReplacesTheFileALinkLeadsToAndKeepsItsMode) {
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+#endif
 
 TEST(WriteProfileSection, MakesTheSectionHoldExactlyItsKeysAndKeepsEveryOtherLine) {
   struct Row {

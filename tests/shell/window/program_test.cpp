@@ -62,7 +62,7 @@ class ProgramTest : public WindowTest {
 };
 
 TEST_F(ProgramTest, WritesBothFoldersAtExitEvenWhenNothingChanged) {
-  const std::string here = CurrentDir() + "/";
+  const std::string here = CurrentDir() + kSeparatorText;
   std::string box;
   EXPECT_EQ(Run([&](MainDialog& window) { box = BoxText(window, kIdDestDir); }), 0);
   EXPECT_EQ(box, here);
@@ -71,28 +71,29 @@ TEST_F(ProgramTest, WritesBothFoldersAtExitEvenWhenNothingChanged) {
 
 TEST_F(ProgramTest, ReadsTheFoldersAtStartAndKeepsTheRestOfTheFile) {
   fs::create_directories(temp_ / "config");
-  WriteFile(SettingsFile(), "[mine]\nkey=1\n[lorvane]\nszSourceDir=/music/\nszDestDir=/out\n");
+  WriteFile(SettingsFile(), "[mine]\nkey=1\n[lorvane]\nszSourceDir=" + Native("/music/") +
+                                "\nszDestDir=" + Native("/out") + "\n");
   std::string box;
   std::string offered;
   EXPECT_EQ(Run([&](MainDialog& window) {
               box = BoxText(window, kIdDestDir);
-              dialogs_.BrowseAnswers.push_back("/music/rock");
+              dialogs_.BrowseAnswers.push_back(Native("/music/rock"));
               Click(window, kIdAddTree);
             }),
             0);
-  EXPECT_EQ(box, "/out/");
+  EXPECT_EQ(box, Native("/out/"));
   ASSERT_EQ(dialogs_.BrowseCalls.size(), 1u);
-  EXPECT_EQ(dialogs_.BrowseCalls[0].Folder, "/music");
+  EXPECT_EQ(dialogs_.BrowseCalls[0].Folder, Native("/music"));
   EXPECT_EQ(ReadText(SettingsFile()),
-            "[mine]\nkey=1\n[lorvane]\nszSourceDir=/music/rock/\nszDestDir=/out/"
-            "\nbDrumsTab=0\nbSv262=0\n" +
-                EntriesOf({"/music/rock/"}));
+            "[mine]\nkey=1\n[lorvane]\nszSourceDir=" + Native("/music/rock/") +
+                "\nszDestDir=" + Native("/out/") + "\nbDrumsTab=0\nbSv262=0\n" +
+                EntriesOf({Native("/music/rock/")}));
 }
 
 TEST_F(ProgramTest, SavesATypedDestinationOnlyOnceAConvertHasTakenIt) {
   fs::create_directories(temp_ / "typed");
   WriteFile(temp_ / "a.gp4", kNotATab);
-  WriteSettings(SettingsFile(), "/out/", "/music/");
+  WriteSettings(SettingsFile(), Native("/out/").c_str(), Native("/music/").c_str());
   struct Row {
     const char* Name;
     bool Convert;
@@ -100,11 +101,11 @@ TEST_F(ProgramTest, SavesATypedDestinationOnlyOnceAConvertHasTakenIt) {
   };
   const Row rows[] = {
       {"typed and used", true, temp_ / "typed"},
-      {"typed and never used", false, "/out/"},
+      {"typed and never used", false, Native("/out/")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
-    WriteSettings(SettingsFile(), "/out/", "/music/");
+    WriteSettings(SettingsFile(), Native("/out/").c_str(), Native("/music/").c_str());
     std::string report;
     EXPECT_EQ(Run([&](MainDialog& window) {
                 AddFiles(window, {temp_ / "a.gp4"});
@@ -120,13 +121,13 @@ TEST_F(ProgramTest, SavesATypedDestinationOnlyOnceAConvertHasTakenIt) {
 }
 
 TEST_F(ProgramTest, SavesADestinationChosenWithTheBrowser) {
-  WriteSettings(SettingsFile(), "/out/", "");
+  WriteSettings(SettingsFile(), Native("/out/").c_str(), "");
   EXPECT_EQ(Run([&](MainDialog& window) {
-              dialogs_.BrowseAnswers.push_back("/elsewhere");
+              dialogs_.BrowseAnswers.push_back(Native("/elsewhere"));
               Click(window, kIdBrowseDest);
             }),
             0);
-  EXPECT_EQ(ReadText(SettingsFile()), Saved("/elsewhere/", ""));
+  EXPECT_EQ(ReadText(SettingsFile()), Saved(Native("/elsewhere/"), ""));
 }
 
 TEST_F(ProgramTest, TheNextStartShowsWhatTheLastOneSaved) {
@@ -152,14 +153,15 @@ TEST_F(ProgramTest, TheNextStartShowsWhatTheLastOneSaved) {
 }
 
 TEST_F(ProgramTest, TheCloseBoxEndsTheProgramToo) {
-  WriteSettings(SettingsFile(), "/out/", "/music/");
+  WriteSettings(SettingsFile(), Native("/out/").c_str(), Native("/music/").c_str());
   EXPECT_EQ(Run([&](MainDialog& window) {
-              dialogs_.BrowseAnswers.push_back("/music/jazz");
+              dialogs_.BrowseAnswers.push_back(Native("/music/jazz"));
               Click(window, kIdAddTree);
               window.close();
             }),
             0);
-  EXPECT_EQ(ReadText(SettingsFile()), Saved("/out/", "/music/jazz/", "00", {"/music/jazz/"}));
+  EXPECT_EQ(ReadText(SettingsFile()),
+            Saved(Native("/out/"), Native("/music/jazz/"), "00", {Native("/music/jazz/")}));
 }
 
 TEST_F(ProgramTest, KeepsTheOptionsAcrossStarts) {
@@ -177,7 +179,7 @@ TEST_F(ProgramTest, KeepsTheOptionsAcrossStarts) {
                 Tick(window, kIdSv262, row.Sv262);
               }),
               0);
-    EXPECT_EQ(ReadText(SettingsFile()), Saved(CurrentDir() + "/", "", row.Saved));
+    EXPECT_EQ(ReadText(SettingsFile()), Saved(CurrentDir() + kSeparatorText, "", row.Saved));
     SavedOptions shown{};
     EXPECT_EQ(Run([&](MainDialog& window) { shown = window.TickedOptions(); }), 0);
     EXPECT_EQ(shown.DrumsTab, row.DrumsTab);
@@ -189,7 +191,7 @@ TEST_F(ProgramTest, KeepsADestinationOfEveryLengthTheBoxTakes) {
   for (size_t length : {size_t{255}, size_t{256}, size_t{259}, size_t{260}}) {
     SCOPED_TRACE(length);
     std::string dest = temp_ / "";
-    dest += std::string(length - dest.size() - 1, 'd') + "/";
+    dest += std::string(length - dest.size() - 1, 'd') + kSeparatorText;
     ASSERT_EQ(dest.size(), length);
     fs::create_directories(dest);
     WriteEntries(SettingsFile(), {});
@@ -244,21 +246,22 @@ TEST_F(ProgramTest, TakesFileUrisAsTheLocalPathsTheyName) {
 
 TEST(PathsOfArguments, AFileUriIsItsLocalPathAnythingElseAPath) {
   struct Row {
-    const char* Argument;
+    std::string Argument;
     std::string Path;
   };
   const Row rows[] = {
-      {"file:///home/u/song.gp5", "/home/u/song.gp5"},
-      {"file:///home/u/My%20Songs/%C3%A9t%C3%A9.gp4", "/home/u/My Songs/\u00e9t\u00e9.gp4"},
-      {"FILE:///home/u/a.gp4", "/home/u/a.gp4"},
-      {"/home/u/file:name.gp4", "/home/u/file:name.gp4"},
+      {FileUri("/home/u/song.gp5"), Native("/home/u/song.gp5")},
+      {FileUri("/home/u/My%20Songs/%C3%A9t%C3%A9.gp4"),
+       Native("/home/u/My Songs/\u00e9t\u00e9.gp4")},
+      {"FILE" + FileUri("/home/u/a.gp4").substr(4), Native("/home/u/a.gp4")},
+      {Native("/home/u/file:name.gp4"), Native("/home/u/file:name.gp4")},
       {"song.gp4", "song.gp4"},
-      {"rock/", "rock/"},
-      {"https://example.org/a.gp4", "https://example.org/a.gp4"},
+      {Seps("rock/"), Seps("rock/")},
+      {"https://example.org/a.gp4", Seps("https://example.org/a.gp4")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Argument);
-    EXPECT_EQ(PathsOfArguments({QString::fromUtf8(row.Argument)}),
+    EXPECT_EQ(PathsOfArguments({QString::fromStdString(row.Argument)}),
               std::vector<std::string>{row.Path});
   }
 }
@@ -269,7 +272,7 @@ TEST_F(ProgramTest, KeepsTheListAcrossStarts) {
   fs::create_directories(temp_ / "rock");
   WriteFile(temp_ / "a.gp4", kNotATab);
   WriteFile(temp_ / "b.gp4", kNotATab);
-  WriteSettings(SettingsFile(), "/out/", "/music/");
+  WriteSettings(SettingsFile(), Native("/out/").c_str(), Native("/music/").c_str());
   EXPECT_EQ(Run([&](MainDialog& window) {
               AddFiles(window, {temp_ / "a.gp4"});
               dialogs_.BrowseAnswers.push_back(temp_ / "rock");
@@ -277,7 +280,7 @@ TEST_F(ProgramTest, KeepsTheListAcrossStarts) {
             }),
             0);
   const std::vector<std::string> list = {temp_ / "a.gp4", temp_ / "rock/"};
-  EXPECT_EQ(ReadText(SettingsFile()), Saved("/out/", temp_ / "rock/", "00", list));
+  EXPECT_EQ(ReadText(SettingsFile()), Saved(Native("/out/"), temp_ / "rock/", "00", list));
 
   std::vector<std::string> entries;
   bool convert = false;
@@ -292,7 +295,7 @@ TEST_F(ProgramTest, KeepsTheListAcrossStarts) {
   EXPECT_TRUE(convert);
 
   EXPECT_EQ(Run([&](MainDialog& window) { Click(window, kIdClear); }), 0);
-  EXPECT_EQ(ReadText(SettingsFile()), Saved("/out/", temp_ / "rock/") + "\n");
+  EXPECT_EQ(ReadText(SettingsFile()), Saved(Native("/out/"), temp_ / "rock/") + "\n");
   EXPECT_EQ(Run([&](MainDialog& window) { entries = window.Entries(); }), 0);
   EXPECT_EQ(entries, std::vector<std::string>{});
 }

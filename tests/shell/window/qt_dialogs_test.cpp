@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/window/native_path.h"
 #include "temp_dir.h"
 #include "window_fixture.h"
 
@@ -102,22 +103,22 @@ TEST_F(QtDialogsTest, OpenFilesShowsItsTitleAndFilterAndListsOnlyGuitarProFiles)
     if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
       for (int i = 0; i < combo->count(); ++i) filters.push_back(combo->itemText(i).toStdString());
     }
-    start = dialog->directory().absolutePath().toStdString();
+    start = NativePath(dialog->directory().absolutePath());
     several = dialog->fileMode() == QFileDialog::ExistingFiles;
     // The desktop's own dialog where it has one: Qt's is not forced.
     platform = !dialog->testOption(QFileDialog::DontUseNativeDialog);
-    listed = Listed(dialog, temp_.Path().string(), 5);
+    listed = Listed(dialog, Utf8Path(temp_.Path()), 5);
     Choose(dialog, QStringLiteral("\"c.gtp\" \"a.gp4\""));
   });
   std::vector<std::string> result;
   ASSERT_TRUE(dialogs_.OpenFiles(nullptr, Request(), &result));
   EXPECT_EQ(title, "Add Guitar Pro Files");
   EXPECT_EQ(filters, Texts{"Guitar Pro Files (*.gtp;*.gp3;*.gp4;*.gp5)"});
-  EXPECT_EQ(start, temp_.Path().string());
+  EXPECT_EQ(start, Utf8Path(temp_.Path()));
   EXPECT_TRUE(several);
   EXPECT_TRUE(platform);
   EXPECT_EQ(listed, (Texts{"B.GP3", "a.gp4", "c.gtp", "f.GP5", "sub"}));
-  EXPECT_EQ(result, (Texts{temp_.Path().string(), "c.gtp", "a.gp4"}));
+  EXPECT_EQ(result, (Texts{Utf8Path(temp_.Path()), "c.gtp", "a.gp4"}));
   EXPECT_EQ(CurrentDir(), cwd);
 }
 
@@ -133,7 +134,7 @@ TEST_F(QtDialogsTest, OpenFilesGivesFilesTypedWithTheirFoldersFromTheFolderOfThe
   WhenOpen([&](QFileDialog* dialog) { Choose(dialog, QStringLiteral("\"sub/x.gp4\" \"a.gp4\"")); });
   std::vector<std::string> result;
   ASSERT_TRUE(dialogs_.OpenFiles(nullptr, Request(), &result));
-  EXPECT_EQ(result, (Texts{temp_.Path().string(), "sub/x.gp4", "a.gp4"}));
+  EXPECT_EQ(result, (Texts{Utf8Path(temp_.Path()), Native("sub/x.gp4"), "a.gp4"}));
 }
 
 TEST_F(QtDialogsTest, OpenFilesTakesNoFileThatDoesNotExist) {
@@ -178,29 +179,29 @@ TEST_F(QtDialogsTest, BrowseForFolderStartsOnTheFolderAndListsOnlyFolders) {
   Texts listed;
   WhenOpen([&](QFileDialog* dialog) {
     title = dialog->windowTitle().toStdString();
-    start = dialog->directory().absolutePath().toStdString();
+    start = NativePath(dialog->directory().absolutePath());
     folders = dialog->fileMode() == QFileDialog::Directory &&
               dialog->testOption(QFileDialog::ShowDirsOnly);
     platform = !dialog->testOption(QFileDialog::DontUseNativeDialog);
-    listed = Listed(dialog, temp_.Path().string(), 1);
+    listed = Listed(dialog, Utf8Path(temp_.Path()), 1);
     Choose(dialog, QString());
   });
   std::string chosen;
   ASSERT_TRUE(
-      dialogs_.BrowseForFolder(nullptr, "Add a Folder Tree", temp_.Path().string(), &chosen));
+      dialogs_.BrowseForFolder(nullptr, "Add a Folder Tree", Utf8Path(temp_.Path()), &chosen));
   EXPECT_EQ(title, "Add a Folder Tree");
-  EXPECT_EQ(start, temp_.Path().string());
+  EXPECT_EQ(start, Utf8Path(temp_.Path()));
   EXPECT_TRUE(folders);
   EXPECT_TRUE(platform);
   EXPECT_EQ(listed, Texts{"sub"});
-  EXPECT_EQ(chosen, temp_.Path().string());
+  EXPECT_EQ(chosen, Utf8Path(temp_.Path()));
 }
 
 TEST_F(QtDialogsTest, BrowseForFolderGivesTheFullPathOfTheFolderChosen) {
   WhenOpen([](QFileDialog* dialog) { Choose(dialog, QStringLiteral("sub")); });
   std::string chosen;
   ASSERT_TRUE(dialogs_.BrowseForFolder(nullptr, "Choose the Destination Folder",
-                                       temp_.Path().string(), &chosen));
+                                       Utf8Path(temp_.Path()), &chosen));
   EXPECT_EQ(chosen, temp_ / "sub");
 }
 
@@ -208,7 +209,7 @@ TEST_F(QtDialogsTest, ACancelledBrowseForFolderGivesNothing) {
   WhenOpen([](QFileDialog* dialog) { dialog->reject(); });
   std::string chosen = "untouched";
   EXPECT_FALSE(dialogs_.BrowseForFolder(nullptr, "Choose the Destination Folder",
-                                        temp_.Path().string(), &chosen));
+                                        Utf8Path(temp_.Path()), &chosen));
   EXPECT_EQ(chosen, "untouched");
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "env_guard.h"
+#include "shell/window/settings_file.h"
 #include "temp_dir.h"
 
 namespace lorvane {
@@ -24,6 +25,7 @@ std::string ReadText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+#ifndef _WIN32
 TEST(SettingsPath, InTheUsersConfigurationFolder) {
   struct Row {
     const char* Name;
@@ -45,6 +47,34 @@ TEST(SettingsPath, InTheUsersConfigurationFolder) {
     EXPECT_EQ(SettingsPath(), row.Path);
   }
 }
+#else
+TEST(SettingsPath, InTheUsersApplicationData) {
+  struct Row {
+    const char* Name;
+    std::optional<std::string> AppData;
+    std::string Path;  // empty: the folder the system names
+  };
+  const Row rows[] = {
+      {"APPDATA", "C:\\Users\\\u00e9l\u00e8ve\\AppData\\Roaming",
+       "C:\\Users\\\u00e9l\u00e8ve\\AppData\\Roaming\\lorvane.ini"},
+      {"APPDATA with its separator", "C:\\cfg\\", "C:\\cfg\\lorvane.ini"},
+      {"a UNC path", "\\\\server\\home\\cfg", "\\\\server\\home\\cfg\\lorvane.ini"},
+      {"no APPDATA", std::nullopt, ""},
+      {"a relative APPDATA is not taken", "cfg", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EnvGuard config(kSettingsFolderVariable, row.AppData);
+    std::string path = SettingsPath();
+    if (!row.Path.empty()) {
+      EXPECT_EQ(path, row.Path);
+      continue;
+    }
+    EXPECT_TRUE(IsAbsolutePath(path.c_str())) << path;
+    EXPECT_EQ(path.substr(path.rfind('\\')), "\\lorvane.ini");
+  }
+}
+#endif
 
 TEST(WriteSettings, WritesBothFoldersAndTheOptionsInOrderAndMakesTheFolder) {
   TempDir dir;
@@ -52,9 +82,12 @@ TEST(WriteSettings, WritesBothFoldersAndTheOptionsInOrderAndMakesTheFolder) {
   WriteSettings(path, "/out/", "/music/", {false, true});
   EXPECT_EQ(ReadText(path),
             "[lorvane]\nszDestDir=/out/\nszSourceDir=/music/\nbDrumsTab=0\nbSv262=1\n");
+  EXPECT_TRUE(fs::is_directory(dir / "deep/config"));
+#ifndef _WIN32
   struct stat st {};
   ASSERT_EQ(stat((dir / "deep").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
 }
 
 TEST(WriteSettings, KeepsTheRestOfTheFileAndWritesEmptyFolders) {

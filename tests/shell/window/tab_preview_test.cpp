@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -325,7 +327,11 @@ TEST_F(TabPreviewTest, ANewWidthDrawsTheTabAgainKeepingTheTrack) {
   ASSERT_EQ(preview->ShownColumns(), before);
 
   // The window made wider, then the pane narrowed to less than the least the tab takes.
-  window->resize(1400, 700);
+  // Wide enough for the tracks' headings too in the font at hand (wine has no font of fixed
+  // pitch, and its fallback is wider).
+  const QFontMetrics metrics(preview->Text()->font());
+  window->resize(std::max(1400, 2 * metrics.horizontalAdvance(QString(60, QLatin1Char('-'))) + 200),
+                 700);
   ASSERT_TRUE(Settled(*window));
   const uint32_t wider = preview->Columns();
   EXPECT_GT(wider, before);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -16,8 +15,11 @@
 #include "conversion.h"
 #include "env_guard.h"
 #include "fake_dialogs.h"
+#include "shell/batch/file_system.h"
 #include "shell/window/main_dialog.h"
+#include "shell/window/settings_file.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 
 namespace lorvane::test {
 
@@ -28,8 +30,16 @@ namespace fs = std::filesystem;
 inline const std::string kNotATab = "\tplain text, not a tab\n";
 
 inline std::string CurrentDir() {
-  char buf[4096];
-  return getcwd(buf, sizeof buf) ? buf : "";
+  return Utf8Path(fs::current_path());
+}
+
+// The system's reason for a file that is not there, as a report gives it.
+inline std::string NotFoundReason() {
+#ifdef _WIN32
+  return SystemReason(2);  // ERROR_FILE_NOT_FOUND
+#else
+  return "no such file or directory";
+#endif
 }
 
 // Brings the current directory back when a test has moved it.
@@ -46,7 +56,7 @@ class CurrentDirGuard {
 
 class WindowTest : public ::testing::Test {
  protected:
-  WindowTest() : config_("XDG_CONFIG_HOME", temp_ / "config") {}
+  WindowTest() : config_(kSettingsFolderVariable, temp_ / "config") {}
 
   std::string SettingsFile() const { return temp_ / "config/lorvane.ini"; }
 
