@@ -245,8 +245,8 @@ std::vector<Example> BundledExamples() {
       {"riff.gp4", BuildSong(Riff())},
       {"duet.gp5", BuildSong(Duet())},
       // The duet's first voice alone, as Guitar Pro 6 and 7 save it.
-      {"solo.gpx", ScoreFile(GpifFromSong(Solo(), {.Kind = gpif::Flavour::Gp6}))},
-      {"solo.gp", ScoreFile(GpifFromSong(Solo(), {.Kind = gpif::Flavour::Gp7}))},
+      {"solo-gp6.gpx", ScoreFile(GpifFromSong(Solo(), {.Kind = gpif::Flavour::Gp6}))},
+      {"solo-gp7.gp", ScoreFile(GpifFromSong(Solo(), {.Kind = gpif::Flavour::Gp7}))},
       {"lullaby.gtp", BuildSongV1(Lullaby())},
       {"quartet.gtp", BuildSongV1(Quartet())},
       {"strokes.gtp", BuildSongV1(Strokes())},
