@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <pugixml.hpp>
 
@@ -45,5 +46,24 @@ void FindChildren(pugi::xml_node element, const ViewName* names, size_t count, V
 void FindView(pugi::xml_node element, const ViewName* children, size_t childCount,
               ViewNode* childOut, const ViewName* properties, size_t propertyCount,
               ViewNode* propertyOut);
+
+// An element with the children and properties of two name tables, found by ViewOf.
+template <size_t Children, size_t Properties>
+struct ElementView {
+  ViewNode Element;
+  ViewNode Child[Children];
+  ViewNode Property[Properties];
+};
+
+template <size_t Children, size_t Properties>
+ElementView<Children, Properties> ViewOf(pugi::xml_node element,
+                                         const ViewName (&children)[Children],
+                                         const ViewName (&properties)[Properties]) {
+  ElementView<Children, Properties> v;
+  std::memset(&v, 0, sizeof v);
+  v.Element.Set(element);
+  FindView(element, children, Children, v.Child, properties, Properties, v.Property);
+  return v;
+}
 
 }  // namespace lorvane

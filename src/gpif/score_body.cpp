@@ -252,19 +252,10 @@ constexpr ViewName kNotePropertyNames[kNoteProperties] = {Named("String"),
                                                           Named("BendMiddleOffset1"),
                                                           Named("BendMiddleOffset2")};
 
-struct NoteView {
-  ViewNode Element;
-  ViewNode Child[kNoteChildren];
-  ViewNode Property[kNoteProperties];
-};
+using NoteView = ElementView<kNoteChildren, kNoteProperties>;
 
 NoteView ViewOfNote(pugi::xml_node note) {
-  NoteView v;
-  std::memset(&v, 0, sizeof v);
-  v.Element.Set(note);
-  FindView(note, kNoteChildNames, kNoteChildren, v.Child, kNotePropertyNames, kNoteProperties,
-           v.Property);
-  return v;
+  return ViewOf(note, kNoteChildNames, kNotePropertyNames);
 }
 
 enum BeatChild : uint8_t {
@@ -309,19 +300,10 @@ constexpr ViewName kBeatPropertyNames[kBeatProperties] = {Named("Brush"),
                                                           Named("WhammyBarMiddleOffset1"),
                                                           Named("WhammyBarMiddleOffset2")};
 
-struct BeatView {
-  ViewNode Element;
-  ViewNode Child[kBeatChildren];
-  ViewNode Property[kBeatProperties];
-};
+using BeatView = ElementView<kBeatChildren, kBeatProperties>;
 
 BeatView ViewOfBeat(pugi::xml_node beat) {
-  BeatView v;
-  std::memset(&v, 0, sizeof v);
-  v.Element.Set(beat);
-  FindView(beat, kBeatChildNames, kBeatChildren, v.Child, kBeatPropertyNames, kBeatProperties,
-           v.Property);
-  return v;
+  return ViewOf(beat, kBeatChildNames, kBeatPropertyNames);
 }
 
 struct BeatCache {

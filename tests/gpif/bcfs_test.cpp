@@ -22,10 +22,6 @@ class BcfsTest : public ContextTest {
     pP->SrcName = "song.gpx";
     pP->ResultCode = ResFileType;
   }
-  void TearDown() override {
-    FailAllocationAt(0);
-    ContextTest::TearDown();
-  }
 
   struct Found {
     uint16_t Status;

@@ -20,10 +20,6 @@ class BcfzTest : public ContextTest {
     pP->SrcName = "song.gpx";
     pP->ResultCode = ResFileType;  // still identifying: no position line
   }
-  void TearDown() override {
-    FailAllocationAt(0);
-    ContextTest::TearDown();
-  }
 
   struct Decoded {
     uint16_t Status;

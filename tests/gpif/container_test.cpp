@@ -26,10 +26,6 @@ class ContainerTest : public ContextTest {
     pP->SrcName = "song";
     pP->ResultCode = ResFileType;
   }
-  void TearDown() override {
-    FailAllocationAt(0);
-    ContextTest::TearDown();
-  }
 
   struct Extracted {
     uint16_t Status;

@@ -27,10 +27,6 @@ class ZipArchiveTest : public ContextTest {
     pP->SrcName = "song.gp";
     pP->ResultCode = ResFileType;
   }
-  void TearDown() override {
-    FailAllocationAt(0);
-    ContextTest::TearDown();
-  }
 
   struct Found {
     uint16_t Status;

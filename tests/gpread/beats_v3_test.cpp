@@ -337,43 +337,31 @@ TEST_F(BeatsV3Test, FailuresCarryTheirPosition) {
   EXPECT_EQ(Report(), Failure(" OutRange", static_cast<uint32_t>(b.Size() - 1), 2, 2, 3, 4));
 }
 
+// A failure in the second beat, before its notes, gives its place in the file. Only the
+// strings with a note are read, yet after a beat with notes the string field stands where
+// a walk over every string would leave it: past the last string.
 TEST_F(BeatsV3Test, AWholeConversionReportsWhereTheReadingFailed) {
-  SongSpec song = OneTrack({}, kV4);
-  ByteBuilder b;
-  PutIdentBlock(b, song.Ident, 5);
-  PutSongInfo(b, song);
-  PutSongStructure(b, song);
-  b.U32(2);  // beat count
-  PutBeat(b, Beat(0));
-  size_t at = PutBeat(b, BeatSpec{.Flags = 0x40, .Status = 1, .Duration = 0});
-  b.U32(0);  // trailer
-  Conversion c = Convert(b.Bytes(), 0, "song.gp4");
-  EXPECT_EQ(c.Result, 1);
-  char position[64];
-  std::snprintf(position, sizeof position, "Ofs 0x%08zx M:1 T:1 Nt:2 S:7\r\n", at + 2);
-  EXPECT_EQ(c.Report,
-            std::string("OptSil=1 in song.gp4\r\n") + kV4 + "\r\n" + position + kNotTranslated);
-}
-
-// Only the strings with a note are read, yet a failure after them (here in the next
-// beat, before its notes) stands where a walk over every string would leave the string
-// field: past the last string.
-TEST_F(BeatsV3Test, AfterABeatsNotesTheStringFieldStandsPastTheLastString) {
-  SongSpec song = OneTrack({}, kV4);
-  ByteBuilder b;
-  PutIdentBlock(b, song.Ident, 5);
-  PutSongInfo(b, song);
-  PutSongStructure(b, song);
-  b.U32(2);  // beat count
-  PutBeat(b, Beat(0, {NoteSpec{.String = 2, .Fret = 3}, NoteSpec{.String = 4, .Fret = 5}}));
-  size_t at = PutBeat(b, BeatSpec{.Flags = 0x40, .Status = 1, .Duration = 0});
-  b.U32(0);  // trailer
-  Conversion c = Convert(b.Bytes(), 0, "song.gp4");
-  EXPECT_EQ(c.Result, 1);
-  char position[64];
-  std::snprintf(position, sizeof position, "Ofs 0x%08zx M:1 T:1 Nt:2 S:7\r\n", at + 2);
-  EXPECT_EQ(c.Report,
-            std::string("OptSil=1 in song.gp4\r\n") + kV4 + "\r\n" + position + kNotTranslated);
+  const std::vector<NoteSpec> firstBeats[] = {
+      {NoteSpec{.String = 1, .Fret = 3}},
+      {NoteSpec{.String = 2, .Fret = 3}, NoteSpec{.String = 4, .Fret = 5}}};
+  for (const std::vector<NoteSpec>& notes : firstBeats) {
+    SCOPED_TRACE(std::to_string(notes.size()) + " notes on the first beat");
+    SongSpec song = OneTrack({}, kV4);
+    ByteBuilder b;
+    PutIdentBlock(b, song.Ident, 5);
+    PutSongInfo(b, song);
+    PutSongStructure(b, song);
+    b.U32(2);  // beat count
+    PutBeat(b, Beat(0, notes));
+    size_t at = PutBeat(b, BeatSpec{.Flags = 0x40, .Status = 1, .Duration = 0});
+    b.U32(0);  // trailer
+    Conversion c = Convert(b.Bytes(), 0, "song.gp4");
+    EXPECT_EQ(c.Result, 1);
+    char position[64];
+    std::snprintf(position, sizeof position, "Ofs 0x%08zx M:1 T:1 Nt:2 S:7\r\n", at + 2);
+    EXPECT_EQ(c.Report,
+              std::string("OptSil=1 in song.gp4\r\n") + kV4 + "\r\n" + position + kNotTranslated);
+  }
 }
 
 TEST_F(BeatsV3Test, ChordDiagramsOfTheThreeLayoutsAreReadAndDropped) {

@@ -10,6 +10,7 @@
 #include "core/context.h"
 #include "core/event_store.h"
 #include "core/job.h"
+#include "core/memory.h"
 #include "notation/song_structure.h"
 
 namespace lorvane::test {
@@ -25,7 +26,11 @@ class ContextTest : public ::testing::Test {
     pP->KeptEffects = ~0u;  // every effect kept, as a conversion with no effect mask starts
     SetSongStartValues();
   }
-  void TearDown() override { FreeContext(); }
+  // A test that refuses allocations and stops early leaves none refused for the next.
+  void TearDown() override {
+    FailAllocationAt(0);
+    FreeContext();
+  }
 
   // Releases the context and starts again from a cleared one (the derived set-up too).
   void Reset() {
